@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <cstdint>
+
+// The program's shared state: what windows and procedures hand each other.
+// Owned by the application and passed to those who need it; every test
+// builds a fresh one.
+struct AppState {
+  // Language: 1 German, 2 English.
+  std::uint8_t Sprache = 1;
+
+  // Data folder and database file.
+  QString Datenverzeichnis;
+  QString Datenbankpfad;
+
+  // The open project.
+  QString AktuellerProjektname;
+  int AktuelleProjektnummer = 0;
+  int AktuellesVerzeichnis = 0;
+  bool ProtokollAktiv = false;
+
+  // Project dialog mode and result.
+  bool SpeichernUnterModus = false;
+  bool ProjektGewaehlt = false;
+
+  // Login results.
+  bool NurAdministrator = false;
+  bool LoginAbgebrochen = false;
+  bool LoginOK = false;
+  bool AdministratorAngemeldet = false;
+  QString AngemeldeterPruefer;
+
+  // Test state.
+  bool PruefungBeendet = false;
+  bool WackelkontaktGefunden = false;
+
+  // Editor bookkeeping.
+  bool EditorNeuLaden = false;
+  bool KabelPruefenModus = false;
+  bool EditorGeladen = false;
+  bool StartbildZeigen = false;
+  bool EditorSchliessenBestaetigt = false;
+
+  // Values stored with every new project.
+  std::uint8_t Steckertyp1 = 1;
+  std::uint8_t Steckertyp2 = 1;
+
+  // Diagram colours.
+  QColor FarbeNormal;
+  QColor FarbeKurzschluss;
+  QColor FarbeWackelkontakt;
+  QColor FarbeJunction;
+
+  // Report defaults.
+  QString Vorgabe_Adapter;
+  QString Vorgabe_Kabelbezeichnung;
+  QString Vorgabe_Kabelnummer;
+  QString Vorgabe_Kunde;
+  QString Vorgabe_Auftragsnummer;
+  QString Vorgabe_Pruefer;
+
+  bool deutsch() const { return Sprache == 1; }
+  bool englisch() const { return Sprache == 2; }
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "common/MessageSink.h"
+
+class QWidget;
+
+// Builds a QMessageBox from the flag word: buttons (0 OK, 4 Yes/No), icon
+// (16/32/48/64) and default button (256 = the second one, so Enter answers No).
+class QtMessageSink : public MessageSink {
+ public:
+  explicit QtMessageSink(QWidget* parent = nullptr) : parent_(parent) {}
+  void setParent(QWidget* parent) { parent_ = parent; }
+  int show(const MessageBoxRequest& request) override;
+
+ private:
+  QWidget* parent_;
+};
+
+class QMessageBox;
+// Configures a box from a request without showing it (used by show() and tests).
+void configureMessageBox(QMessageBox& box, const MessageBoxRequest& request);
+int answerCode(const QMessageBox& box);

@@ -1,0 +1,290 @@
+#include "store/Datenbank.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <atomic>
+
+#include "common/MessageSink.h"
+
+namespace {
+
+std::atomic<int> connectionCounter{0};
+
+int compareNames(void*, int lenA, const void* a, int lenB, const void* b) {
+  const QString sa = QString::fromUtf8(static_cast<const char*>(a), lenA);
+  const QString sb = QString::fromUtf8(static_cast<const char*>(b), lenB);
+  // Unicode case folding: "Müller" equals "MÜLLER".
+  return QString::compare(sa.toCaseFolded(), sb.toCaseFolded(), Qt::CaseSensitive);
+}
+
+const char* const RequiredTables[] = {"Verbindungen_Temp", "Verbindungen_Temp_Old", "Verbindungen_Soll",
+                                      "Verbindungen_Aktuell", "Wackelkontakte", "Projekte",
+                                      "SystemProperties", "Verbindungen", "Kunden", "Pruefer",
+                                      "Messungen", "Messages", "Titels"};
+
+bool bindAll(QSqlQuery& q, const QVariantList& params) {
+  for (int i = 0; i < params.size(); ++i) q.bindValue(i, params.at(i));
+  return true;
+}
+
+}  // namespace
+
+QVariant RecordSet::value(const QString& column) const {
+  if (eof()) return {};
+  const QSqlRecord& r = rows_.at(pos_);
+  const int i = r.indexOf(column);
+  if (i < 0) return {};
+  return r.isNull(i) ? QVariant() : r.value(i);
+}
+
+QVariant RecordSet::value(int index) const {
+  if (eof()) return {};
+  const QSqlRecord& r = rows_.at(pos_);
+  if (index < 0 || index >= r.count() || r.isNull(index)) return {};
+  return r.value(index);
+}
+
+static void initStoreResources() { Q_INIT_RESOURCE(store); }
+
+QString readTextResource(const QString& path) {
+  static const bool once = (initStoreResources(), true);
+  Q_UNUSED(once);
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll());
+}
+
+Datenbank::Datenbank(QSqlDatabase db, QString path) : db_(std::move(db)), path_(std::move(path)) {
+  connectionName_ = db_.connectionName();
+}
+
+Datenbank::~Datenbank() { close(); }
+
+void Datenbank::close() {
+  if (connectionName_.isEmpty()) return;
+  if (db_.isOpen()) db_.close();
+  db_ = QSqlDatabase();
+  QSqlDatabase::removeDatabase(connectionName_);
+  connectionName_.clear();
+}
+
+bool Datenbank::installCollation(QSqlDatabase& db) {
+  const QVariant handle = db.driver()->handle();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
+  auto* h = *static_cast<sqlite3* const*>(handle.data());
+  if (!h) return false;
+  return sqlite3_create_collation(h, NameCollation, SQLITE_UTF8, nullptr, &compareNames) == SQLITE_OK;
+}
+
+static QSqlDatabase openConnection(const QString& path, QString* error) {
+  const QString name = QStringLiteral("r5d-%1").arg(connectionCounter.fetch_add(1));
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+  db.setDatabaseName(path);
+  if (!db.open()) {
+    if (error) *error = db.lastError().text();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    return {};
+  }
+  return db;
+}
+
+std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error) {
+  const QFileInfo fi(path);
+  if (!fi.exists() || !fi.isFile()) {
+    if (error) *error = QStringLiteral("file not found: %1").arg(path);
+    return nullptr;
+  }
+  if (!fi.isReadable()) {
+    if (error) *error = QStringLiteral("file not readable: %1").arg(path);
+    return nullptr;
+  }
+  // A file that is not SQLite at all is refused before the engine touches it.
+  {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16)) {
+      if (error) *error = QStringLiteral("not a database file: %1").arg(path);
+      return nullptr;
+    }
+  }
+  QString err;
+  std::unique_ptr<Datenbank> d;
+  {
+    QSqlDatabase db = openConnection(path, &err);
+    if (!db.isValid()) {
+      if (error) *error = err;
+      return nullptr;
+    }
+    d.reset(new Datenbank(db, path));
+  }
+  QSqlQuery q(d->db_);
+  bool ok = q.exec(QStringLiteral("PRAGMA quick_check")) && q.next() && q.value(0).toString() == "ok";
+  if (!ok) err = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("database is damaged");
+  if (ok) {
+    const QStringList tables = d->db_.tables();
+    for (const char* t : RequiredTables) {
+      if (!tables.contains(QString::fromLatin1(t), Qt::CaseInsensitive)) {
+        ok = false;
+        err = QStringLiteral("table %1 missing").arg(QLatin1String(t));
+        break;
+      }
+    }
+  }
+  if (ok && !installCollation(d->db_)) {
+    ok = false;
+    err = QStringLiteral("cannot install the name collation");
+  }
+  if (!ok) {
+    if (error) *error = err;
+    return nullptr;
+  }
+  QSqlQuery(d->db_).exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+  return d;
+}
+
+std::unique_ptr<Datenbank> Datenbank::create(const QString& path, QString* error) {
+  if (QFileInfo::exists(path)) {
+    if (error) *error = QStringLiteral("database already exists: %1").arg(path);
+    return nullptr;
+  }
+  QString err;
+  std::unique_ptr<Datenbank> d;
+  {
+    QSqlDatabase db = openConnection(path, &err);
+    if (!db.isValid()) {
+      if (error) *error = err;
+      return nullptr;
+    }
+    d.reset(new Datenbank(db, path));
+  }
+  installCollation(d->db_);
+  const QString schema = readTextResource(QStringLiteral(":/store/schema.sql"));
+  const QString seed = readTextResource(QStringLiteral(":/store/seed.sql"));
+  const bool ok = !schema.isEmpty() && !seed.isEmpty() &&
+                  d->transaction([&] { return d->execScript(schema) && d->execScript(seed); });
+  if (!ok) {
+    if (error) *error = d->lastError();
+    d.reset();
+    QFile::remove(path);
+    return nullptr;
+  }
+  return d;
+}
+
+void Datenbank::reportError(const QString& sql, const QString& message) {
+  lastError_ = message;
+  if (transactionDepth_ > 0) transactionFailed_ = true;
+  if (errorSink_) {
+    MessageBoxRequest r;
+    r.text = QStringLiteral("%1\n\n%2").arg(message, sql.left(500));
+    r.title = QStringLiteral("Datenfehler");
+    r.flags = MsgFlags::Critical;
+    errorSink_->show(r);
+  } else {
+    qWarning("database error: %s (%s)", qPrintable(message), qPrintable(sql.left(200)));
+  }
+}
+
+bool Datenbank::exec(const QString& sql, const QVariantList& params) {
+  if (!db_.isOpen()) {
+    reportError(sql, QStringLiteral("database is not open"));
+    return false;
+  }
+  QSqlQuery q(db_);
+  if (!q.prepare(sql) || !bindAll(q, params) || !q.exec()) {
+    reportError(sql, q.lastError().text());
+    return false;
+  }
+  return true;
+}
+
+RecordSet Datenbank::query(const QString& sql, const QVariantList& params) {
+  if (!db_.isOpen()) {
+    reportError(sql, QStringLiteral("database is not open"));
+    return {};
+  }
+  QSqlQuery q(db_);
+  q.setForwardOnly(true);
+  if (!q.prepare(sql) || !bindAll(q, params) || !q.exec()) {
+    reportError(sql, q.lastError().text());
+    return {};
+  }
+  std::vector<QSqlRecord> rows;
+  while (q.next()) rows.push_back(q.record());
+  return RecordSet(std::move(rows));
+}
+
+QVariant Datenbank::scalar(const QString& sql, const QVariantList& params) {
+  RecordSet rs = query(sql, params);
+  return rs.eof() ? QVariant() : rs.value(0);
+}
+
+bool Datenbank::execScript(const QString& script) {
+  // Statements end with ';' at the end of a line; '--' comments are dropped.
+  QStringList lines;
+  for (const QString& line : script.split('\n')) {
+    const QString t = line.trimmed();
+    if (t.startsWith(QLatin1String("--"))) continue;
+    lines << line;
+  }
+  QString current;
+  for (const QString& line : lines) {
+    current += line + '\n';
+    if (line.trimmed().endsWith(';')) {
+      QSqlQuery q(db_);
+      if (!q.exec(current)) {
+        reportError(current, q.lastError().text());
+        return false;
+      }
+      current.clear();
+    }
+  }
+  return true;
+}
+
+bool Datenbank::transaction(const std::function<bool()>& fn) {
+  if (transactionDepth_ > 0) {
+    ++transactionDepth_;
+    const bool ok = fn();
+    --transactionDepth_;
+    if (!ok) transactionFailed_ = true;
+    return ok && !transactionFailed_;
+  }
+  if (!db_.transaction()) {
+    reportError(QStringLiteral("BEGIN"), db_.lastError().text());
+    return false;
+  }
+  transactionDepth_ = 1;
+  transactionFailed_ = false;
+  bool ok = fn();
+  transactionDepth_ = 0;
+  ok = ok && !transactionFailed_;
+  if (ok) {
+    if (!db_.commit()) {
+      reportError(QStringLiteral("COMMIT"), db_.lastError().text());
+      db_.rollback();
+      return false;
+    }
+    return true;
+  }
+  db_.rollback();
+  return false;
+}
+
+bool Datenbank::compactInto(const QString& target) {
+  if (QFileInfo::exists(target)) return false;
+  QSqlQuery q(db_);
+  if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) return false;
+  q.bindValue(0, target);
+  if (!q.exec()) {
+    lastError_ = q.lastError().text();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class MessageSink;
+
+// Rows of a statement, fixed when it ran. Field values by column name
+// (letter case of the name does not matter); a null column reads as an
+// invalid QVariant.
+class RecordSet {
+ public:
+  RecordSet() = default;
+  explicit RecordSet(std::vector<QSqlRecord> rows) : rows_(std::move(rows)) {}
+
+  bool eof() const { return pos_ >= rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  std::size_t size() const { return rows_.size(); }
+  void next() { ++pos_; }
+  void moveFirst() { pos_ = 0; }
+  QVariant value(const QString& column) const;
+  QVariant value(int index) const;
+  const QSqlRecord& record() const { return rows_.at(pos_); }
+  const std::vector<QSqlRecord>& rows() const { return rows_; }
+
+ private:
+  std::vector<QSqlRecord> rows_;
+  std::size_t pos_ = 0;
+};
+
+// The one open database file. Every failing statement is reported through
+// the error sink (a box with the engine's message) and returns false or an
+// empty record set; nothing throws, nothing is swallowed.
+class Datenbank {
+ public:
+  // Opens an existing database file. Never creates one: a missing file, a
+  // file that is not a database, or one without our tables fails and is left
+  // byte-for-byte as it was.
+  static std::unique_ptr<Datenbank> open(const QString& path, QString* error = nullptr);
+  // Creates a delivered database (schema and seed rows). Refuses an existing file.
+  static std::unique_ptr<Datenbank> create(const QString& path, QString* error = nullptr);
+
+  ~Datenbank();
+  Datenbank(const Datenbank&) = delete;
+  Datenbank& operator=(const Datenbank&) = delete;
+
+  void setErrorSink(MessageSink* sink) { errorSink_ = sink; }
+
+  // Runs a statement without result rows.
+  bool exec(const QString& sql, const QVariantList& params = {});
+  // Runs a statement and returns its rows.
+  RecordSet query(const QString& sql, const QVariantList& params = {});
+  // First column of the first row, or an invalid QVariant.
+  QVariant scalar(const QString& sql, const QVariantList& params = {});
+  // Runs several statements separated by ';' (schema scripts).
+  bool execScript(const QString& script);
+
+  // Runs fn inside one transaction: committed when fn returns true, rolled
+  // back otherwise. Nested calls join the outer transaction.
+  bool transaction(const std::function<bool()>& fn);
+
+  // Compacts into a new file (VACUUM INTO). The target must not exist.
+  bool compactInto(const QString& target);
+
+  QString path() const { return path_; }
+  QString lastError() const { return lastError_; }
+  QSqlDatabase& sql() { return db_; }
+  void close();
+
+  // Name of the collation that compares names regardless of letter case,
+  // umlauts included: "WHERE Pruefername = ? COLLATE NAME_NOCASE".
+  static constexpr const char* NameCollation = "NAME_NOCASE";
+
+ private:
+  Datenbank(QSqlDatabase db, QString path);
+  void reportError(const QString& sql, const QString& message);
+  static bool installCollation(QSqlDatabase& db);
+
+  QSqlDatabase db_;
+  QString connectionName_;
+  QString path_;
+  QString lastError_;
+  MessageSink* errorSink_ = nullptr;
+  int transactionDepth_ = 0;
+  bool transactionFailed_ = false;
+};
+
+// Reads the rows of a resource or file script.
+QString readTextResource(const QString& path);

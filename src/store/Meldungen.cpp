@@ -1,0 +1,44 @@
+#include "store/Meldungen.h"
+
+#include "common/AppState.h"
+#include "store/Datenbank.h"
+
+MessageBoxRequest Meldungen::request(int messageNumber, int titleNumber, int flags) const {
+  MessageBoxRequest r;
+  r.messageNumber = messageNumber;
+  r.titleNumber = titleNumber;
+  r.flags = flags;
+  if (state_.Sprache != 1 && state_.Sprache != 2) return r;  // unknown language: empty box
+  const bool de = state_.Sprache == 1;
+  RecordSet m = db_.query(QStringLiteral("SELECT * FROM Messages WHERE MessageNumber=") + QString::number(messageNumber));
+  RecordSet t = db_.query(QStringLiteral("SELECT * FROM Titels WHERE TitelNumber=") + QString::number(titleNumber));
+  if (!m.eof()) {
+    r.text = m.value(de ? "MessageD" : "MessageE").toString();
+  } else {
+    // A number missing from the table still tells the user which message it was.
+    r.text = de ? QStringLiteral("Meldung Nr. %1 (Text fehlt in der Datenbank)").arg(messageNumber)
+                : QStringLiteral("Message no. %1 (text missing from the database)").arg(messageNumber);
+  }
+  if (!t.eof()) {
+    r.title = t.value(de ? "TitelD" : "TitelE").toString();
+  } else {
+    r.title = QStringLiteral("R5D-XP (%1)").arg(titleNumber);
+  }
+  return r;
+}
+
+void Meldungen::Meldung_Anzeigen(int messageNumber, int titleNumber, int flags) {
+  sink_.show(request(messageNumber, titleNumber, flags));
+}
+
+int Meldungen::Meldung_Abfragen(int messageNumber, int titleNumber, int flags) {
+  return sink_.show(request(messageNumber, titleNumber, flags));
+}
+
+int Meldungen::Box(const QString& text, const QString& title, int flags) {
+  MessageBoxRequest r;
+  r.text = text;
+  r.title = title;
+  r.flags = flags;
+  return sink_.show(r);
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+TEST(Datenbank, PositionalInsertEvaluatesPinArithmetic) {
+  DbFixture f;
+  ASSERT_TRUE(f.db->exec("INSERT INTO Verbindungen_Temp values(103,1,5,2,103-96,0)"));
+  RecordSet rs = f.db->query("SELECT * FROM Verbindungen_Temp");
+  ASSERT_FALSE(rs.eof());
+  EXPECT_EQ(rs.value("Laufnummer").toInt(), 103);
+  EXPECT_EQ(rs.value("Conn1").toInt(), 1);
+  EXPECT_EQ(rs.value("Pin1").toInt(), 5);
+  EXPECT_EQ(rs.value("Conn2").toInt(), 2);
+  EXPECT_EQ(rs.value("Pin2").toInt(), 7);
+  EXPECT_FALSE(rs.value("ColorRed").toBool());
+}
+
+TEST(Datenbank, SelectStarCopiesColumnByColumnBetweenAllConnectionTables) {
+  DbFixture f;
+  // Each table receives the row from the one before it, starting at Wackelkontakte.
+  const char* tables[] = {"Verbindungen_Temp", "Verbindungen_Temp_Old", "Verbindungen_Soll",
+                          "Verbindungen_Aktuell"};
+  ASSERT_TRUE(f.db->exec("INSERT INTO Wackelkontakte values(120,1,9,2,120-96,1)"));
+  QString from = "Wackelkontakte";
+  for (const char* t : tables) {
+    ASSERT_TRUE(f.db->exec(QString("INSERT INTO %1 SELECT * FROM %2").arg(t, from)));
+    RecordSet rs = f.db->query(QString("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM %1").arg(t));
+    ASSERT_EQ(rs.size(), 1u) << t;
+    EXPECT_EQ(rs.value(0).toInt(), 120) << t;
+    EXPECT_EQ(rs.value(1).toInt(), 1) << t;
+    EXPECT_EQ(rs.value(2).toInt(), 9) << t;
+    EXPECT_EQ(rs.value(3).toInt(), 2) << t;
+    EXPECT_EQ(rs.value(4).toInt(), 24) << t;
+    EXPECT_TRUE(rs.value(5).toBool()) << t;
+    from = t;
+  }
+}
+
+TEST(Datenbank, NamesMatchRegardlessOfCaseAndOnlyThemselves) {
+  DbFixture f;
+  const QStringList names = {"Müller", "100%", "a_b", "x*y", "O'Brien", "Frage?"};
+  int n = 1;
+  for (const QString& name : names)
+    ASSERT_TRUE(f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, ?, '')",
+                           {n++, name}));
+  // Rows that a wildcard or a quote would wrongly match.
+  for (const char* decoy : {"1000", "aXb", "xzzy", "Frage!", "OBrien"})
+    ASSERT_TRUE(f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, ?, '')",
+                           {n++, decoy}));
+
+  struct Case {
+    QString typed;
+    QString found;
+  } cases[] = {{"MÜLLER", "Müller"}, {"müller", "Müller"}, {"100%", "100%"}, {"A_B", "a_b"},
+               {"X*Y", "x*y"},       {"o'brien", "O'Brien"}, {"frage?", "Frage?"}};
+  for (const Case& c : cases) {
+    RecordSet rs = f.db->query(
+        "SELECT Pruefername FROM Kunden WHERE Pruefername = ? COLLATE NAME_NOCASE", {c.typed});
+    ASSERT_EQ(rs.size(), 1u) << c.typed.toStdString();
+    EXPECT_EQ(rs.value(0).toString(), c.found);
+  }
+  EXPECT_TRUE(f.db->query("SELECT * FROM Kunden WHERE Pruefername = ? COLLATE NAME_NOCASE", {"Muller"}).empty());
+}
+
+TEST(Datenbank, FailingStatementIsReportedWithEngineMessage) {
+  DbFixture f;
+  EXPECT_FALSE(f.db->exec("INSERT INTO NoSuchTable values(1)"));
+  ASSERT_EQ(f.sink.shown.size(), 1u);
+  EXPECT_EQ(f.sink.shown[0].title, "Datenfehler");
+  EXPECT_TRUE(f.sink.shown[0].text.contains("NoSuchTable"));
+  EXPECT_TRUE(f.db->query("SELECT * FROM NoSuchTable").empty());
+  EXPECT_EQ(f.sink.shown.size(), 2u);
+}
+
+TEST(Datenbank, TransactionRollsBackWhenAStatementFails) {
+  DbFixture f;
+  const bool ok = f.db->transaction([&] {
+    f.db->exec("INSERT INTO Verbindungen_Temp values(1,1,1,1,2,0)");
+    return f.db->exec("INSERT INTO Verbindungen_Temp values(broken");
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(f.db->query("SELECT * FROM Verbindungen_Temp").empty());
+}
+
+TEST(Datenbank, OpenRefusesMissingAndForeignFilesWithoutTouchingThem) {
+  QTemporaryDir dir;
+  const QString missing = dir.filePath("Doviruvi.mdb");
+  QString err;
+  EXPECT_EQ(Datenbank::open(missing, &err), nullptr);
+  EXPECT_FALSE(QFile::exists(missing));
+
+  const QString junk = dir.filePath("junk.mdb");
+  QFile f(junk);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("this is no database at all, just text\n");
+  f.close();
+  EXPECT_EQ(Datenbank::open(junk, &err), nullptr);
+  QFile g(junk);
+  ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+  EXPECT_EQ(g.readAll(), QByteArray("this is no database at all, just text\n"));
+}
+
+TEST(Datenbank, DeliveredDatabaseHasSettingsAdministratorAndEveryText) {
+  DbFixture f;
+  RecordSet sp = f.db->query("SELECT * FROM SystemProperties");
+  ASSERT_EQ(sp.size(), 1u);
+  EXPECT_EQ(sp.value("Language").toInt(), 1);
+  EXPECT_TRUE(sp.value("ComAutomatisch").toBool());
+  EXPECT_EQ(sp.value("Comport").toInt(), 1);
+  EXPECT_EQ(sp.value("Pruefzyklen").toInt(), 5);
+  QSet<qint64> colours;
+  for (const char* c : {"NormalFarbe", "KurzschlussFarbe", "WackelkontaktFarbe", "JunctionFarbe"})
+    colours.insert(sp.value(c).toLongLong());
+  EXPECT_EQ(colours.size(), 4);
+  EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Pruefer WHERE Pruefername = 'Administrator'").toInt(), 1);
+
+  const int messages[] = {1, 2, 3, 4, 5, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 32, 33, 34};
+  for (int m : messages) {
+    RecordSet rs = f.db->query("SELECT * FROM Messages WHERE MessageNumber=" + QString::number(m));
+    ASSERT_FALSE(rs.eof()) << m;
+    EXPECT_FALSE(rs.value("MessageD").toString().isEmpty()) << m;
+    EXPECT_FALSE(rs.value("MessageE").toString().isEmpty()) << m;
+  }
+  const int titles[] = {1, 2, 3, 4, 5, 6, 20, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46};
+  for (int t : titles) {
+    RecordSet rs = f.db->query("SELECT * FROM Titels WHERE TitelNumber=" + QString::number(t));
+    ASSERT_FALSE(rs.eof()) << t;
+    EXPECT_FALSE(rs.value("TitelD").toString().isEmpty()) << t;
+    EXPECT_FALSE(rs.value("TitelE").toString().isEmpty()) << t;
+  }
+}
+
+}  // namespace
