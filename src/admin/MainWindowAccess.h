@@ -6,7 +6,10 @@
 class MainWindowAccess {
  public:
   virtual ~MainWindowAccess() = default;
+  // The main window's caption procedure: reads the stored language and sets its menus and buttons.
   virtual void SpracheEinstellen() = 0;
+  // Caption of one of the main window's controls, by object name (e.g. "PruefungButton").
   virtual void setControlCaption(const QString& objectName, const QString& text) = 0;
+  // The main window's title.
   virtual void setTitle(const QString& title) = 0;
 };
