@@ -1,0 +1,412 @@
+#include "app/Mainform.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/MainDialogs.h"
+#include "app/Pictures.h"
+#include "app/StartUp.h"
+#include "app/TwipsStrip.h"
+#include "common/AppState.h"
+#include "common/MessageSink.h"
+#include "store/Datenbank.h"
+#include "store/Meldungen.h"
+
+namespace {
+constexpr int StripHeightTwips = 1095;
+
+QFont stripFont() {
+  // Sans serif at 13.5 pt stands in for the strip's button font.
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPointSizeF(13.5);
+  return f;
+}
+}  // namespace
+
+Mainform::Mainform(Datenbank& db, AppState& state, Meldungen& meldungen, MainDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), db_(db), state_(state), meldungen_(meldungen), dialogs_(dialogs) {
+  setObjectName(QStringLiteral("Mainform"));
+  setWindowTitle(QStringLiteral("R5D-XP"));
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  buildStrip();
+  layout->addWidget(Pruefleiste);
+
+  workArea_ = new QWidget(central);
+  workArea_->setObjectName(QStringLiteral("WorkArea"));
+  workLayout_ = new QVBoxLayout(workArea_);
+  workLayout_->setContentsMargins(0, 0, 0, 0);
+  Picture1 = new StartPicture(workArea_);
+  workLayout_->addWidget(Picture1);
+  layout->addWidget(workArea_, 1);
+  setCentralWidget(central);
+
+  buildMenus();
+
+  Timer100 = new QTimer(this);
+  Timer100->setObjectName(QStringLiteral("Timer100"));
+  Timer100->setInterval(100);
+  connect(Timer100, &QTimer::timeout, this, &Mainform::Timer100_Timer);
+
+  programFolder_ = QDir::currentPath();
+}
+
+Mainform::~Mainform() = default;
+
+QPushButton* Mainform::stripButton(const char* name, const QRect& twips, bool visible) {
+  auto* b = new QPushButton(Pruefleiste);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setFont(stripFont());
+  b->setFocusPolicy(Qt::TabFocus);
+  Pruefleiste->place(b, twips);
+  b->setVisible(visible);
+  return b;
+}
+
+void Mainform::buildStrip() {
+  Pruefleiste = new TwipsStrip(StripHeightTwips, this);
+  Pruefleiste->setObjectName(QStringLiteral("Pruefleiste"));
+  Pruefleiste->setAutoFillBackground(true);
+
+  KabeleditorButton = stripButton("KabeleditorButton", {120, 120, 1935, 735}, true);
+  KabelpruefenButton = stripButton("KabelpruefenButton", {2160, 120, 1935, 735}, true);
+  ZurueckButton = stripButton("ZurueckButton", {240, 120, 1815, 735}, false);
+  VerbindungenIstSollButton = stripButton("VerbindungenIstSollButton", {2160, 120, 1935, 735}, false);
+
+  ZyklusCounterLabel = new QLabel(Pruefleiste);
+  ZyklusCounterLabel->setObjectName(QStringLiteral("ZyklusCounterLabel"));
+  ZyklusCounterLabel->setFont(stripFont());
+  Pruefleiste->place(ZyklusCounterLabel, {4320, 360, 1095, 375});
+  ZyklusCounterLabel->hide();
+  ZyklusCounter = new QLabel(QStringLiteral("0"), Pruefleiste);
+  ZyklusCounter->setObjectName(QStringLiteral("ZyklusCounter"));
+  ZyklusCounter->setFont(stripFont());
+  Pruefleiste->place(ZyklusCounter, {5460, 360, 855, 375});
+  ZyklusCounter->hide();
+
+  Logo = new LogoPicture(Pruefleiste);
+  Pruefleiste->place(Logo, {6480, 120, 1695, 855});
+  Logo->hide();
+
+  PruefungButton = stripButton("PruefungButton", {8280, 120, 2295, 855}, false);
+  QFont big(QStringLiteral("DejaVu Sans"));
+  big.setPointSize(24);
+  PruefungButton->setFont(big);
+
+  KabelstatusColor = new QWidget(Pruefleiste);
+  KabelstatusColor->setObjectName(QStringLiteral("KabelstatusColor"));
+  KabelstatusColor->setAutoFillBackground(true);
+  Pruefleiste->place(KabelstatusColor, {8280, 0, 2295, 1095});
+  KabelstatusLabel = new QLabel(KabelstatusColor);
+  KabelstatusLabel->setObjectName(QStringLiteral("KabelstatusLabel"));
+  KabelstatusLabel->setAlignment(Qt::AlignCenter);
+  KabelstatusLabel->setFont(big);
+  KabelstatusLabel->setWordWrap(true);
+  KabelstatusColor->hide();
+
+  CounterStatus = new QWidget(Pruefleiste);
+  CounterStatus->setObjectName(QStringLiteral("CounterStatus"));
+  Pruefleiste->place(CounterStatus, {10680, 120, 2760, 855});
+  auto* counterLayout = new QGridLayout(CounterStatus);
+  counterLayout->setContentsMargins(2, 2, 2, 2);
+  StueckLabel = new QLabel(CounterStatus);
+  StueckLabel->setObjectName(QStringLiteral("StueckLabel"));
+  AnzahlLabel = new QLabel(QStringLiteral("0"), CounterStatus);
+  AnzahlLabel->setObjectName(QStringLiteral("AnzahlLabel"));
+  AnzahlLabel->setFont(stripFont());
+  ResetButton = new QPushButton(QStringLiteral("Reset"), CounterStatus);
+  ResetButton->setObjectName(QStringLiteral("ResetButton"));
+  PlusButton = new QPushButton(QStringLiteral("+"), CounterStatus);
+  PlusButton->setObjectName(QStringLiteral("PlusButton"));
+  Minusbutton = new QPushButton(QStringLiteral("--"), CounterStatus);
+  Minusbutton->setObjectName(QStringLiteral("Minusbutton"));
+  counterLayout->addWidget(StueckLabel, 0, 0);
+  counterLayout->addWidget(AnzahlLabel, 0, 1, 1, 2);
+  counterLayout->addWidget(ResetButton, 1, 0);
+  counterLayout->addWidget(PlusButton, 1, 1);
+  counterLayout->addWidget(Minusbutton, 1, 2);
+  CounterStatus->hide();
+
+  PruefungEndeButton = stripButton("PruefungEndeButton", {13560, 240, 1935, 615}, false);
+
+  connect(KabeleditorButton, &QPushButton::clicked, this, &Mainform::mnuKabeleditor_Click);
+  connect(KabelpruefenButton, &QPushButton::clicked, this, &Mainform::mnuKabelpruefen_Click);
+  connect(ZurueckButton, &QPushButton::clicked, this, &Mainform::ZurueckButton_Click);
+}
+
+void Mainform::buildMenus() {
+  auto makeMenu = [this](const char* name) {
+    QMenu* m = menuBar()->addMenu(QString());
+    m->setObjectName(QString::fromLatin1(name));
+    m->menuAction()->setObjectName(QString::fromLatin1(name));
+    return m;
+  };
+  auto makeAction = [this](QMenu* menu, const char* name, void (Mainform::*slot)()) {
+    QAction* a = menu->addAction(QString());
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+  };
+  mnuDatei = makeMenu("mnuDatei");
+  mnuEnde = makeAction(mnuDatei, "mnuEnde", &Mainform::mnuEnde_Click);
+  mnuBearbeiten = makeMenu("mnuBearbeiten");
+  mnuKabeleditor = makeAction(mnuBearbeiten, "mnuKabeleditor", &Mainform::mnuKabeleditor_Click);
+  mnuKabelpruefen = makeAction(mnuBearbeiten, "mnuKabelpruefen", &Mainform::mnuKabelpruefen_Click);
+  mnuPrueferAnlegenAendern =
+      makeAction(mnuBearbeiten, "mnuPrueferAnlegenAendern", &Mainform::mnuPrueferAnlegenAendern_Click);
+  mnuKundenEditieren = makeAction(mnuBearbeiten, "mnuKundenEditieren", &Mainform::mnuKundenEditieren_Click);
+  mnuHelp = makeMenu("mnuHelp");
+  mnuSetup = makeAction(mnuHelp, "mnuSetup", &Mainform::mnuSetup_Click);
+  mnuHilfe = makeAction(mnuHelp, "mnuHilfe", &Mainform::mnuHilfe_Click);
+  mnuAbout = makeAction(mnuHelp, "mnuAbout", &Mainform::mnuAbout_Click);
+  mnuSetup->setText(QStringLiteral("Setup"));
+}
+
+QWidget* Mainform::strip() const { return Pruefleiste; }
+
+QMenu* Mainform::menu(const QString& objectName) const { return findChild<QMenu*>(objectName); }
+
+QAction* Mainform::action(const QString& objectName) const {
+  for (QMenu* m : {mnuDatei, mnuBearbeiten, mnuHelp})
+    for (QAction* a : m->actions())
+      if (a->objectName() == objectName) return a;
+  return nullptr;
+}
+
+void Mainform::Form_Load() {
+  SpracheEinstellen();
+  state_.Steckertyp1 = 1;
+  state_.Steckertyp2 = 1;
+  Geloeschte_Verbindungen_Entfernen(db_);
+
+  // Status field of the test run.
+  KabelstatusLabel->setGeometry(0, 0, KabelstatusColor->width(), KabelstatusColor->height());
+  KabelstatusLabel->setText(state_.Sprache == 1 ? QStringLiteral("Kabel stecken") : QStringLiteral("Put in cable"));
+  QPalette pal = KabelstatusColor->palette();
+  pal.setColor(QPalette::Window, QColor(255, 255, 0));
+  KabelstatusColor->setPalette(pal);
+}
+
+void Mainform::SpracheEinstellen() {
+  RecordSet rs = db_.query(QStringLiteral("SELECT Language FROM SystemProperties"));
+  if (!rs.eof()) state_.Sprache = static_cast<std::uint8_t>(rs.value("Language").toInt());
+  const bool de = state_.Sprache == 1;
+  if (state_.Sprache != 1 && state_.Sprache != 2) return;
+  mnuDatei->setTitle(de ? QStringLiteral("&Datei") : QStringLiteral("&File"));
+  mnuEnde->setText(de ? QStringLiteral("Be&enden") : QStringLiteral("&End"));
+  mnuBearbeiten->setTitle(de ? QStringLiteral("Bearbeiten") : QStringLiteral("Edit"));
+  mnuKabeleditor->setText(de ? QStringLiteral("Kabeleditor") : QStringLiteral("Cable-editor"));
+  mnuKabelpruefen->setText(de ? QStringLiteral("Kabel prüfen") : QStringLiteral("Check cable"));
+  mnuPrueferAnlegenAendern->setText(de ? QStringLiteral("Prüfer editieren") : QStringLiteral("Edit auditors"));
+  mnuKundenEditieren->setText(de ? QStringLiteral("Kunden editieren") : QStringLiteral("Edit customers"));
+  mnuHelp->setTitle(de ? QStringLiteral("Hilfe") : QStringLiteral("Help"));
+  mnuSetup->setText(QStringLiteral("Setup"));
+  mnuHilfe->setText(de ? QStringLiteral("Hilfe") : QStringLiteral("Help"));
+  mnuAbout->setText(de ? QStringLiteral("Über ...") : QStringLiteral("About ..."));
+  KabeleditorButton->setText(de ? QStringLiteral("Kabeleditor") : QStringLiteral("Cable editor"));
+  KabelpruefenButton->setText(de ? QStringLiteral("Kabel prüfen") : QStringLiteral("Check cable"));
+  PruefungEndeButton->setText(de ? QStringLiteral("Prüfung Ende") : QStringLiteral("End of checking"));
+}
+
+void Mainform::setControlCaption(const QString& objectName, const QString& text) {
+  if (auto* b = Pruefleiste->findChild<QPushButton*>(objectName)) b->setText(text);
+  else if (auto* l = Pruefleiste->findChild<QLabel*>(objectName)) l->setText(text);
+}
+
+void Mainform::setTitle(const QString& title) { setWindowTitle(title); }
+
+// ---- the editor -------------------------------------------------------------
+
+QWidget* Mainform::editorParent() { return workArea_; }
+
+void Mainform::editorLoaded(bool projectOpen) {
+  KabeleditorButton->hide();
+  KabelpruefenButton->hide();
+  Logo->show();
+  ZurueckButton->show();
+  PruefungButton->setVisible(projectOpen);
+  state_.EditorGeladen = true;
+}
+
+void Mainform::loadEditor() {
+  if (editor_ || !editorFactory_) return;
+  editor_ = editorFactory_(*this);
+  if (!editor_) return;
+  QWidget* w = editor_->widget();
+  if (w->parentWidget() != workArea_) w->setParent(workArea_);
+  workLayout_->addWidget(w, 1);
+  w->show();
+}
+
+bool Mainform::unloadEditor() {
+  if (!editor_) return true;
+  if (!editor_->unload()) return false;
+  std::unique_ptr<EditorWindow> gone = std::move(editor_);
+  if (QWidget* w = gone->widget()) {
+    w->hide();
+    workLayout_->removeWidget(w);
+  }
+  gone.reset();
+  Timer100->start();
+  return true;
+}
+
+void Mainform::closeEditor() {
+  // The editor may ask for its own unload from inside one of its handlers.
+  QTimer::singleShot(0, this, [this] { unloadEditor(); });
+}
+
+void Mainform::EditorEndeButton() {
+  if (!unloadEditor()) return;
+  state_.PruefungBeendet = true;
+  Picture1->show();
+  state_.EditorGeladen = false;
+  PruefungEndeButton->hide();
+  VerbindungenIstSollButton->hide();
+  PruefungButton->hide();
+}
+
+void Mainform::Timer100_Timer() {
+  Timer100->stop();
+  if (state_.EditorNeuLaden) {
+    loadEditor();
+    return;
+  }
+  Menues_Freigeben();
+  setWindowTitle(QStringLiteral("R5D-XP"));
+  state_.AktuellerProjektname.clear();
+  if (state_.StartbildZeigen) Picture1->show();
+  state_.StartbildZeigen = false;
+  KabeleditorButton->show();
+  KabelpruefenButton->show();
+  Logo->hide();
+  ZurueckButton->hide();
+}
+
+void Mainform::Menues_Sperren() { Picture1->hide(); }
+
+void Mainform::Menues_Freigeben() {
+  mnuDatei->menuAction()->setVisible(true);
+  mnuHelp->menuAction()->setVisible(true);
+  mnuBearbeiten->menuAction()->setVisible(true);
+}
+
+// ---- commands -----------------------------------------------------------------
+
+void Mainform::openEditorAfterLogin() {
+  if (db_.query(QStringLiteral("SELECT Laufnummer FROM Kunden LIMIT 1")).empty()) {
+    meldungen_.Meldung_Anzeigen(20, 6, 16);
+    return;
+  }
+  state_.NurAdministrator = false;
+  dialogs_.login();
+  if (state_.LoginAbgebrochen) return;
+  if (!state_.LoginOK) {
+    meldungen_.Meldung_Anzeigen(30, 44, 16);
+    return;
+  }
+  Timer100->stop();
+  db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp"));
+  Menues_Sperren();
+  loadEditor();
+  SpracheEinstellen();
+}
+
+void Mainform::mnuKabeleditor_Click() {
+  if (editor_) return;  // the mode buttons are hidden while the editor is open
+  openEditorAfterLogin();
+}
+
+void Mainform::mnuKabelpruefen_Click() {
+  if (editor_) return;
+  state_.KabelPruefenModus = true;
+  openEditorAfterLogin();
+}
+
+void Mainform::ZurueckButton_Click() {
+  state_.EditorSchliessenBestaetigt = false;
+  EditorEndeButton();
+  state_.EditorSchliessenBestaetigt = true;
+  unloadEditor();
+}
+
+void Mainform::mnuPrueferAnlegenAendern_Click() {
+  state_.NurAdministrator = true;
+  dialogs_.login();
+  if (state_.LoginAbgebrochen) return;
+  if (!state_.LoginOK) {
+    meldungen_.Meldung_Anzeigen(30, 44, 16);
+    return;
+  }
+  Picture1->hide();
+  dialogs_.testers();
+  Picture1->show();
+}
+
+void Mainform::mnuKundenEditieren_Click() {
+  state_.NurAdministrator = true;
+  dialogs_.login();
+  if (state_.LoginAbgebrochen) return;
+  if (!state_.LoginOK) {
+    meldungen_.Meldung_Anzeigen(30, 44, 16);
+    return;
+  }
+  Picture1->hide();
+  dialogs_.customers();
+  Picture1->show();
+}
+
+void Mainform::mnuSetup_Click() {
+  dialogs_.login();
+  if (state_.LoginAbgebrochen) return;
+  if (!state_.LoginOK) {
+    meldungen_.Meldung_Anzeigen(30, 44, 16);
+    return;
+  }
+  dialogs_.setup(*this);
+}
+
+void Mainform::mnuHilfe_Click() { Hilfedatei_Anzeigen(); }
+
+void Mainform::mnuAbout_Click() { dialogs_.about(); }
+
+void Mainform::mnuEnde_Click() {
+  if (quit_) quit_();
+}
+
+void Mainform::Hilfedatei_Anzeigen() {
+  QString name;
+  if (state_.Sprache == 1) name = QStringLiteral("R5D-XP_D.html");
+  else if (state_.Sprache == 2) name = QStringLiteral("R5D-XP_E.html");
+  else return;
+  const QString file = QDir(programFolder_).filePath(name);
+  if (openDocument_ && QFileInfo::exists(file)) openDocument_(file);  // failures stay silent
+}
+
+void Mainform::closeEvent(QCloseEvent* event) {
+  if (state_.EditorGeladen) {
+    state_.EditorGeladen = false;
+    if (!unloadEditor()) {
+      // The editor kept its unsaved changes: it is still open.
+      state_.EditorGeladen = true;
+      event->ignore();
+      return;
+    }
+    state_.StartbildZeigen = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
+}

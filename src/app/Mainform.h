@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+#include "admin/MainWindowAccess.h"
+#include "common/EditorWindow.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+class Datenbank;
+class Meldungen;
+class MainDialogs;
+class StartPicture;
+class LogoPicture;
+class TwipsStrip;
+struct AppState;
+
+// The main window: a frame with the tool strip `Pruefleiste`, the start
+// picture and the menu bar. The cable editor opens inside it.
+class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost {
+  Q_OBJECT
+ public:
+  Mainform(Datenbank& db, AppState& state, Meldungen& meldungen, MainDialogs& dialogs, QWidget* parent = nullptr);
+  ~Mainform() override;
+
+  void setEditorFactory(EditorFactory factory) { editorFactory_ = std::move(factory); }
+  // Opens a document with the desktop's default program; returns success.
+  void setDocumentOpener(std::function<bool(const QString&)> opener) { openDocument_ = std::move(opener); }
+  // Folder of the help pages (the program's folder).
+  void setProgramFolder(const QString& folder) { programFolder_ = folder; }
+  // "Beenden": closes the database and ends the program at once.
+  void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
+
+  // Start-up steps once the database is open: captions, connector types,
+  // purge of deleted connections, the status field.
+  void Form_Load();
+
+  // MainWindowAccess
+  void SpracheEinstellen() override;
+  void setControlCaption(const QString& objectName, const QString& text) override;
+  void setTitle(const QString& title) override;
+
+  // EditorHost
+  void editorLoaded(bool projectOpen) override;
+  void closeEditor() override;
+  QWidget* editorParent() override;
+
+  // Commands.
+  void mnuKabeleditor_Click();
+  void mnuKabelpruefen_Click();
+  void ZurueckButton_Click();
+  void mnuPrueferAnlegenAendern_Click();
+  void mnuKundenEditieren_Click();
+  void mnuSetup_Click();
+  void mnuHilfe_Click();
+  void mnuAbout_Click();
+  void mnuEnde_Click();
+
+  void Menues_Sperren();
+  void Menues_Freigeben();
+  void Hilfedatei_Anzeigen();
+  void Timer100_Timer();
+  // The editor's EndeButton: unloads it and restores the strip.
+  void EditorEndeButton();
+
+  EditorWindow* editor() const { return editor_.get(); }
+  QTimer* timer100() const { return Timer100; }
+  QWidget* strip() const;
+  QMenu* menu(const QString& objectName) const;
+  QAction* action(const QString& objectName) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildMenus();
+  void buildStrip();
+  void openEditorAfterLogin();
+  void loadEditor();
+  // Unloads the editor; false when it refused.
+  bool unloadEditor();
+  QPushButton* stripButton(const char* name, const QRect& twips, bool visible);
+
+  Datenbank& db_;
+  AppState& state_;
+  Meldungen& meldungen_;
+  MainDialogs& dialogs_;
+  EditorFactory editorFactory_;
+  std::function<bool(const QString&)> openDocument_;
+  std::function<void()> quit_;
+  QString programFolder_;
+
+  std::unique_ptr<EditorWindow> editor_;
+
+  TwipsStrip* Pruefleiste = nullptr;
+  QPushButton* KabeleditorButton = nullptr;
+  QPushButton* KabelpruefenButton = nullptr;
+  QPushButton* ZurueckButton = nullptr;
+  QPushButton* VerbindungenIstSollButton = nullptr;
+  QLabel* ZyklusCounterLabel = nullptr;
+  QLabel* ZyklusCounter = nullptr;
+  LogoPicture* Logo = nullptr;
+  QPushButton* PruefungButton = nullptr;
+  QWidget* KabelstatusColor = nullptr;
+  QLabel* KabelstatusLabel = nullptr;
+  QWidget* CounterStatus = nullptr;
+  QLabel* StueckLabel = nullptr;
+  QLabel* AnzahlLabel = nullptr;
+  QPushButton* ResetButton = nullptr;
+  QPushButton* PlusButton = nullptr;
+  QPushButton* Minusbutton = nullptr;
+  QPushButton* PruefungEndeButton = nullptr;
+  StartPicture* Picture1 = nullptr;
+  QWidget* workArea_ = nullptr;
+  QVBoxLayout* workLayout_ = nullptr;
+  QTimer* Timer100 = nullptr;
+
+  QMenu* mnuDatei = nullptr;
+  QMenu* mnuBearbeiten = nullptr;
+  QMenu* mnuHelp = nullptr;
+  QAction* mnuEnde = nullptr;
+  QAction* mnuKabeleditor = nullptr;
+  QAction* mnuKabelpruefen = nullptr;
+  QAction* mnuPrueferAnlegenAendern = nullptr;
+  QAction* mnuKundenEditieren = nullptr;
+  QAction* mnuSetup = nullptr;
+  QAction* mnuHilfe = nullptr;
+  QAction* mnuAbout = nullptr;
+};

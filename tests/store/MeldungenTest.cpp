@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "common/QtMessageSink.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+TEST(Meldungen, TextAndTitleFollowTheLanguage) {
+  DbFixture f;
+  ASSERT_TRUE(f.db->exec("INSERT OR REPLACE INTO Messages VALUES (26, 'Kein Tester', 'No tester')"));
+  ASSERT_TRUE(f.db->exec("INSERT OR REPLACE INTO Titels VALUES (42, 'Tester', 'Tester link')"));
+  f.state.Sprache = 1;
+  f.meldungen->Meldung_Anzeigen(26, 42, 16);
+  f.state.Sprache = 2;
+  f.sink.answerNext(MsgAnswer::No);
+  EXPECT_EQ(f.meldungen->Meldung_Abfragen(26, 42, 292), MsgAnswer::No);
+  f.state.Sprache = 0;
+  f.meldungen->Meldung_Anzeigen(26, 42, 16);
+
+  ASSERT_EQ(f.sink.shown.size(), 3u);
+  EXPECT_EQ(f.sink.shown[0].text, "Kein Tester");
+  EXPECT_EQ(f.sink.shown[0].title, "Tester");
+  EXPECT_EQ(f.sink.shown[0].flags, 16);
+  EXPECT_EQ(f.sink.shown[1].text, "No tester");
+  EXPECT_EQ(f.sink.shown[1].title, "Tester link");
+  EXPECT_EQ(f.sink.shown[1].flags, 292);
+  EXPECT_TRUE(f.sink.shown[2].text.isEmpty());
+  EXPECT_TRUE(f.sink.shown[2].title.isEmpty());
+}
+
+TEST(Meldungen, MissingNumberNamesTheNumberInsteadOfAnEmptyBox) {
+  DbFixture f;
+  f.state.Sprache = 2;
+  f.meldungen->Meldung_Anzeigen(999, 998, 16);
+  ASSERT_EQ(f.sink.shown.size(), 1u);
+  EXPECT_TRUE(f.sink.shown[0].text.contains("999"));
+  EXPECT_TRUE(f.sink.shown[0].title.contains("998"));
+}
+
+// Enter answers the default button: No for 276 and 292, Yes for 36, OK for 16.
+TEST(QtMessageSink, FlagWordSetsButtonsIconAndDefault) {
+  struct Case {
+    int flags;
+    QMessageBox::Icon icon;
+    int enterAnswer;
+  } cases[] = {{276, QMessageBox::Critical, MsgAnswer::No},
+               {292, QMessageBox::Question, MsgAnswer::No},
+               {36, QMessageBox::Question, MsgAnswer::Yes},
+               {64, QMessageBox::Information, MsgAnswer::Ok},
+               {16, QMessageBox::Critical, MsgAnswer::Ok}};
+  for (const Case& c : cases) {
+    QMessageBox box;
+    MessageBoxRequest r;
+    r.text = "Text";
+    r.title = "Titel";
+    r.flags = c.flags;
+    configureMessageBox(box, r);
+    EXPECT_EQ(box.icon(), c.icon) << c.flags;
+    EXPECT_EQ(box.windowTitle(), "Titel");
+    QTimer::singleShot(0, &box, [&box] {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, Qt::Key_Return);
+      if (box.isVisible()) box.done(0);  // never leave exec() hanging
+    });
+    box.exec();
+    EXPECT_EQ(answerCode(box), c.enterAnswer) << c.flags;
+  }
+}
+
+}  // namespace
