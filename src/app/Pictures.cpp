@@ -57,8 +57,9 @@ void StartPicture::paintEvent(QPaintEvent*) {
   p.setPen(QColor(40, 48, 60));
   p.setFont(QFont(QStringLiteral("DejaVu Sans"), 44, QFont::Bold));
   p.drawText(QRectF(0, 40, 900, 80), Qt::AlignCenter, QStringLiteral("R5D-XP"));
+  p.setPen(QColor(210, 218, 230));
   p.setFont(QFont(QStringLiteral("DejaVu Sans"), 15));
-  p.drawText(QRectF(0, 420, 900, 60), Qt::AlignCenter, QStringLiteral("2 x 96"));
+  p.drawText(QRectF(150, 290, 200, 40), Qt::AlignCenter, QStringLiteral("2 x 96"));
 }
 
 LogoPicture::LogoPicture(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("Logo")); }

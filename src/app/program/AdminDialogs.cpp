@@ -1,0 +1,32 @@
+#include "AdminDialogs.h"
+
+#include "admin/AboutForm.h"
+#include "admin/KundenForm.h"
+#include "admin/PrueferForm.h"
+#include "admin/Pwdfrm.h"
+#include "admin/SetupForm.h"
+
+void AdminDialogs::login() {
+  Pwdfrm dlg(db_, state_, meldungen_, parent_);
+  dlg.exec();
+}
+
+void AdminDialogs::testers() {
+  PrueferForm dlg(db_, state_, meldungen_, parent_);
+  dlg.exec();
+}
+
+void AdminDialogs::customers() {
+  KundenForm dlg(db_, state_, meldungen_, parent_);
+  dlg.exec();
+}
+
+void AdminDialogs::setup(MainWindowAccess& mainWindow) {
+  SetupForm dlg(db_, state_, meldungen_, mainWindow, parent_);
+  dlg.exec();
+}
+
+void AdminDialogs::about() {
+  AboutForm dlg(state_, parent_);
+  dlg.exec();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/MainDialogs.h"
+
+class QWidget;
+class Datenbank;
+class Meldungen;
+struct AppState;
+
+// The real modal dialogs of the main window.
+class AdminDialogs : public MainDialogs {
+ public:
+  AdminDialogs(Datenbank& db, AppState& state, Meldungen& meldungen) : db_(db), state_(state), meldungen_(meldungen) {}
+  void setParent(QWidget* parent) { parent_ = parent; }
+  void login() override;
+  void testers() override;
+  void customers() override;
+  void setup(MainWindowAccess& mainWindow) override;
+  void about() override;
+
+ private:
+  Datenbank& db_;
+  AppState& state_;
+  Meldungen& meldungen_;
+  QWidget* parent_ = nullptr;
+};
