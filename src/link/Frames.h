@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+#include "common/Contact.h"
+
+class Datenbank;
+
+// One cycle frame without the reply's ACK: STX, marker, 384 hex digits,
+// two checksum digits, ETX.
+inline constexpr qint64 CycleFrameLength = 389;
+
+// Reply length of "GI" after "F" with n cycles: the ACK and n frames. Wide
+// enough for 99 cycles.
+constexpr qint64 cycleReplyLength(qint64 cycles) { return cycles * CycleFrameLength + 1; }
+
+// Byte p - 1 is the test point that test point p reports as its partner, or
+// p itself. Values outside 1..192 may arrive from the tester and are kept,
+// but never become rows.
+using PartnerTable = std::array<int, TestPoints>;
+
+// The table of an empty fixture: every point names itself.
+PartnerTable identityPartnerTable();
+
+// Partner table of one cycle frame (without ACK). Bytes missing from a short
+// frame read as 0.
+PartnerTable partnerTableFromFrame(const QByteArray& frame);
+
+// Splits the text of n cycle frames (the reply without its ACK). Frame k is
+// characters (k-1)*389+1 .. k*389; frames cut off by a short text are
+// returned as far as they arrived.
+std::vector<QByteArray> splitCycleFrames(const QByteArray& frames, int cycles);
+
+// False when every point names itself (an empty fixture). Checks connector 1
+// first, then connector 2, and stops at the first difference.
+bool showsConnection(const PartnerTable& table);
+
+// The row test point p reports with partner q, or a row with Laufnummer 0
+// when p or q lies outside 1..192.
+ConnectionRow connectionRow(int p, int q);
+
+// The rows of a partner table, test points 1..192 in increasing order,
+// skipping points that name themselves or an invalid partner.
+std::vector<ConnectionRow> connectionRows(const PartnerTable& table);
+
+// The tables partner tables are written into.
+bool isPartnerRowTable(const QString& table);
+
+// The statement that stores the row p reports with partner q in one of those
+// tables; empty for another table or a point outside 1..192. q = p is
+// allowed: a loose contact may report a point with itself.
+QString partnerInsertStatement(const QString& table, int p, int q);
+
+// The statements for a whole partner table, in increasing test point order.
+QStringList partnerInsertStatements(const QString& table, const PartnerTable& partners);
+
+// Runs those statements in one transaction. False when the table is not one
+// of the partner row tables or a statement failed (nothing is written then).
+bool insertPartnerTable(Datenbank& db, const QString& table, const PartnerTable& partners);

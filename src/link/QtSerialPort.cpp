@@ -1,0 +1,68 @@
+#include "link/QtSerialPort.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString portDevicePath(int n, const QString& dataDir) {
+  if (n < 1) return {};
+  if (!dataDir.isEmpty()) {
+    const QString link = QDir(dataDir).absoluteFilePath(QStringLiteral("ports/COM%1").arg(n));
+    const QFileInfo fi(link);
+    if (fi.isSymLink() || fi.exists()) return link;
+  }
+#ifdef Q_OS_WIN
+  return QStringLiteral("COM%1").arg(n);
+#else
+  return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+#endif
+}
+
+QtSerialPort::QtSerialPort(QString dataDir) : dataDir_(std::move(dataDir)) {
+  static_assert(65536 >= LongestReply);
+  port_.setReadBufferSize(65536);
+  // A port that vanishes (unplugged adapter, simulator gone) is closed, so
+  // that its dead descriptor cannot wake the event loop over and over; the
+  // exchange then ends through its timeout.
+  QObject::connect(&port_, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
+    if (e == QSerialPort::ResourceError && port_.isOpen()) port_.close();
+  });
+}
+
+QtSerialPort::~QtSerialPort() { close(); }
+
+bool QtSerialPort::open() {
+  if (port_.isOpen()) port_.close();
+  const QString path = portDevicePath(number_, dataDir_);
+  if (path.isEmpty()) return false;
+  port_.setPortName(path);
+  port_.setBaudRate(QSerialPort::Baud115200);
+  port_.setDataBits(QSerialPort::Data8);
+  port_.setParity(QSerialPort::NoParity);
+  port_.setStopBits(QSerialPort::OneStop);
+  port_.setFlowControl(QSerialPort::NoFlowControl);
+  if (!port_.open(QIODevice::ReadWrite)) {
+    port_.clearError();
+    return false;
+  }
+  // A pseudo-terminal refuses the modem-line ioctls; that is harmless.
+  if (port_.error() == QSerialPort::UnsupportedOperationError) port_.clearError();
+  return true;
+}
+
+void QtSerialPort::close() {
+  if (port_.isOpen()) port_.close();
+  port_.clearError();
+}
+
+qint64 QtSerialPort::bytesWaiting() { return port_.isOpen() ? port_.bytesAvailable() : 0; }
+
+QByteArray QtSerialPort::readAll() { return port_.isOpen() ? port_.readAll() : QByteArray(); }
+
+bool QtSerialPort::write(const QByteArray& bytes) {
+  if (!port_.isOpen()) return false;
+  if (port_.write(bytes) != bytes.size()) return false;
+  // Commands are short; hand them to the driver now rather than on the next
+  // event-loop turn.
+  port_.flush();
+  return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+
+// The serial port as the tester link uses it: a numbered port (1..16) that
+// can be opened, polled for waiting bytes, read as a whole and written.
+// Failures never throw: a failed open returns false, a failed count or read
+// yields nothing, so an exchange then ends through its timeout.
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  virtual void setPortNumber(int n) = 0;
+  virtual int portNumber() const = 0;
+  virtual bool open() = 0;
+  virtual void close() = 0;
+  virtual bool isOpen() const = 0;
+  virtual qint64 bytesWaiting() = 0;
+  // All waiting bytes; empties the receive buffer.
+  virtual QByteArray readAll() = 0;
+  virtual bool write(const QByteArray& bytes) = 0;
+};

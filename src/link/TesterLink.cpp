@@ -1,0 +1,155 @@
+#include "link/TesterLink.h"
+
+#include "common/MessageSink.h"
+#include "link/EventPump.h"
+#include "link/Hex.h"
+#include "link/SerialPort.h"
+#include "store/Datenbank.h"
+#include "store/Meldungen.h"
+
+TesterLink::TesterLink(Datenbank& db, Meldungen& meldungen, SerialPort& port, EventPump& pump)
+    : db_(db), meldungen_(meldungen), port_(port), pump_(pump) {
+  pump_.setTickHandler([this] { Timer100_Timer(); });
+}
+
+TesterLink::~TesterLink() {
+  pump_.setTickTimerEnabled(false);
+  pump_.setTickHandler({});
+}
+
+void TesterLink::Timer100_Timer() {
+  const int next = Tickzaehler + 1;
+  Tickzaehler = static_cast<std::int16_t>(next > 30000 ? 0 : next);
+}
+
+void TesterLink::setTimer100Enabled(bool enabled) { pump_.setTickTimerEnabled(enabled); }
+bool TesterLink::timer100Enabled() const { return pump_.tickTimerEnabled(); }
+void TesterLink::DoEvents() { pump_.waitForEvents(); }
+
+void TesterLink::Warten(int n) {
+  setTimer100Enabled(true);
+  Tickzaehler = 0;
+  while (Tickzaehler < n) DoEvents();
+}
+
+bool TesterLink::Pruefsumme_OK() {
+  Antwort.remove(0, 1);
+  return checksumMatches(Antwort);
+}
+
+bool TesterLink::Befehl_Senden(const QByteArray& text, qint64 laenge) {
+  QByteArray copy = text;
+  return Befehl_Senden(copy, laenge);
+}
+
+bool TesterLink::Befehl_Senden(QByteArray& text, qint64 laenge) {
+  Sendeversuche = 0;
+  if (!port_.isOpen()) port_.open();
+  setTimer100Enabled(true);
+  text.append(Ctl::ETX);
+  for (;;) {
+    Antwort = port_.readAll();
+    port_.write(text);
+    Tickzaehler = 0;
+    for (;;) {
+      if (port_.bytesWaiting() == laenge) {
+        Antwort = port_.readAll();
+        if (laenge == 1) {
+          if (Antwort.size() == 1 && Antwort.at(0) == Ctl::ACK) return true;
+        } else if (Antwort.size() >= 2 && Antwort.at(0) == Ctl::ACK && Antwort.at(1) == Ctl::STX &&
+                   Antwort.back() == Ctl::ETX && Pruefsumme_OK()) {
+          return true;
+        }
+        // Not an answer: it is consumed, and the wait goes on to its timeout.
+      }
+      if (Tickzaehler >= ReplyTicks) break;
+      DoEvents();
+    }
+    ++Sendeversuche;
+    if (Sendeversuche >= Sends) break;
+  }
+  Antwort = port_.readAll();
+  if (!Antwort.isEmpty() && Pruefsumme_OK()) return true;
+  meldungen_.Box(QStringLiteral("Communication-Error"), QStringLiteral("Communication-Error"), MsgFlags::Critical);
+  return false;
+}
+
+void TesterLink::Befehl_Abschicken(const QByteArray& text) {
+  QByteArray copy = text;
+  Befehl_Abschicken(copy);
+}
+
+void TesterLink::Befehl_Abschicken(QByteArray& text) {
+  if (!port_.isOpen()) port_.open();
+  setTimer100Enabled(true);
+  text.append(Ctl::ETX);
+  Antwort = port_.readAll();
+  port_.write(text);
+  Tickzaehler = 0;
+}
+
+QByteArray TesterLink::probe() {
+  port_.readAll();
+  port_.write(QByteArray() + Ctl::STX + "HJ" + Ctl::ETX);
+  Tickzaehler = 0;
+  while (port_.bytesWaiting() < 1 && Tickzaehler <= ProbeTicks) DoEvents();
+  if (port_.bytesWaiting() > 0) return port_.readAll();
+  return {};
+}
+
+void TesterLink::readSettings(int& comport, bool& automatisch) {
+  RecordSet rs = db_.query(QStringLiteral("SELECT * FROM SystemProperties"));
+  comport = 1;
+  automatisch = true;
+  if (rs.eof()) return;
+  comport = rs.value("Comport").toInt();
+  automatisch = rs.value("ComAutomatisch").toInt() != 0;
+}
+
+bool TesterLink::Schnittstelle_Oeffnen() {
+  setTimer100Enabled(true);
+  if (port_.isOpen()) port_.close();
+  int comport = 1;
+  bool automatisch = true;
+  readSettings(comport, automatisch);
+  port_.setPortNumber(comport);
+
+  if (port_.open()) {
+    const QByteArray reply = probe();
+    if (!reply.isEmpty() && reply.at(0) == Ctl::ACK) return true;
+  }
+
+  if (automatisch) {
+    for (int n = 1; n <= SearchPorts; ++n) {
+      if (port_.isOpen()) port_.close();
+      port_.setPortNumber(n);
+      if (!port_.open()) continue;
+      const QByteArray reply = probe();
+      if (reply == QByteArray(1, Ctl::ACK)) {
+        db_.exec(QStringLiteral("UPDATE SystemProperties SET Comport= ") + QString::number(n));
+        return true;
+      }
+      if (reply == QByteArray(1, Ctl::LF)) {
+        meldungen_.Meldung_Anzeigen(28, 42, MsgFlags::Critical);
+        return false;
+      }
+      port_.close();
+    }
+  }
+
+  meldungen_.Meldung_Anzeigen(26, 42, MsgFlags::Critical);
+  setTimer100Enabled(false);
+  if (onNoTesterFound) onNoTesterFound();
+  return false;
+}
+
+bool TesterLink::Tester_Pruefen() { return Befehl_Senden(QByteArray() + Ctl::STX + "EG", 14); }
+
+bool TesterLink::ComAutomatisch_Waehlen() {
+  return db_.exec(QStringLiteral("UPDATE SystemProperties SET COMAutomatisch=TRUE"));
+}
+
+bool TesterLink::Comport_Waehlen(int n) {
+  if (n < 1 || n > SearchPorts) return false;
+  return db_.exec(QStringLiteral("UPDATE SystemProperties SET COMAutomatisch=FALSE,Comport=") + QString::number(n));
+}

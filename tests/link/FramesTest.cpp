@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "link/Frames.h"
+#include "link/Hex.h"
+#include "sim/Cable.h"
+#include "sim/SimTester.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A cycle frame as the tester sends it, built here by hand.
+QByteArray cycleFrame(const PartnerTable& t, char marker = 'G') {
+  QByteArray f(1, Ctl::STX);
+  f.append(marker);
+  for (int q : t) f.append(QByteArray::number(q, 16).toUpper().rightJustified(2, '0'));
+  f.append(Pruefsumme(f)).append(Ctl::ETX);
+  return f;
+}
+
+std::vector<ConnectionRow> rowsOf(Datenbank& db, const QString& table) {
+  std::vector<ConnectionRow> rows;
+  RecordSet rs = db.query("SELECT * FROM " + table + " ORDER BY rowid");
+  for (; !rs.eof(); rs.next())
+    rows.push_back({rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(),
+                    rs.value(4).toInt(), rs.value(5).toBool()});
+  return rows;
+}
+
+TEST(Frames, PartnerTableBecomesRowsAndStatements) {
+  PartnerTable t = identityPartnerTable();
+  t[20 - 1] = 5;
+  t[99 - 1] = 5;
+  t[120 - 1] = 5;    // a second point of connector 2 with the same partner
+  t[192 - 1] = 97;   // highest point to the first of connector 2
+  const QByteArray frame = cycleFrame(t);
+  ASSERT_EQ(frame.size(), CycleFrameLength);
+  const PartnerTable decoded = partnerTableFromFrame(frame);
+  EXPECT_EQ(decoded, t);
+
+  EXPECT_EQ(partnerInsertStatements("Verbindungen_Aktuell", decoded),
+            (QStringList{"INSERT INTO Verbindungen_Aktuell values(20,1,5,1,20,0)",
+                         "INSERT INTO Verbindungen_Aktuell values(99,1,5,2,99-96,0)",
+                         "INSERT INTO Verbindungen_Aktuell values(120,1,5,2,120-96,0)",
+                         "INSERT INTO Verbindungen_Aktuell values(192,2,97-96,2,192-96,0)"}));
+
+  const std::vector<ConnectionRow> expected{
+      {20, 1, 5, 1, 20, false}, {99, 1, 5, 2, 3, false}, {120, 1, 5, 2, 24, false}, {192, 2, 1, 2, 96, false}};
+  EXPECT_EQ(connectionRows(decoded), expected);
+  DbFixture f;
+  for (const char* table : {"Verbindungen_Aktuell", "Wackelkontakte", "Verbindungen_Temp"}) {
+    ASSERT_TRUE(insertPartnerTable(*f.db, table, decoded)) << table;
+    EXPECT_EQ(rowsOf(*f.db, table), expected) << table;
+  }
+  EXPECT_TRUE(f.sink.shown.empty());
+}
+
+TEST(Frames, OutOfRangePartnersAndUnknownTablesWriteNothing) {
+  PartnerTable t = identityPartnerTable();
+  t[0] = 0;
+  t[1] = 193;
+  t[150 - 1] = 255;
+  t[3 - 1] = 4;
+  EXPECT_TRUE(showsConnection(t));
+  EXPECT_EQ(connectionRows(t), (std::vector<ConnectionRow>{{3, 1, 4, 1, 3, false}}));
+  EXPECT_EQ(partnerInsertStatements("Verbindungen_Temp", t).size(), 1);
+  EXPECT_EQ(partnerInsertStatement("Verbindungen_Temp", 1, 0), QString());
+  EXPECT_EQ(partnerInsertStatement("Verbindungen_Temp", 193, 5), QString());
+  // A loose contact may report a point with itself.
+  EXPECT_EQ(partnerInsertStatement("Wackelkontakte", 100, 100), "INSERT INTO Wackelkontakte values(100,2,100-96,2,100-96,0)");
+
+  DbFixture f;
+  EXPECT_FALSE(insertPartnerTable(*f.db, "Verbindungen; DROP TABLE Kunden", t));
+  EXPECT_EQ(partnerInsertStatement("Verbindungen_Soll", 3, 4), QString());
+  EXPECT_TRUE(rowsOf(*f.db, "Verbindungen_Temp").empty());
+}
+
+TEST(Frames, MarkerAndChecksumByteNeverChangeTheTable) {
+  PartnerTable t = identityPartnerTable();
+  t[50 - 1] = 7;
+  QByteArray a = cycleFrame(t, 'G');
+  QByteArray b = cycleFrame(t, 'Z');
+  b[387 - 1] = 'F';  // a different, wrong checksum
+  EXPECT_NE(a, b);
+  EXPECT_EQ(partnerTableFromFrame(a), partnerTableFromFrame(b));
+}
+
+TEST(Frames, EmptinessAndShortFrames) {
+  EXPECT_FALSE(showsConnection(identityPartnerTable()));
+  PartnerTable last = identityPartnerTable();
+  last[191] = 191;
+  EXPECT_TRUE(showsConnection(last));
+  // A cut-off frame: the missing bytes read as 0, never as a partner.
+  const QByteArray cut = cycleFrame(identityPartnerTable()).left(100);
+  const PartnerTable t = partnerTableFromFrame(cut);
+  EXPECT_EQ(t[0], 1);
+  EXPECT_EQ(t[191], 0);
+  EXPECT_TRUE(connectionRows(t).empty());
+}
+
+TEST(Frames, NinetyNineCyclesSplitFromOneReply) {
+  // The simulated tester sends the frames; the link splits and decodes them.
+  sim::SimTester tester;
+  sim::Cable cable;
+  cable.connect(5, 20);
+  cable.connect(5, 99);
+  tester.plug(cable);
+  tester.cycles = 99;
+  tester.receive(QByteArray(1, Ctl::STX) + "GI" + Ctl::ETX);
+  const QByteArray reply = tester.takeOutput();
+  ASSERT_EQ(reply.size(), cycleReplyLength(99));
+  EXPECT_EQ(cycleReplyLength(99), 38512);
+  const std::vector<QByteArray> frames = splitCycleFrames(reply.mid(1), 99);
+  ASSERT_EQ(frames.size(), 99u);
+  PartnerTable expected = identityPartnerTable();
+  expected[20 - 1] = 5;
+  expected[99 - 1] = 5;
+  for (const QByteArray& fr : frames) {
+    ASSERT_EQ(fr.size(), CycleFrameLength);
+    EXPECT_TRUE(checksumMatches(fr));
+    EXPECT_EQ(partnerTableFromFrame(fr), expected);
+  }
+  EXPECT_EQ(splitCycleFrames(reply.mid(1, 389 * 2 + 10), 5).size(), 3u);  // the third cut off
+}
+
+}  // namespace

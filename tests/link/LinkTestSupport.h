@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "link/EventPump.h"
+#include "link/SerialPort.h"
+
+namespace sim {
+class SimTester;
+}
+
+// Pump for tests: every wait is one tick of simulated time, so a five-second
+// timeout costs microseconds. A wait with the tick timer off would never
+// end; after `stepLimit` waits the pump throws so the test fails instead.
+class FakeEventPump : public EventPump {
+ public:
+  void setTickHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
+  void setTickTimerEnabled(bool enabled) override { enabled_ = enabled; }
+  bool tickTimerEnabled() const override { return enabled_; }
+  void waitForEvents() override;
+
+  // Called on every wait before the tick (e.g. to let a device answer).
+  std::vector<std::function<void()>> onWait;
+  qint64 ticks = 0;  // ticks delivered so far: the test's clock
+  qint64 waits = 0;
+  qint64 stepLimit = 100000;
+
+ private:
+  std::function<void()> handler_;
+  bool enabled_ = false;
+};
+
+// Sixteen ports in memory. A port with a simulated tester answers what the
+// tester answers; a port without one opens but stays silent; a missing port
+// does not open. Replies reach the receive buffer at once, or bytesPerWait
+// at a time on each pump wait when that is set.
+class SimulatedPort : public SerialPort {
+ public:
+  explicit SimulatedPort(FakeEventPump& pump);
+
+  void attach(int n, sim::SimTester* tester) { testers_[n] = tester; }
+  void setMissing(int n) { missing_.insert(n); }
+  // The port goes away in the middle of things: closed, and it will not open again.
+  void vanish();
+
+  void setPortNumber(int n) override { number_ = n; }
+  int portNumber() const override { return number_; }
+  bool open() override;
+  void close() override;
+  bool isOpen() const override { return open_; }
+  qint64 bytesWaiting() override;
+  QByteArray readAll() override;
+  bool write(const QByteArray& bytes) override;
+
+  // Bytes put on the line by the device besides its replies.
+  void inject(const QByteArray& bytes) { rx_ += bytes; }
+
+  struct Write {
+    int port;
+    QByteArray bytes;
+    qint64 tick;
+  };
+  std::vector<Write> writes;
+  std::vector<int> opened;  // port numbers of successful opens, in order
+  qint64 bytesPerWait = -1;
+
+ private:
+  sim::SimTester* tester() const;
+  void deliver(qint64 max);
+
+  FakeEventPump& pump_;
+  std::map<int, sim::SimTester*> testers_;
+  std::set<int> missing_;
+  int number_ = 1;
+  bool open_ = false;
+  bool vanished_ = false;
+  QByteArray rx_;
+};
