@@ -152,6 +152,18 @@ TEST(Mainform, CloseRequestWithEditorLoadedOnlyClosesTheEditor) {
   EXPECT_TRUE(f.form.close());  // the second request ends the program
 }
 
+TEST(Mainform, BeendenEndsAtOnceEvenWithTheEditorOpen) {
+  MainFixture f;
+  f.addCustomer();
+  f.form.mnuKabeleditor_Click();
+  ASSERT_NE(f.form.editor(), nullptr);
+  int quits = 0;
+  f.form.setQuitHandler([&] { ++quits; });
+  f.form.action("mnuEnde")->trigger();
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(f.sink.shown.empty());
+}
+
 TEST(Mainform, TimerTickReloadsTheEditorWhenAskedTo) {
   MainFixture f;
   f.addCustomer();
