@@ -124,6 +124,7 @@ void SimTester::handleFrame(const QByteArray& body) {
       --faults.ignoreCommands;
       return;
     }
+    if (faults.deaf && body != "HJ") return;
     ++commandsHandled;
     lastCommand = body;
     const QByteArray ack(1, ACK);
@@ -164,7 +165,7 @@ void SimTester::handleFrame(const QByteArray& body) {
   const std::optional<QByteArray> params = decodeHex(body.mid(1, body.size() - 3));
   if (!params) return;
   const qsizetype expected = cmd == 'B' ? 4 : cmd == 'F' ? 3 : cmd == 'A' ? Points : -1;
-  if (params->size() != expected) return;
+  if (params->size() != expected || faults.deaf) return;
   if (faults.ignoreCommands > 0) {
     --faults.ignoreCommands;
     return;

@@ -14,6 +14,7 @@ namespace sim {
 struct Faults {
   bool silent = false;        // answers nothing at all
   bool lfOnProbe = false;     // answers the presence probe "HJ" with LF
+  bool deaf = false;          // answers the presence probe, nothing else
   int badChecksum = 0;        // the next k frame replies carry a wrong checksum
   int shortReplies = 0;       // the next k replies lose their last byte
   int ignoreCommands = 0;     // the next k commands get no reply

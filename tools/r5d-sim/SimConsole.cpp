@@ -22,7 +22,7 @@ QString describe(const sim::SimTester& t) {
       .arg(t.pieceCounter)
       .arg(t.settings[0], 2, 16, QLatin1Char('0'))
       .arg(t.settings[1], 2, 16, QLatin1Char('0'))
-      .arg(t.faults.silent ? "on" : "off")
+      .arg(t.faults.silent ? "on" : t.faults.deaf ? "deaf" : "off")
       .arg(t.faults.lfOnProbe ? "on" : "off")
       .arg(t.faults.badChecksum);
 }
@@ -66,10 +66,10 @@ QString runSimCommand(sim::SimTester& tester, const QString& line, bool* quit) {
     tester.setLoosePoints(points);
     return QStringLiteral("loose points: %1").arg(points.size());
   }
-  if (cmd == "silent" || cmd == "lf") {
+  if (cmd == "silent" || cmd == "lf" || cmd == "deaf") {
     const bool v = onOff(w, &ok);
     if (!ok) return QStringLiteral("usage: %1 [on|off]").arg(cmd);
-    (cmd == "silent" ? tester.faults.silent : tester.faults.lfOnProbe) = v;
+    (cmd == "silent" ? tester.faults.silent : cmd == "lf" ? tester.faults.lfOnProbe : tester.faults.deaf) = v;
     return QStringLiteral("%1 %2").arg(cmd, v ? "on" : "off");
   }
   if (cmd == "badsum") {
@@ -79,6 +79,6 @@ QString runSimCommand(sim::SimTester& tester, const QString& line, bool* quit) {
     return QStringLiteral("badsum %1").arg(k);
   }
   if (cmd == "status") return describe(tester);
-  return QStringLiteral("unknown command '%1' (plug FILE, unplug, loose POINTS, silent, lf, badsum K, status, quit)")
+  return QStringLiteral("unknown command '%1' (plug FILE, unplug, loose POINTS, silent, deaf, lf, badsum K, status, quit)")
       .arg(cmd);
 }

@@ -12,6 +12,7 @@ class SimTester;
 //   unplug           empty the fixture
 //   loose POINTS     contacts (1/5 or test point numbers) that flicker between cycles; none clears
 //   silent [on|off]  stop or resume answering
+//   deaf [on|off]    answer only the presence probe
 //   lf [on|off]      answer the presence probe with LF
 //   badsum K         wrong checksum on the next K frame replies
 //   status           print the tester's state

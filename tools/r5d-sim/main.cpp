@@ -40,7 +40,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: r5d-sim --data-dir DIR --port N [--cable FILE] [--bounce N] [--pace]\n"
                "  links a simulated tester as DIR/ports/COMN; commands on standard input:\n"
-               "  plug FILE, unplug, loose POINTS, silent [on|off], lf [on|off], badsum K, status, quit\n");
+               "  plug FILE, unplug, loose POINTS, silent|deaf|lf [on|off], badsum K, status, quit\n");
   return 2;
 }
 

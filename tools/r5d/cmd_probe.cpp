@@ -1,0 +1,62 @@
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "Command.h"
+#include "common/AppState.h"
+#include "link/Hex.h"
+#include "link/QtEventPump.h"
+#include "link/QtSerialPort.h"
+#include "link/TesterLink.h"
+#include "store/DataFolder.h"
+#include "store/Datenbank.h"
+#include "store/Meldungen.h"
+
+namespace {
+
+// The service technician's first check: open the tester the way the program
+// does (port search included, so a port found is stored like the program
+// stores it), then ask for its settings.
+int runProbe(const QStringList& argsIn) {
+  QStringList args = argsIn;
+  const QString dataDir = takeOption(args, QStringLiteral("--data-dir"), QCoreApplication::applicationDirPath());
+  if (!args.isEmpty()) {
+    std::fprintf(stderr, "usage: r5d probe [--data-dir DIR]\n");
+    return 2;
+  }
+  QString error;
+  auto db = Datenbank::open(databasePath(dataDir), &error);
+  if (!db) {
+    std::fprintf(stderr, "r5d probe: %s\n", qPrintable(error));
+    return 1;
+  }
+  ConsoleMessageSink sink;
+  db->setErrorSink(&sink);
+  AppState state;
+  state.Sprache = static_cast<std::uint8_t>(db->scalar(QStringLiteral("SELECT Language FROM SystemProperties")).toInt());
+  Meldungen meldungen(*db, state, sink);
+
+  QtSerialPort port(dataDir);
+  QtEventPump pump;
+  TesterLink link(*db, meldungen, port, pump);
+  const QByteArray stx(1, Ctl::STX);
+  const bool ok = link.Schnittstelle_Oeffnen() && link.Befehl_Senden(stx + "IK", 1) && link.Tester_Pruefen();
+  if (!ok) {
+    port.close();
+    return 1;
+  }
+  const QByteArray settings = Hex_Dekodieren(link.Antwort);
+  const auto byte = [&](int i) { return i < settings.size() ? static_cast<unsigned char>(settings.at(i)) : 0; };
+  std::printf("port        %d (%s)\n", port.portNumber(), qPrintable(portDevicePath(port.portNumber(), dataDir)));
+  std::printf("cycles      %d\n", byte(0) & 0x7F);
+  std::printf("horn        %s\n", byte(0) & 0x80 ? "on" : "off");
+  std::printf("language    %s\n", byte(1) & 0x80 ? "English" : "German");
+  std::printf("long cable  %s\n", byte(1) & 0x40 ? "on" : "off");
+  port.close();
+  return 0;
+}
+
+}  // namespace
+
+static R5dCommandRegistration reg("probe",
+                                  "probe [--data-dir DIR]  find and open the tester as the program does, print its settings",
+                                  runProbe);
