@@ -30,6 +30,7 @@ KundenForm::KundenForm(Datenbank& db, AppState& state, Meldungen& meldungen, QWi
   bemerkungen_->setObjectName(QStringLiteral("Bemerkungen"));
   bemerkungen_->setTabChangesFocus(true);
   limitLength(bemerkungen_, 255);
+  bemerkungen_->setFixedHeight(bemerkungen_->fontMetrics().lineSpacing() * 6);
 
   auto button = [this](const char* name) {
     auto* b = new QPushButton(this);
@@ -49,9 +50,11 @@ KundenForm::KundenForm(Datenbank& db, AppState& state, Meldungen& meldungen, QWi
   speichern_->setEnabled(false);
 
   auto* grid = new QGridLayout;
-  grid->addWidget(nrLabel_, 0, 0);
-  grid->addWidget(laufnummer_label_, 0, 1);
-  grid->setColumnStretch(1, 1);
+  auto* nr = new QHBoxLayout;
+  nr->addWidget(nrLabel_);
+  nr->addWidget(laufnummer_label_);
+  nr->addStretch();
+  grid->addLayout(nr, 0, 0, 1, 2);
   grid->addWidget(nameLabel_, 1, 0, 1, 2);
   grid->addWidget(pruefername_, 2, 0, 1, 2);
   grid->addWidget(bemerkungenLabel_, 3, 0, 1, 2);
@@ -111,7 +114,8 @@ void KundenForm::SpracheAendern() {
 
 void KundenForm::bindNavigator() {
   std::vector<int> keys;
-  RecordSet rs = db_.query(QStringLiteral("SELECT Laufnummer FROM Kunden WHERE Laufnummer>0 ORDER BY Laufnummer"));
+  RecordSet rs =
+      db_.query(QStringLiteral("SELECT Laufnummer FROM Kunden WHERE Laufnummer>0 ORDER BY Laufnummer"));
   for (; !rs.eof(); rs.next()) keys.push_back(rs.value(0).toInt());
   navigator_->setKeys(std::move(keys));
 }
@@ -175,8 +179,9 @@ void KundenForm::SpeichernButton_Click() {
       aendernActive_
           ? db_.exec(QStringLiteral("UPDATE Kunden SET Pruefername=?, Bemerkungen=? WHERE Laufnummer=?"),
                      {name, bemerkungen, laufnummer_})
-          : db_.exec(QStringLiteral("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, ?, ?)"),
-                     {laufnummer_, name, bemerkungen});
+          : db_.exec(
+                QStringLiteral("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, ?, ?)"),
+                {laufnummer_, name, bemerkungen});
   if (!ok) return;  // the store has told the user; the entry stays on screen
 
   setEditing(false);

@@ -49,6 +49,7 @@ PrueferForm::PrueferForm(Datenbank& db, AppState& state, Meldungen& meldungen, Q
   bemerkungen_ = static_cast<QPlainTextEdit*>(named(new QPlainTextEdit(this), "Bemerkungen"));
   bemerkungen_->setTabChangesFocus(true);
   limitLength(bemerkungen_, 255);
+  bemerkungen_->setFixedHeight(bemerkungen_->fontMetrics().lineSpacing() * 6);
   for (QWidget* box : std::initializer_list<QWidget*>{pruefername_, passwort_, wiederholung_, bemerkungen_})
     selectAllOnFocus(box);
 
@@ -64,8 +65,11 @@ PrueferForm::PrueferForm(Datenbank& db, AppState& state, Meldungen& meldungen, Q
   speichern_->setEnabled(false);
 
   auto* grid = new QGridLayout;
-  grid->addWidget(nrLabel_, 0, 0);
-  grid->addWidget(laufnummer_label_, 0, 1);
+  auto* nr = new QHBoxLayout;
+  nr->addWidget(nrLabel_);
+  nr->addWidget(laufnummer_label_);
+  nr->addStretch();
+  grid->addLayout(nr, 0, 0, 1, 2);
   grid->addWidget(nameLabel_, 1, 0, 1, 2);
   grid->addWidget(pruefername_, 2, 0, 1, 2);
   grid->addWidget(passwortLabel_, 3, 0);
@@ -140,7 +144,8 @@ void PrueferForm::SpracheAendern() {
 
 void PrueferForm::bindNavigator() {
   std::vector<int> keys;
-  RecordSet rs = db_.query(QStringLiteral("SELECT Laufnummer FROM Pruefer WHERE Laufnummer>0 ORDER BY Laufnummer"));
+  RecordSet rs =
+      db_.query(QStringLiteral("SELECT Laufnummer FROM Pruefer WHERE Laufnummer>0 ORDER BY Laufnummer"));
   for (; !rs.eof(); rs.next()) keys.push_back(rs.value(0).toInt());
   navigator_->setKeys(std::move(keys));
 }
@@ -249,13 +254,15 @@ void PrueferForm::SpeichernButton_Click() {
   bool ok;
   if (aendernActive_) {
     ok = neuesPasswort
-             ? db_.exec(QStringLiteral("UPDATE Pruefer SET Pruefername=?, Bemerkungen=?, Passwort=? WHERE Laufnummer=?"),
+             ? db_.exec(QStringLiteral(
+                            "UPDATE Pruefer SET Pruefername=?, Bemerkungen=?, Passwort=? WHERE Laufnummer=?"),
                         {name, bemerkungen, hash, laufnummer_})
              : db_.exec(QStringLiteral("UPDATE Pruefer SET Pruefername=?, Bemerkungen=? WHERE Laufnummer=?"),
                         {name, bemerkungen, laufnummer_});
   } else {
     ok = db_.exec(
-        QStringLiteral("INSERT INTO Pruefer (Laufnummer, Pruefername, Passwort, Bemerkungen) VALUES (?, ?, ?, ?)"),
+        QStringLiteral(
+            "INSERT INTO Pruefer (Laufnummer, Pruefername, Passwort, Bemerkungen) VALUES (?, ?, ?, ?)"),
         {laufnummer_, name, hash, bemerkungen});
   }
   if (!ok) return;  // the store has told the user; the entry stays on screen

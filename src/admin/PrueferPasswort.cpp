@@ -14,7 +14,8 @@ bool PrueferPasswortSetzen(Datenbank& db, const QString& name, const QString& pa
                                          "Pruefername = ? COLLATE NAME_NOCASE ORDER BY Laufnummer"),
                           {name});
   std::vector<int> exact, folded;
-  for (; !rs.eof(); rs.next()) (rs.value(1).toString() == name ? exact : folded).push_back(rs.value(0).toInt());
+  for (; !rs.eof(); rs.next())
+    (rs.value(1).toString() == name ? exact : folded).push_back(rs.value(0).toInt());
   const std::vector<int>& found = exact.empty() ? folded : exact;
   if (found.empty()) return fail(QStringLiteral("no tester named '%1'").arg(name));
   if (found.size() > 1) return fail(QStringLiteral("several testers are named '%1'").arg(name));

@@ -64,7 +64,8 @@ Pwdfrm::Pwdfrm(Datenbank& db, AppState& state, Meldungen& /*meldungen*/, QWidget
   } else {
     // Table order; each entry carries its row's number so the password is
     // checked against exactly the row chosen.
-    RecordSet rs = db_.query(QStringLiteral("SELECT Laufnummer, Pruefername FROM Pruefer WHERE Laufnummer>0 ORDER BY rowid"));
+    RecordSet rs = db_.query(
+        QStringLiteral("SELECT Laufnummer, Pruefername FROM Pruefer WHERE Laufnummer>0 ORDER BY rowid"));
     for (; !rs.eof(); rs.next()) user_->addItem(rs.value(1).toString(), rs.value(0));
   }
   user_->setCurrentIndex(user_->count() - 1);

@@ -103,8 +103,9 @@ void SetupForm::spracheWaehlen(int sprache) {
                                 de ? QStringLiteral("Ende Prüfung") : QStringLiteral("End of checking"));
   mainWindow_.setControlCaption(QStringLiteral("PruefungButton"),
                                 de ? QStringLiteral("Prüfung") : QStringLiteral("Checking"));
-  mainWindow_.setControlCaption(QStringLiteral("ZurueckButton"), de ? QStringLiteral("Zurück zum Hauptfenster")
-                                                                     : QStringLiteral("Back to mainscreen"));
+  mainWindow_.setControlCaption(
+      QStringLiteral("ZurueckButton"),
+      de ? QStringLiteral("Zurück zum Hauptfenster") : QStringLiteral("Back to mainscreen"));
   mainWindow_.setControlCaption(QStringLiteral("KabelstatusLabel"),
                                 de ? QStringLiteral("Kabel stecken") : QStringLiteral("Put in cable"));
   mainWindow_.setTitle(Hauptfenstertitel(state_));

@@ -34,18 +34,21 @@ void typeInto(QWidget& dialog, const char* boxName, const QString& text) {
 }
 
 void addPruefer(DbFixture& f, int nr, const QString& name, const QString& passwort) {
-  ASSERT_TRUE(f.db->exec("INSERT INTO Pruefer (Laufnummer, Pruefername, Passwort, Bemerkungen) VALUES (?, ?, ?, '')",
-                         {nr, name, Passwort_Hashen(passwort)}));
+  ASSERT_TRUE(
+      f.db->exec("INSERT INTO Pruefer (Laufnummer, Pruefername, Passwort, Bemerkungen) VALUES (?, ?, ?, '')",
+                 {nr, name, Passwort_Hashen(passwort)}));
 }
 
 void addKunde(DbFixture& f, int nr, const QString& name) {
-  ASSERT_TRUE(f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, ?, '')", {nr, name}));
+  ASSERT_TRUE(
+      f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, ?, '')", {nr, name}));
 }
 
 void addProjekt(DbFixture& f, int nr, int verzeichnis, int kunde, int pruefer) {
-  ASSERT_TRUE(f.db->exec("INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Kunde, Pruefer) "
-                         "VALUES (?, 'P', ?, ?, ?)",
-                         {nr, verzeichnis, kunde, pruefer}));
+  ASSERT_TRUE(
+      f.db->exec("INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Kunde, Pruefer) "
+                 "VALUES (?, 'P', ?, ?, ?)",
+                 {nr, verzeichnis, kunde, pruefer}));
 }
 
 bool login(DbFixture& f, const QString& name, const QString& passwort) {

@@ -40,7 +40,8 @@ TEST(Passwort, SaltedAndNeverMatchingAnEmptyOrDamagedValue) {
 
 TEST(Passwort, DeliveredAdministratorHasTheEmptyPassword) {
   DbFixture f;
-  const QString hash = f.db->scalar("SELECT Passwort FROM Pruefer WHERE Pruefername='Administrator'").toString();
+  const QString hash =
+      f.db->scalar("SELECT Passwort FROM Pruefer WHERE Pruefername='Administrator'").toString();
   EXPECT_TRUE(Passwort_Pruefen(hash, ""));
   EXPECT_FALSE(Passwort_Pruefen(hash, "Administrator"));
 }
@@ -50,7 +51,8 @@ TEST(PrueferPasswort, SetsTheNamedTesterOnly) {
   ASSERT_TRUE(f.db->exec("INSERT INTO Pruefer VALUES (1, 'Müller', '', ''), (2, 'Meier', '', '')"));
   QString error;
   ASSERT_TRUE(PrueferPasswortSetzen(*f.db, "MÜLLER", "neu", &error)) << error.toStdString();
-  EXPECT_TRUE(Passwort_Pruefen(f.db->scalar("SELECT Passwort FROM Pruefer WHERE Laufnummer=1").toString(), "neu"));
+  EXPECT_TRUE(
+      Passwort_Pruefen(f.db->scalar("SELECT Passwort FROM Pruefer WHERE Laufnummer=1").toString(), "neu"));
   EXPECT_EQ(f.db->scalar("SELECT Passwort FROM Pruefer WHERE Laufnummer=2").toString(), "");
 
   EXPECT_FALSE(PrueferPasswortSetzen(*f.db, "M%", "x", &error));  // a wildcard matches nothing

@@ -32,9 +32,9 @@ void neuerPruefer(DbFixture& f, const QString& n, const QString& pw, const QStri
 TEST(PrueferForm, PasswordsThroughDialogAndLogin) {
   struct Case {
     const char* label;
-    QString gesetzt;            // typed twice when the tester is entered
-    QString bemerkungNeu;       // non-empty: afterwards Change, edit only the remarks, Save
-    QString eingegeben;         // typed at the login
+    QString gesetzt;       // typed twice when the tester is entered
+    QString bemerkungNeu;  // non-empty: afterwards Change, edit only the remarks, Save
+    QString eingegeben;    // typed at the login
     bool loginOK;
   } cases[] = {
       {"short password, padded at login", "abc", "", "abc       ", true},
@@ -59,7 +59,8 @@ TEST(PrueferForm, PasswordsThroughDialogAndLogin) {
       click(dlg, "AendernButton");
       typeInto(dlg, "Bemerkungen", c.bemerkungNeu);
       click(dlg, "SpeichernButton");
-      EXPECT_EQ(f.db->scalar("SELECT Bemerkungen FROM Pruefer WHERE Laufnummer=1").toString(), c.bemerkungNeu);
+      EXPECT_EQ(f.db->scalar("SELECT Bemerkungen FROM Pruefer WHERE Laufnummer=1").toString(),
+                c.bemerkungNeu);
       EXPECT_EQ(f.db->scalar("SELECT Passwort FROM Pruefer WHERE Laufnummer=1").toString(), hash);
     }
     f.state.AdministratorAngemeldet = true;  // left over from an earlier login
@@ -111,7 +112,8 @@ TEST(PrueferForm, NewNumberSkipsTheAdministrator) {
     EXPECT_EQ(nummer(dlg), c.expected);
     EXPECT_TRUE(name(dlg).isEmpty());
     EXPECT_TRUE(enabled(dlg, "SpeichernButton"));
-    EXPECT_FALSE(enabled(dlg, "NeuButton") || enabled(dlg, "AendernButton") || enabled(dlg, "LoeschenButton"));
+    EXPECT_FALSE(enabled(dlg, "NeuButton") || enabled(dlg, "AendernButton") ||
+                 enabled(dlg, "LoeschenButton"));
     EXPECT_FALSE(enabled(dlg, "PrueferData"));
     EXPECT_EQ(dlg.focusWidget(), control<QLineEdit>(dlg, "Pruefername"));
   }

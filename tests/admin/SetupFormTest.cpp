@@ -20,7 +20,9 @@ class FakeMainWindow : public MainWindowAccess {
     ++spracheEinstellen;
     storedLanguageSeen = f_.db->scalar("SELECT Language FROM SystemProperties").toInt();
   }
-  void setControlCaption(const QString& objectName, const QString& text) override { captions[objectName] = text; }
+  void setControlCaption(const QString& objectName, const QString& text) override {
+    captions[objectName] = text;
+  }
   void setTitle(const QString& t) override { title = t; }
 
   int spracheEinstellen = 0;

@@ -45,7 +45,8 @@ bool readSecretLine(const char* prompt, QString* line) {
 
 int runPassword(const QStringList& argsIn) {
   QStringList args = argsIn;
-  const QString dataDir = takeOption(args, QStringLiteral("--data-dir"), QCoreApplication::applicationDirPath());
+  const QString dataDir =
+      takeOption(args, QStringLiteral("--data-dir"), QCoreApplication::applicationDirPath());
   if (args.size() != 1) {
     std::fprintf(stderr, "usage: r5d password [--data-dir DIR] NAME\n");
     return 2;
@@ -77,6 +78,7 @@ int runPassword(const QStringList& argsIn) {
 
 }  // namespace
 
-static R5dCommandRegistration reg("password",
-                                  "password [--data-dir DIR] NAME   set the password of tester NAME (read twice from standard input)",
-                                  runPassword);
+static R5dCommandRegistration reg(
+    "password",
+    "password [--data-dir DIR] NAME   set the password of tester NAME (read twice from standard input)",
+    runPassword);
