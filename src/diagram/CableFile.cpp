@@ -28,7 +28,8 @@ bool parseContact(const QString& token, Contact& c, QString& why) {
 }
 }  // namespace
 
-std::optional<std::vector<ConnectionRow>> parseCableText(const QString& text, const QString& name, QString* error) {
+std::optional<std::vector<ConnectionRow>> parseCableText(const QString& text, const QString& name,
+                                                         QString* error) {
   std::vector<ConnectionRow> rows;
   const QStringList lines = text.split('\n');
   static const QRegularExpression blanks("\\s+");
@@ -49,7 +50,8 @@ std::optional<std::vector<ConnectionRow>> parseCableText(const QString& text, co
     if (!parseContact(tokens[0], a, why) || !parseContact(tokens[1], b, why)) return fail(why);
     if (a == b) return fail(QString("%1 is connected to itself").arg(tokens[0]));
     if (a.conn == 2 && b.conn == 1)
-      return fail(QString("runs from connector 2 to connector 1; write it as '%1 %2'").arg(tokens[1], tokens[0]));
+      return fail(
+          QString("runs from connector 2 to connector 1; write it as '%1 %2'").arg(tokens[1], tokens[0]));
     if (b < a)
       return fail(QString("runs from a higher to a lower pin of connector %1; write it as '%2 %3'")
                       .arg(a.conn)

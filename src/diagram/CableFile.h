@@ -12,5 +12,6 @@
 // connector 2 to connector 1, from a higher to a lower pin of one connector,
 // or from a pin to itself is refused. Rows are numbered 1, 2, ... in file order.
 // On failure returns nothing and sets error to a message naming the line.
-std::optional<std::vector<ConnectionRow>> parseCableText(const QString& text, const QString& name, QString* error);
+std::optional<std::vector<ConnectionRow>> parseCableText(const QString& text, const QString& name,
+                                                         QString* error);
 std::optional<std::vector<ConnectionRow>> readCableFile(const QString& path, QString* error);

@@ -28,12 +28,19 @@ class DiagramWidget : public QWidget {
   const Schaltbild& schaltbild() const { return *bild_; }
 
   // Places connector 2 at the right edge of a screen this wide (twips).
-  void setScreenWidth(int twips) { bild_->setScreenWidth(twips); }
+  void setScreenWidth(int twips) {
+    bild_->setScreenWidth(twips);
+    updateGeometry();
+  }
 
   void PinsAnzeigen1() { bild_->PinsAnzeigen1(); }
   void PinsAnzeigen2() { bild_->PinsAnzeigen2(); }
-  bool SollverbindungenZeichnen(Datenbank& db, const QColor& farbe) { return bild_->SollverbindungenZeichnen(db, farbe); }
-  bool IstverbindungenZeichnen(Datenbank& db, const QColor& farbe) { return bild_->IstverbindungenZeichnen(db, farbe); }
+  bool SollverbindungenZeichnen(Datenbank& db, const QColor& farbe) {
+    return bild_->SollverbindungenZeichnen(db, farbe);
+  }
+  bool IstverbindungenZeichnen(Datenbank& db, const QColor& farbe) {
+    return bild_->IstverbindungenZeichnen(db, farbe);
+  }
   bool TabelleZeichnen(Datenbank& db, const QString& tabelle, const QColor& farbe) {
     return bild_->TabelleZeichnen(db, tabelle, farbe);
   }

@@ -27,8 +27,9 @@ std::optional<qint64> farbwert(const RecordSet& rs, int column) {
 void FarbenEinstellen(Datenbank& db, AppState& state) {
   RecordSet projekt;
   if (!state.AktuellerProjektname.isEmpty()) {
-    projekt = db.query(Auswahl + " FROM Projekte WHERE Projektname = ? COLLATE NAME_NOCASE"
-                                 " ORDER BY (Verzeichnis = ?) DESC LIMIT 1",
+    projekt = db.query(Auswahl +
+                           " FROM Projekte WHERE Projektname = ? COLLATE NAME_NOCASE"
+                           " ORDER BY (Verzeichnis = ?) DESC LIMIT 1",
                        {state.AktuellerProjektname, state.AktuellesVerzeichnis});
   }
   const RecordSet system = db.query(Auswahl + " FROM SystemProperties LIMIT 1");

@@ -29,7 +29,9 @@ struct Messverbindungen {
   int Anzahl11() const { return int(Messverbindungen11.size()); }
   int Anzahl12() const { return int(Messverbindungen12.size()); }
   int Anzahl22() const { return int(Messverbindungen22.size()); }
-  bool leer() const { return Messverbindungen11.empty() && Messverbindungen12.empty() && Messverbindungen22.empty(); }
+  bool leer() const {
+    return Messverbindungen11.empty() && Messverbindungen12.empty() && Messverbindungen22.empty();
+  }
   void clear() {
     Messverbindungen11.clear();
     Messverbindungen12.clear();

@@ -55,8 +55,8 @@ bool Schaltbild::TabelleZeichnen(Datenbank& db, const QString& tabelle, const QC
   rows.reserve(rs.size());
   for (; !rs.eof(); rs.next())
     rows.push_back(ConnectionRow{rs.value("Laufnummer").toInt(), rs.value("Conn1").toInt(),
-                                 rs.value("Pin1").toInt(), rs.value("Conn2").toInt(), rs.value("Pin2").toInt(),
-                                 rs.value("ColorRed").toBool()});
+                                 rs.value("Pin1").toInt(), rs.value("Conn2").toInt(),
+                                 rs.value("Pin2").toInt(), rs.value("ColorRed").toBool()});
   LinienZeichnen(std::move(rows), farbe);
   return true;
 }
@@ -81,7 +81,8 @@ void Schaltbild::MessverbindungenPlatzieren(const QColor& farbe) {
 }
 
 void Schaltbild::MessJunctionPlatzieren() {
-  const QColor farbe = state_.FarbeJunction.isValid() ? state_.FarbeJunction : farbeToColor(Vorgabefarben::Junction);
+  const QColor farbe =
+      state_.FarbeJunction.isValid() ? state_.FarbeJunction : farbeToColor(Vorgabefarben::Junction);
   junctions_ = ::MessJunctionPlatzieren(listen_, layout_, farbe);
   melden();
 }
@@ -98,7 +99,8 @@ void Schaltbild::zeichnen(const std::vector<QLine>& segmente, const QColor& farb
     QPainter p(&linien_);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(farbe, 0));
-    for (const QLine& s : segmente) p.drawLine(QPoint(px(s.x1()), px(s.y1())), QPoint(px(s.x2()), px(s.y2())));
+    for (const QLine& s : segmente)
+      p.drawLine(QPoint(px(s.x1()), px(s.y1())), QPoint(px(s.x2()), px(s.y2())));
   }
   melden();
 }
@@ -138,7 +140,8 @@ void Schaltbild::setStubFarbe(int conn, int pin, const QColor& farbe) {
 int Schaltbild::px(double twips) const { return twipsToPx(twips, dpi_); }
 
 QRect Schaltbild::pxRect(const QRectF& r) const {
-  return QRect(QPoint(px(r.left()), px(r.top())), QPoint(px(r.left() + r.width()) - 1, px(r.top() + r.height()) - 1));
+  return QRect(QPoint(px(r.left()), px(r.top())),
+               QPoint(px(r.left() + r.width()) - 1, px(r.top() + r.height()) - 1));
 }
 
 QSize Schaltbild::pxSize() const { return QSize(px(layout_.windowWidth()), px(layout_.windowHeight())); }
@@ -151,7 +154,8 @@ void Schaltbild::paint(QPainter& p) const {
   paintPanel(p, 2);
   const double half = JunctionMark::Size / 2.0;
   for (const JunctionMark& m : junctions_)
-    if (m.sichtbar) p.fillRect(pxRect(QRectF(m.x - half, m.y - half, JunctionMark::Size, JunctionMark::Size)), m.farbe);
+    if (m.sichtbar)
+      p.fillRect(pxRect(QRectF(m.x - half, m.y - half, JunctionMark::Size, JunctionMark::Size)), m.farbe);
   p.restore();
 }
 
@@ -160,7 +164,8 @@ void Schaltbild::paintPanel(QPainter& p, int conn) const {
   const QRect panelPx = pxRect(panel);
   const QPointF o = panel.topLeft();
   auto linie = [&](const QLineF& l) {
-    p.drawLine(QPoint(px(l.x1() + o.x()), px(l.y1() + o.y())), QPoint(px(l.x2() + o.x()), px(l.y2() + o.y())));
+    p.drawLine(QPoint(px(l.x1() + o.x()), px(l.y1() + o.y())),
+               QPoint(px(l.x2() + o.x()), px(l.y2() + o.y())));
   };
   p.save();
   p.fillRect(panelPx, hintergrund());
@@ -186,7 +191,8 @@ void Schaltbild::paintPanel(QPainter& p, int conn) const {
     p.drawText(r, Qt::AlignCenter, QString::number(pin));
   }
   for (int pin = 1; pin <= PinsPerConnector; ++pin)
-    p.fillRect(pxRect(DiagramLayout::pinRect(conn, pin).translated(panel.topLeft())), pinFarben_[conn - 1][pin]);
+    p.fillRect(pxRect(DiagramLayout::pinRect(conn, pin).translated(panel.topLeft())),
+               pinFarben_[conn - 1][pin]);
   p.restore();
 }
 

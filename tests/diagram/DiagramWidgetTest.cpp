@@ -17,10 +17,11 @@ TEST(DiagramWidget, WheelMovesTheViewWithinItsRange) {
     int top, delta, expected;
   };
   const Step steps[] = {
-      {0, 120, 0},          {0, -120, -120},      {-9240, -120, -9240}, {-9180, -120, -9300},
-      {-9300, 120, -9180},  {-1000, -240, -1240}, {-1000, 240, -760},   {-120, 240, -120},
+      {0, 120, 0},         {0, -120, -120},      {-9240, -120, -9240}, {-9180, -120, -9300},
+      {-9300, 120, -9180}, {-1000, -240, -1240}, {-1000, 240, -760},   {-120, 240, -120},
   };
-  for (const Step& s : steps) EXPECT_EQ(Mausrad_Verschieben(s.top, s.delta), s.expected) << s.top << " " << s.delta;
+  for (const Step& s : steps)
+    EXPECT_EQ(Mausrad_Verschieben(s.top, s.delta), s.expected) << s.top << " " << s.delta;
 
   AppState state;
   DiagramWidget w(state);
@@ -70,9 +71,9 @@ TEST(DiagramWidget, LinesAndVisibleMarksAreDrawnAndErasedToBackground) {
   w.LinienZeichnen({row(1, 1, 1, 3), row(1, 1, 1, 5)}, blue);
 
   const Schaltbild& b = w.schaltbild();
-  const QPoint onRun(b.px(1635), b.px(572));     // first run from the panel edge to the lane
-  const QPoint onTrunk(b.px(1695), b.px(1800));  // lane between pins 3 and 5
-  const QPoint mark(b.px(1695), b.px(1372));     // visible T at pin 3
+  const QPoint onRun(b.px(1635), b.px(572));             // first run from the panel edge to the lane
+  const QPoint onTrunk(b.px(1695), b.px(1800));          // lane between pins 3 and 5
+  const QPoint mark(b.px(1695), b.px(1372));             // visible T at pin 3
   const QPoint corner(b.px(1695 - 40), b.px(572 - 40));  // the top corner has no visible mark
 
   QImage img = w.grab().toImage();
@@ -92,8 +93,9 @@ TEST(DiagramWidget, LinesAndVisibleMarksAreDrawnAndErasedToBackground) {
 
 TEST(DiagramWidget, DrawsTheWorkingTableInContactOrder) {
   DbFixture f;
-  ASSERT_TRUE(f.db->exec("INSERT INTO Verbindungen_Temp VALUES (1,1,7,2,9,0), (2,1,2,1,4,0), (3,2,3,2,8,0),"
-                         " (4,1,2,1,3,0)"));
+  ASSERT_TRUE(
+      f.db->exec("INSERT INTO Verbindungen_Temp VALUES (1,1,7,2,9,0), (2,1,2,1,4,0), (3,2,3,2,8,0),"
+                 " (4,1,2,1,3,0)"));
   Schaltbild bild(f.state);
   ASSERT_TRUE(bild.SollverbindungenZeichnen(*f.db, Qt::blue));
   const auto& l = bild.listen();

@@ -7,9 +7,10 @@
 namespace {
 
 void addProject(DbFixture& f, int nr, const QString& name, int kunde, const QVariantList& farben) {
-  ASSERT_TRUE(f.db->exec("INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, NormalFarbe, "
-                         "Kurzschlussfarbe, WackelkontaktFarbe, JunctionFarbe) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                         QVariantList{nr, name, kunde} + farben));
+  ASSERT_TRUE(
+      f.db->exec("INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, NormalFarbe, "
+                 "Kurzschlussfarbe, WackelkontaktFarbe, JunctionFarbe) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                 QVariantList{nr, name, kunde} + farben));
 }
 
 std::vector<qint64> loaded(const AppState& s) {
@@ -22,8 +23,9 @@ TEST(FarbenEinstellen, ProjectRowElseSettingsRowElseFixedColours) {
   FarbenEinstellen(*f.db, f.state);
   EXPECT_EQ(loaded(f.state), (std::vector<qint64>{16711680, 255, 36095, 40960}));
 
-  ASSERT_TRUE(f.db->exec("UPDATE SystemProperties SET NormalFarbe = 1, Kurzschlussfarbe = 2,"
-                         " WackelkontaktFarbe = 3, JunctionFarbe = NULL"));
+  ASSERT_TRUE(
+      f.db->exec("UPDATE SystemProperties SET NormalFarbe = 1, Kurzschlussfarbe = 2,"
+                 " WackelkontaktFarbe = 3, JunctionFarbe = NULL"));
   addProject(f, 1, "Müller 50%", 4, {11, 12, QVariant(), 14});
   addProject(f, 2, "Müller 50%", 5, {21, 22, 23, 24});
   addProject(f, 3, "Anderes", 4, {31, 32, 33, 34});

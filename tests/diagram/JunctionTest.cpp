@@ -66,7 +66,10 @@ TEST(Junctions, MarksOnlyTheTeesOfSharedLanes) {
     EXPECT_EQ(marks.size(), c.placed) << c.name;
     EXPECT_EQ(visible(marks), c.shown) << c.name;
     for (const auto& m : marks)
-      EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const QLine& s) { return onSegment({m.x, m.y}, s); }))
+      EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
+                              [&](const QLine& s) {
+                                return onSegment({m.x, m.y}, s);
+                              }))
           << c.name << ": mark off the lines at " << m.x << "," << m.y;
   }
 }

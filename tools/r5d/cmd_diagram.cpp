@@ -42,15 +42,18 @@ static int runDiagram(const QStringList& argsIn) {
     return 1;
   }
   const auto& l = bild.listen();
-  std::printf("%s: %d brackets on connector 1, %d crossing lines, %d brackets on connector 2, %d of %d junction marks shown\n",
-              qPrintable(args[1]), l.Anzahl11(), l.Anzahl12(), l.Anzahl22(),
-              int(std::count_if(bild.junctions().begin(), bild.junctions().end(),
-                                [](const JunctionMark& m) { return m.sichtbar; })),
-              bild.AnzahlJunctions());
+  std::printf(
+      "%s: %d brackets on connector 1, %d crossing lines, %d brackets on connector 2, %d of %d junction "
+      "marks shown\n",
+      qPrintable(args[1]), l.Anzahl11(), l.Anzahl12(), l.Anzahl22(),
+      int(std::count_if(bild.junctions().begin(), bild.junctions().end(),
+                        [](const JunctionMark& m) { return m.sichtbar; })),
+      bild.AnzahlJunctions());
   return 0;
 }
 
-static R5dCommandRegistration reg("diagram",
-                                  "diagram LIST.txt OUT.png [--screen-width TWIPS]  draw a connection list as the "
-                                  "editor shows it (15 twips per pixel)",
-                                  runDiagram);
+static R5dCommandRegistration reg(
+    "diagram",
+    "diagram LIST.txt OUT.png [--screen-width TWIPS]  draw a connection list as the "
+    "editor shows it (15 twips per pixel)",
+    runDiagram);
