@@ -11,6 +11,8 @@
 #include "app/EditorPlaceholder.h"
 #include "app/MainDialogs.h"
 #include "app/Mainform.h"
+#include "admin/SetupForm.h"
+#include <QTest>
 #include "support/TestSupport.h"
 
 namespace {
@@ -213,6 +215,27 @@ TEST(Mainform, HelpOpensThePageOfTheCurrentLanguage) {
   f.state.Sprache = 3;
   f.form.mnuHilfe_Click();
   EXPECT_EQ(opened, (QStringList{"R5D-XP_D.html", "R5D-XP_E.html"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The real setup dialog renames the real main window at once.
+TEST(MainformWithSetup, FlagClickRenamesTheMainWindow) {
+  for (const char* project : {"", "Kabelbaum 7"}) {
+    MainFixture f;
+    f.state.AktuellerProjektname = project;
+    SetupForm setup(*f.db, f.state, *f.meldungen, f.form);
+    QTest::mouseClick(setup.findChild<QWidget*>("SpracheEnglisch"), Qt::LeftButton);
+    EXPECT_EQ(f.form.windowTitle(), *project ? QString("R5D-XP   Cable: ") + project : QString("R5D-XP"));
+    EXPECT_EQ(f.form.menu("mnuBearbeiten")->title(), "Edit");
+    EXPECT_EQ(f.form.findChild<QPushButton*>("PruefungButton")->text(), "Checking");
+    EXPECT_EQ(f.form.findChild<QLabel*>("KabelstatusLabel")->text(), "Put in cable");
+    QTest::mouseClick(setup.findChild<QWidget*>("SpracheDeutsch"), Qt::LeftButton);
+    EXPECT_EQ(f.form.windowTitle(), *project ? QString("R5D-XP   Kabel: ") + project : QString("R5D-XP"));
+    EXPECT_EQ(f.form.action("mnuKabelpruefen")->text(), "Kabel prüfen");
+  }
 }
 
 }  // namespace
