@@ -38,9 +38,9 @@ struct SimProcess {
 };
 
 TEST(PtyIntegration, ProgramTalksToSimulatorOverPseudoTerminal) {
-  const QString binary = qEnvironmentVariable("R5D_BINARY_DIR") + "/tools/r5d-sim/r5d-sim";
-  if (!QFileInfo(binary).isExecutable()) GTEST_SKIP() << "r5d-sim not built: " << qPrintable(binary);
-  const QString cableFile = sourcePath("resources/sample-cable.txt");
+  const QString binary = QStringLiteral(R5D_SIM_BINARY);
+  ASSERT_TRUE(QFileInfo(binary).isExecutable()) << qPrintable(binary);
+  const QString cableFile = QStringLiteral(R5D_SAMPLE_CABLE);
 
   DbFixture f;
   ASSERT_TRUE(f.db->exec("UPDATE SystemProperties SET ComAutomatisch=0, Comport=2"));

@@ -2,7 +2,6 @@
 
 #include "sim/Cable.h"
 #include "sim/SimTester.h"
-#include "support/TestSupport.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ TEST(SimCable, BadLinesAreNamed) {
 
 TEST(SimCable, SampleCableLoads) {
   QString error;
-  const auto cable = sim::loadCableFile(sourcePath("resources/sample-cable.txt"), &error);
+  const auto cable = sim::loadCableFile(R5D_SAMPLE_CABLE, &error);
   ASSERT_TRUE(cable) << qPrintable(error);
   const sim::Partners t = cable->partners();
   EXPECT_EQ(t[96 + 1 - 1], 1);
