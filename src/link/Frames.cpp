@@ -13,7 +13,8 @@ PartnerTable partnerTableFromFrame(const QByteArray& frame) {
   PartnerTable t{};
   const QByteArray bytes = Hex_Dekodieren(frame);
   // Byte 193 comes from the checksum digits and is not part of the table.
-  for (int p = 1; p <= TestPoints && p <= bytes.size(); ++p) t[p - 1] = static_cast<unsigned char>(bytes.at(p - 1));
+  for (int p = 1; p <= TestPoints && p <= bytes.size(); ++p)
+    t[p - 1] = static_cast<unsigned char>(bytes.at(p - 1));
   return t;
 }
 

@@ -70,7 +70,8 @@ bool TesterLink::Befehl_Senden(QByteArray& text, qint64 laenge) {
   }
   Antwort = port_.readAll();
   if (!Antwort.isEmpty() && Pruefsumme_OK()) return true;
-  meldungen_.Box(QStringLiteral("Communication-Error"), QStringLiteral("Communication-Error"), MsgFlags::Critical);
+  meldungen_.Box(QStringLiteral("Communication-Error"), QStringLiteral("Communication-Error"),
+                 MsgFlags::Critical);
   return false;
 }
 
@@ -151,5 +152,6 @@ bool TesterLink::ComAutomatisch_Waehlen() {
 
 bool TesterLink::Comport_Waehlen(int n) {
   if (n < 1 || n > SearchPorts) return false;
-  return db_.exec(QStringLiteral("UPDATE SystemProperties SET COMAutomatisch=FALSE,Comport=") + QString::number(n));
+  return db_.exec(QStringLiteral("UPDATE SystemProperties SET COMAutomatisch=FALSE,Comport=") +
+                  QString::number(n));
 }

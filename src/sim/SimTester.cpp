@@ -1,5 +1,7 @@
 #include "sim/SimTester.h"
 
+#include <QByteArrayList>
+
 namespace sim {
 
 namespace {
@@ -119,14 +121,13 @@ void SimTester::reply(QByteArray bytes, bool hasChecksum) {
 void SimTester::handleFrame(const QByteArray& body) {
   if (faults.silent) return;
   // Two-letter commands: the second letter is the first plus 2.
-  if (body.size() == 2 && body[1] == body[0] + 2) {
+  static const QByteArrayList known{"HJ", "IK", "CE", "EG", "DF", "GI"};
+  if (known.contains(body)) {
     if (faults.ignoreCommands > 0) {
       --faults.ignoreCommands;
       return;
     }
     if (faults.deaf && body != "HJ") return;
-    ++commandsHandled;
-    lastCommand = body;
     const QByteArray ack(1, ACK);
     if (body == "HJ") {
       out_.append(faults.lfOnProbe ? LF : ACK);
@@ -136,7 +137,7 @@ void SimTester::handleFrame(const QByteArray& body) {
       reply(ack + frame('E', QByteArray(reinterpret_cast<const char*>(settings.data()), 4)), true);
     } else if (body == "DF") {
       reply(ack + frame('D', partnerPayload(storedTable)), true);
-    } else if (body == "GI") {
+    } else {  // GI
       QByteArray r = ack;
       for (int k = 0; k < cycles; ++k) {
         Partners t = reading(k);
@@ -150,9 +151,6 @@ void SimTester::handleFrame(const QByteArray& body) {
         r += frame('G', partnerPayload(t));
       }
       reply(r, true);
-    } else {
-      --commandsHandled;
-      lastCommand.clear();
     }
     return;
   }
@@ -179,8 +177,6 @@ void SimTester::handleFrame(const QByteArray& body) {
   } else {
     for (int p = 1; p <= Points; ++p) storedTable[p - 1] = byte(p - 1);
   }
-  ++commandsHandled;
-  lastCommand = QByteArray(1, cmd);
   reply(QByteArray(1, ACK), false);
 }
 

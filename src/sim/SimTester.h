@@ -12,12 +12,12 @@ namespace sim {
 
 // Ways the simulated tester can misbehave.
 struct Faults {
-  bool silent = false;        // answers nothing at all
-  bool lfOnProbe = false;     // answers the presence probe "HJ" with LF
-  bool deaf = false;          // answers the presence probe, nothing else
-  int badChecksum = 0;        // the next k frame replies carry a wrong checksum
-  int shortReplies = 0;       // the next k replies lose their last byte
-  int ignoreCommands = 0;     // the next k commands get no reply
+  bool silent = false;     // answers nothing at all
+  bool lfOnProbe = false;  // answers the presence probe "HJ" with LF
+  bool deaf = false;       // answers the presence probe, nothing else
+  int badChecksum = 0;     // the next k frame replies carry a wrong checksum
+  int shortReplies = 0;    // the next k replies lose their last byte
+  int ignoreCommands = 0;  // the next k commands get no reply
 };
 
 // The R5D tester as the serial line sees it: bytes written by the host go
@@ -46,10 +46,8 @@ class SimTester {
   // Device state, as the host last set it.
   std::array<std::uint8_t, 4> settings{5, 0, 0, 0};
   Partners storedTable = identityPartners();
-  int cycles = 1;          // frames per "GI", from the last "F"
-  int pieceCounter = 0;    // from the last "F"
-  int commandsHandled = 0;
-  QByteArray lastCommand;  // command letters of the last accepted frame
+  int cycles = 1;        // frames per "GI", from the last "F"
+  int pieceCounter = 0;  // from the last "F"
 
   // What one cycle would report now (cycle index 0-based within a reply).
   Partners reading(int cycleInReply) const;

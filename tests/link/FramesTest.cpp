@@ -30,8 +30,8 @@ TEST(Frames, PartnerTableBecomesRowsAndStatements) {
   PartnerTable t = identityPartnerTable();
   t[20 - 1] = 5;
   t[99 - 1] = 5;
-  t[120 - 1] = 5;    // a second point of connector 2 with the same partner
-  t[192 - 1] = 97;   // highest point to the first of connector 2
+  t[120 - 1] = 5;   // a second point of connector 2 with the same partner
+  t[192 - 1] = 97;  // highest point to the first of connector 2
   const QByteArray frame = cycleFrame(t);
   ASSERT_EQ(frame.size(), CycleFrameLength);
   const PartnerTable decoded = partnerTableFromFrame(frame);
@@ -43,8 +43,10 @@ TEST(Frames, PartnerTableBecomesRowsAndStatements) {
                          "INSERT INTO Verbindungen_Aktuell values(120,1,5,2,120-96,0)",
                          "INSERT INTO Verbindungen_Aktuell values(192,2,97-96,2,192-96,0)"}));
 
-  const std::vector<ConnectionRow> expected{
-      {20, 1, 5, 1, 20, false}, {99, 1, 5, 2, 3, false}, {120, 1, 5, 2, 24, false}, {192, 2, 1, 2, 96, false}};
+  const std::vector<ConnectionRow> expected{{20, 1, 5, 1, 20, false},
+                                            {99, 1, 5, 2, 3, false},
+                                            {120, 1, 5, 2, 24, false},
+                                            {192, 2, 1, 2, 96, false}};
   EXPECT_EQ(connectionRows(decoded), expected);
   DbFixture f;
   for (const char* table : {"Verbindungen_Aktuell", "Wackelkontakte", "Verbindungen_Temp"}) {
@@ -66,7 +68,8 @@ TEST(Frames, OutOfRangePartnersAndUnknownTablesWriteNothing) {
   EXPECT_EQ(partnerInsertStatement("Verbindungen_Temp", 1, 0), QString());
   EXPECT_EQ(partnerInsertStatement("Verbindungen_Temp", 193, 5), QString());
   // A loose contact may report a point with itself.
-  EXPECT_EQ(partnerInsertStatement("Wackelkontakte", 100, 100), "INSERT INTO Wackelkontakte values(100,2,100-96,2,100-96,0)");
+  EXPECT_EQ(partnerInsertStatement("Wackelkontakte", 100, 100),
+            "INSERT INTO Wackelkontakte values(100,2,100-96,2,100-96,0)");
 
   DbFixture f;
   EXPECT_FALSE(insertPartnerTable(*f.db, "Verbindungen; DROP TABLE Kunden", t));

@@ -8,7 +8,7 @@ TEST(Hex, DigitsArePaddedUpperCase) {
     const char* hex2;
     const char* hex4;
   };
-  const Case cases[] = {{5, "05", "0005"},  {420, "1A4", "01A4"}, {0, "00", "0000"},
+  const Case cases[] = {{5, "05", "0005"},   {420, "1A4", "01A4"}, {0, "00", "0000"},
                         {255, "FF", "00FF"}, {-1, "FFFF", "FFFF"}, {10, "0A", "000A"}};
   for (const Case& c : cases) {
     EXPECT_EQ(Hex2(c.n), QByteArray(c.hex2)) << c.n;
@@ -51,5 +51,6 @@ TEST(Hex, DecodingTakesDigitPairsFromPositionThree) {
   EXPECT_EQ(Hex_Dekodieren(frame), QByteArray("\x05\xA4\xFF\x12", 4));
   EXPECT_EQ(Hex_Dekodieren("\x02M"), QByteArray());
   // A pair with a character that is no upper-case hex digit gives 0.
-  EXPECT_EQ(Hex_Dekodieren(QByteArray(1, Ctl::STX) + "M0G1a3C00" + Ctl::ETX), QByteArray("\x00\x00\x3C\x00", 4));
+  EXPECT_EQ(Hex_Dekodieren(QByteArray(1, Ctl::STX) + "M0G1a3C00" + Ctl::ETX),
+            QByteArray("\x00\x00\x3C\x00", 4));
 }

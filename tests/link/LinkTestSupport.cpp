@@ -5,7 +5,8 @@
 #include "sim/SimTester.h"
 
 void FakeEventPump::waitForEvents() {
-  if (++waits > stepLimit) throw std::runtime_error("wait without end: tick timer off or condition never met");
+  if (++waits > stepLimit)
+    throw std::runtime_error("wait without end: tick timer off or condition never met");
   for (auto& f : onWait) f();
   if (enabled_) {
     ++ticks;

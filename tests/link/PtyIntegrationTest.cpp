@@ -17,7 +17,8 @@ namespace {
 // Sends "GI" and collects the whole reply of n cycles, four ticks a cycle.
 QByteArray cycles(TesterLink& link, int n) {
   link.Befehl_Abschicken(QByteArray(1, Ctl::STX) + "GI");
-  while (link.Communication().bytesWaiting() != cycleReplyLength(n) && link.Tickzaehler <= 4 * n) link.DoEvents();
+  while (link.Communication().bytesWaiting() != cycleReplyLength(n) && link.Tickzaehler <= 4 * n)
+    link.DoEvents();
   return link.Communication().readAll().mid(1);
 }
 

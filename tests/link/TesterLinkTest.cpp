@@ -25,7 +25,8 @@ struct LinkFixture : ::testing::Test {
   // Ticks between consecutive writes of the same command.
   std::vector<qint64> writeGaps() const {
     std::vector<qint64> gaps;
-    for (size_t i = 1; i < port.writes.size(); ++i) gaps.push_back(port.writes[i].tick - port.writes[i - 1].tick);
+    for (size_t i = 1; i < port.writes.size(); ++i)
+      gaps.push_back(port.writes[i].tick - port.writes[i - 1].tick);
     return gaps;
   }
 };

@@ -40,7 +40,8 @@ TEST(SimCable, NetsReportTheirLowestPoint) {
 }
 
 TEST(SimCable, BadLinesAreNamed) {
-  for (const char* text : {"1/5\n", "1/5 3/7\n", "1/0 1/2\n", "1/97 2/1\n", "1/5 2/x\n", "a b\n", "1/2 1/3 1/4\n"}) {
+  for (const char* text :
+       {"1/5\n", "1/5 3/7\n", "1/0 1/2\n", "1/97 2/1\n", "1/5 2/x\n", "a b\n", "1/2 1/3 1/4\n"}) {
     QString error;
     EXPECT_FALSE(sim::parseCable(QString("# ok\n") + text, &error)) << text;
     EXPECT_TRUE(error.startsWith("line 2")) << qPrintable(error);
@@ -136,6 +137,14 @@ TEST_F(SimProtocol, Faults) {
   EXPECT_NE(bad.mid(11, 2), good.mid(11, 2));
   EXPECT_EQ(bad.left(11), good.left(11));
 
+  tester.faults.shortReplies = 1;
+  EXPECT_EQ(ask(cmd("EG")), good.left(13));
+  tester.faults.ignoreCommands = 1;
+  EXPECT_EQ(ask(cmd("IK")), QByteArray());
+  tester.faults.deaf = true;
+  EXPECT_EQ(ask(cmd("IK")), QByteArray());
+  EXPECT_EQ(ask(cmd("HJ")), QByteArray(1, ACK));
+  tester.faults.deaf = false;
   tester.faults.silent = true;
   EXPECT_EQ(ask(cmd("HJ")), QByteArray());
   tester.faults.silent = false;

@@ -22,7 +22,9 @@ QString describe(const sim::SimTester& t) {
       .arg(t.pieceCounter)
       .arg(t.settings[0], 2, 16, QLatin1Char('0'))
       .arg(t.settings[1], 2, 16, QLatin1Char('0'))
-      .arg(t.faults.silent ? "on" : t.faults.deaf ? "deaf" : "off")
+      .arg(t.faults.silent ? "on"
+           : t.faults.deaf ? "deaf"
+                           : "off")
       .arg(t.faults.lfOnProbe ? "on" : "off")
       .arg(t.faults.badChecksum);
 }
@@ -39,7 +41,8 @@ QString runSimCommand(sim::SimTester& tester, const QString& line, bool* quit) {
     return QStringLiteral("bye");
   }
   if (cmd == "plug") {
-    if (w.size() != 2 && !(w.size() == 4 && w[2] == "bounce")) return QStringLiteral("usage: plug FILE [bounce N]");
+    if (w.size() != 2 && !(w.size() == 4 && w[2] == "bounce"))
+      return QStringLiteral("usage: plug FILE [bounce N]");
     QString error;
     const auto cable = sim::loadCableFile(w[1], &error);
     if (!cable) return QStringLiteral("error: ") + error;
@@ -72,13 +75,15 @@ QString runSimCommand(sim::SimTester& tester, const QString& line, bool* quit) {
     (cmd == "silent" ? tester.faults.silent : cmd == "lf" ? tester.faults.lfOnProbe : tester.faults.deaf) = v;
     return QStringLiteral("%1 %2").arg(cmd, v ? "on" : "off");
   }
-  if (cmd == "badsum") {
+  if (cmd == "badsum" || cmd == "short") {
     const int k = w.size() == 2 ? w[1].toInt(&ok) : 0;
-    if (w.size() != 2 || !ok || k < 0) return QStringLiteral("usage: badsum K");
-    tester.faults.badChecksum = k;
-    return QStringLiteral("badsum %1").arg(k);
+    if (w.size() != 2 || !ok || k < 0) return QStringLiteral("usage: %1 K").arg(cmd);
+    (cmd == "badsum" ? tester.faults.badChecksum : tester.faults.shortReplies) = k;
+    return QStringLiteral("%1 %2").arg(cmd).arg(k);
   }
   if (cmd == "status") return describe(tester);
-  return QStringLiteral("unknown command '%1' (plug FILE, unplug, loose POINTS, silent, deaf, lf, badsum K, status, quit)")
+  return QStringLiteral(
+             "unknown command '%1' (plug FILE, unplug, loose POINTS, silent, deaf, lf, badsum K, status, "
+             "quit)")
       .arg(cmd);
 }

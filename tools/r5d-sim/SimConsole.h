@@ -15,6 +15,7 @@ class SimTester;
 //   deaf [on|off]    answer only the presence probe
 //   lf [on|off]      answer the presence probe with LF
 //   badsum K         wrong checksum on the next K frame replies
+//   short K          the next K replies lose their last byte
 //   status           print the tester's state
 //   quit             end the simulator
 // Returns the line to print (empty for none); sets *quit on "quit".

@@ -1,5 +1,7 @@
 // r5d-sim: the simulated R5D tester on a pseudo-terminal, linked as
 // DIR/ports/COMn so that the program finds it as port n.
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "PtyLine.h"
 #include "SimConsole.h"
@@ -37,10 +38,11 @@ void onSignal(int) {
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: r5d-sim --data-dir DIR --port N [--cable FILE] [--bounce N] [--pace]\n"
-               "  links a simulated tester as DIR/ports/COMN; commands on standard input:\n"
-               "  plug FILE, unplug, loose POINTS, silent|deaf|lf [on|off], badsum K, status, quit\n");
+  std::fprintf(
+      stderr,
+      "usage: r5d-sim --data-dir DIR --port N [--cable FILE] [--bounce N] [--pace]\n"
+      "  links a simulated tester as DIR/ports/COMN; commands on standard input:\n"
+      "  plug FILE, unplug, loose POINTS, silent|deaf|lf [on|off], badsum K, short K, status, quit\n");
   return 2;
 }
 
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
   }
   const QFileInfo existing(linkPath);
   if (existing.exists() && !existing.isSymLink()) {
-    std::fprintf(stderr, "r5d-sim: %s exists and is not a port link; not touching it\n", qPrintable(linkPath));
+    std::fprintf(stderr, "r5d-sim: %s exists and is not a port link; not touching it\n",
+                 qPrintable(linkPath));
     return 1;
   }
   QFile::remove(linkPath);  // a stale link of an earlier run

@@ -18,7 +18,8 @@ namespace {
 // stores it), then ask for its settings.
 int runProbe(const QStringList& argsIn) {
   QStringList args = argsIn;
-  const QString dataDir = takeOption(args, QStringLiteral("--data-dir"), QCoreApplication::applicationDirPath());
+  const QString dataDir =
+      takeOption(args, QStringLiteral("--data-dir"), QCoreApplication::applicationDirPath());
   if (!args.isEmpty()) {
     std::fprintf(stderr, "usage: r5d probe [--data-dir DIR]\n");
     return 2;
@@ -32,7 +33,8 @@ int runProbe(const QStringList& argsIn) {
   ConsoleMessageSink sink;
   db->setErrorSink(&sink);
   AppState state;
-  state.Sprache = static_cast<std::uint8_t>(db->scalar(QStringLiteral("SELECT Language FROM SystemProperties")).toInt());
+  state.Sprache =
+      static_cast<std::uint8_t>(db->scalar(QStringLiteral("SELECT Language FROM SystemProperties")).toInt());
   Meldungen meldungen(*db, state, sink);
 
   QtSerialPort port(dataDir);
@@ -45,8 +47,11 @@ int runProbe(const QStringList& argsIn) {
     return 1;
   }
   const QByteArray settings = Hex_Dekodieren(link.Antwort);
-  const auto byte = [&](int i) { return i < settings.size() ? static_cast<unsigned char>(settings.at(i)) : 0; };
-  std::printf("port        %d (%s)\n", port.portNumber(), qPrintable(portDevicePath(port.portNumber(), dataDir)));
+  const auto byte = [&](int i) {
+    return i < settings.size() ? static_cast<unsigned char>(settings.at(i)) : 0;
+  };
+  std::printf("port        %d (%s)\n", port.portNumber(),
+              qPrintable(portDevicePath(port.portNumber(), dataDir)));
   std::printf("cycles      %d\n", byte(0) & 0x7F);
   std::printf("horn        %s\n", byte(0) & 0x80 ? "on" : "off");
   std::printf("language    %s\n", byte(1) & 0x80 ? "English" : "German");
@@ -57,6 +62,6 @@ int runProbe(const QStringList& argsIn) {
 
 }  // namespace
 
-static R5dCommandRegistration reg("probe",
-                                  "probe [--data-dir DIR]  find and open the tester as the program does, print its settings",
-                                  runProbe);
+static R5dCommandRegistration reg(
+    "probe", "probe [--data-dir DIR]  find and open the tester as the program does, print its settings",
+    runProbe);
