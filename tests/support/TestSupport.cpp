@@ -38,6 +38,12 @@ DbFixture::DbFixture() {
 
 QString sourcePath(const QString& relative) {
   QString root = qEnvironmentVariable("R5D_SOURCE_DIR");
-  if (root.isEmpty()) root = QStringLiteral(".");
+  if (root.isEmpty()) root = QStringLiteral(R5D_SOURCE_DIR);
+  return QDir(root).filePath(relative);
+}
+
+QString binaryPath(const QString& relative) {
+  QString root = qEnvironmentVariable("R5D_BINARY_DIR");
+  if (root.isEmpty()) root = QStringLiteral(R5D_BINARY_DIR);
   return QDir(root).filePath(relative);
 }

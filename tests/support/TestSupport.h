@@ -37,5 +37,6 @@ struct DbFixture {
   QString dataDir() const { return dir.path(); }
 };
 
-// Source-tree path for fixtures: R5D_SOURCE_DIR + "/" + relative.
+// Source-tree path for fixtures and build-tree path for built tools.
 QString sourcePath(const QString& relative);
+QString binaryPath(const QString& relative);
