@@ -311,12 +311,7 @@ void Mainform::openEditorAfterLogin() {
     return;
   }
   state_.NurAdministrator = false;
-  dialogs_.login();
-  if (state_.LoginAbgebrochen) return;
-  if (!state_.LoginOK) {
-    meldungen_.Meldung_Anzeigen(30, 44, 16);
-    return;
-  }
+  if (!loginSucceeded()) return;
   Timer100->stop();
   db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp"));
   Menues_Sperren();
@@ -342,14 +337,19 @@ void Mainform::ZurueckButton_Click() {
   unloadEditor();
 }
 
-void Mainform::mnuPrueferAnlegenAendern_Click() {
-  state_.NurAdministrator = true;
+bool Mainform::loginSucceeded() {
   dialogs_.login();
-  if (state_.LoginAbgebrochen) return;
+  if (state_.LoginAbgebrochen) return false;
   if (!state_.LoginOK) {
     meldungen_.Meldung_Anzeigen(30, 44, 16);
-    return;
+    return false;
   }
+  return true;
+}
+
+void Mainform::mnuPrueferAnlegenAendern_Click() {
+  state_.NurAdministrator = true;
+  if (!loginSucceeded()) return;
   Picture1->hide();
   dialogs_.testers();
   Picture1->show();
@@ -357,24 +357,15 @@ void Mainform::mnuPrueferAnlegenAendern_Click() {
 
 void Mainform::mnuKundenEditieren_Click() {
   state_.NurAdministrator = true;
-  dialogs_.login();
-  if (state_.LoginAbgebrochen) return;
-  if (!state_.LoginOK) {
-    meldungen_.Meldung_Anzeigen(30, 44, 16);
-    return;
-  }
+  if (!loginSucceeded()) return;
   Picture1->hide();
   dialogs_.customers();
   Picture1->show();
 }
 
 void Mainform::mnuSetup_Click() {
-  dialogs_.login();
-  if (state_.LoginAbgebrochen) return;
-  if (!state_.LoginOK) {
-    meldungen_.Meldung_Anzeigen(30, 44, 16);
-    return;
-  }
+  // The login keeps the administrator-only choice of the last login.
+  if (!loginSucceeded()) return;
   dialogs_.setup(*this);
 }
 

@@ -82,6 +82,8 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   void buildMenus();
   void buildStrip();
   void openEditorAfterLogin();
+  // Shows the login; message 30 on a wrong password. False when cancelled or wrong.
+  bool loginSucceeded();
   void loadEditor();
   // Unloads the editor; false when it refused.
   bool unloadEditor();

@@ -43,6 +43,14 @@ bool replaceAtomically(const QString& src, const QString& dst) {
   return out.commit();
 }
 
+void showBox(MessageSink& sink, const QString& text, const QString& title, int flags) {
+  MessageBoxRequest r;
+  r.text = text;
+  r.title = title;
+  r.flags = flags;
+  sink.show(r);
+}
+
 }  // namespace
 
 bool Datenbank_Komprimieren(AppState& state) {
@@ -81,11 +89,8 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
 
   result.instance = std::make_unique<SingleInstance>(options.dataDir);
   if (!result.instance->acquired()) {
-    MessageBoxRequest r;
-    r.text = QStringLiteral("Programm wurde schon mal\n\rgestartet!");
-    r.title = QStringLiteral("Info");
-    r.flags = MsgFlags::Information;
-    sink.show(r);
+    showBox(sink, QStringLiteral("Programm wurde schon mal\n\rgestartet!"), QStringLiteral("Info"),
+            MsgFlags::Information);
     result.status = StartUpResult::Status::SecondInstance;
     result.instance.reset();
     return result;
@@ -96,11 +101,7 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
 
   result.db = Datenbank::open(state.Datenbankpfad, &result.error);
   if (!result.db) {
-    MessageBoxRequest r;
-    r.text = QStringLiteral("Datenbank nicht gefunden!");
-    r.title = QStringLiteral("Datenfehler");
-    r.flags = MsgFlags::Critical;
-    sink.show(r);
+    showBox(sink, QStringLiteral("Datenbank nicht gefunden!"), QStringLiteral("Datenfehler"), MsgFlags::Critical);
     result.status = StartUpResult::Status::DatabaseMissing;
     return result;
   }

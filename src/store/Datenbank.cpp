@@ -28,11 +28,6 @@ const char* const RequiredTables[] = {"Verbindungen_Temp", "Verbindungen_Temp_Ol
                                       "SystemProperties", "Verbindungen", "Kunden", "Pruefer",
                                       "Messungen", "Messages", "Titels"};
 
-bool bindAll(QSqlQuery& q, const QVariantList& params) {
-  for (int i = 0; i < params.size(); ++i) q.bindValue(i, params.at(i));
-  return true;
-}
-
 }  // namespace
 
 QVariant RecordSet::value(const QString& column) const {
@@ -82,17 +77,16 @@ bool Datenbank::installCollation(QSqlDatabase& db) {
   return sqlite3_create_collation(h, NameCollation, SQLITE_UTF8, nullptr, &compareNames) == SQLITE_OK;
 }
 
-static QSqlDatabase openConnection(const QString& path, QString* error) {
+std::unique_ptr<Datenbank> Datenbank::connect(const QString& path, QString* error) {
   const QString name = QStringLiteral("r5d-%1").arg(connectionCounter.fetch_add(1));
-  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-  db.setDatabaseName(path);
-  if (!db.open()) {
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    if (db.open()) return std::unique_ptr<Datenbank>(new Datenbank(db, path));
     if (error) *error = db.lastError().text();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
-    return {};
   }
-  return db;
+  QSqlDatabase::removeDatabase(name);
+  return nullptr;
 }
 
 std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error) {
@@ -114,15 +108,8 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error) 
     }
   }
   QString err;
-  std::unique_ptr<Datenbank> d;
-  {
-    QSqlDatabase db = openConnection(path, &err);
-    if (!db.isValid()) {
-      if (error) *error = err;
-      return nullptr;
-    }
-    d.reset(new Datenbank(db, path));
-  }
+  std::unique_ptr<Datenbank> d = connect(path, error);
+  if (!d) return nullptr;
   QSqlQuery q(d->db_);
   bool ok = q.exec(QStringLiteral("PRAGMA quick_check")) && q.next() && q.value(0).toString() == "ok";
   if (!ok) err = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("database is damaged");
@@ -144,7 +131,6 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error) 
     if (error) *error = err;
     return nullptr;
   }
-  QSqlQuery(d->db_).exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
   return d;
 }
 
@@ -154,15 +140,8 @@ std::unique_ptr<Datenbank> Datenbank::create(const QString& path, QString* error
     return nullptr;
   }
   QString err;
-  std::unique_ptr<Datenbank> d;
-  {
-    QSqlDatabase db = openConnection(path, &err);
-    if (!db.isValid()) {
-      if (error) *error = err;
-      return nullptr;
-    }
-    d.reset(new Datenbank(db, path));
-  }
+  std::unique_ptr<Datenbank> d = connect(path, error);
+  if (!d) return nullptr;
   installCollation(d->db_);
   const QString schema = readTextResource(QStringLiteral(":/store/schema.sql"));
   const QString seed = readTextResource(QStringLiteral(":/store/seed.sql"));
@@ -191,30 +170,32 @@ void Datenbank::reportError(const QString& sql, const QString& message) {
   }
 }
 
-bool Datenbank::exec(const QString& sql, const QVariantList& params) {
+bool Datenbank::run(QSqlQuery& q, const QString& sql, const QVariantList& params) {
   if (!db_.isOpen()) {
     reportError(sql, QStringLiteral("database is not open"));
     return false;
   }
-  QSqlQuery q(db_);
-  if (!q.prepare(sql) || !bindAll(q, params) || !q.exec()) {
+  q.setForwardOnly(true);
+  if (!q.prepare(sql)) {
+    reportError(sql, q.lastError().text());
+    return false;
+  }
+  for (int i = 0; i < params.size(); ++i) q.bindValue(i, params.at(i));
+  if (!q.exec()) {
     reportError(sql, q.lastError().text());
     return false;
   }
   return true;
 }
 
-RecordSet Datenbank::query(const QString& sql, const QVariantList& params) {
-  if (!db_.isOpen()) {
-    reportError(sql, QStringLiteral("database is not open"));
-    return {};
-  }
+bool Datenbank::exec(const QString& sql, const QVariantList& params) {
   QSqlQuery q(db_);
-  q.setForwardOnly(true);
-  if (!q.prepare(sql) || !bindAll(q, params) || !q.exec()) {
-    reportError(sql, q.lastError().text());
-    return {};
-  }
+  return run(q, sql, params);
+}
+
+RecordSet Datenbank::query(const QString& sql, const QVariantList& params) {
+  QSqlQuery q(db_);
+  if (!run(q, sql, params)) return {};
   std::vector<QSqlRecord> rows;
   while (q.next()) rows.push_back(q.record());
   return RecordSet(std::move(rows));

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <QSqlQuery>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -79,6 +80,9 @@ class Datenbank {
 
  private:
   Datenbank(QSqlDatabase db, QString path);
+  static std::unique_ptr<Datenbank> connect(const QString& path, QString* error);
+  // Prepares, binds and runs; reports a failure.
+  bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
   void reportError(const QString& sql, const QString& message);
   static bool installCollation(QSqlDatabase& db);
 
