@@ -61,7 +61,12 @@ QString partnerInsertStatement(const QString& table, int p, int q) {
   const QString sp = QString::number(p);
   const QString sq = QString::number(q);
   // The subtraction of 96 is left to the database.
-  if (p <= PinsPerConnector) return head + sp + ",1," + sq + ",1," + sp + ",0)";
+  if (p <= PinsPerConnector) {
+    // The tester reports connector-1 points with connector-1 partners; should
+    // one name a connector-2 partner, the row still names that contact.
+    if (q > PinsPerConnector) return head + sp + ",2," + sq + "-96,1," + sp + ",0)";
+    return head + sp + ",1," + sq + ",1," + sp + ",0)";
+  }
   if (q > PinsPerConnector) return head + sp + ",2," + sq + "-96,2," + sp + "-96,0)";
   return head + sp + ",1," + sq + ",2," + sp + "-96,0)";
 }

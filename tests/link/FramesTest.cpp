@@ -62,9 +62,13 @@ TEST(Frames, OutOfRangePartnersAndUnknownTablesWriteNothing) {
   t[1] = 193;
   t[150 - 1] = 255;
   t[3 - 1] = 4;
+  t[10 - 1] = 110;  // a connector-1 point naming a connector-2 partner
   EXPECT_TRUE(showsConnection(t));
-  EXPECT_EQ(connectionRows(t), (std::vector<ConnectionRow>{{3, 1, 4, 1, 3, false}}));
-  EXPECT_EQ(partnerInsertStatements("Verbindungen_Temp", t).size(), 1);
+  const std::vector<ConnectionRow> rows{{3, 1, 4, 1, 3, false}, {10, 2, 14, 1, 10, false}};
+  EXPECT_EQ(connectionRows(t), rows);
+  EXPECT_EQ(partnerInsertStatements("Verbindungen_Temp", t),
+            (QStringList{"INSERT INTO Verbindungen_Temp values(3,1,4,1,3,0)",
+                         "INSERT INTO Verbindungen_Temp values(10,2,110-96,1,10,0)"}));
   EXPECT_EQ(partnerInsertStatement("Verbindungen_Temp", 1, 0), QString());
   EXPECT_EQ(partnerInsertStatement("Verbindungen_Temp", 193, 5), QString());
   // A loose contact may report a point with itself.
@@ -75,6 +79,8 @@ TEST(Frames, OutOfRangePartnersAndUnknownTablesWriteNothing) {
   EXPECT_FALSE(insertPartnerTable(*f.db, "Verbindungen; DROP TABLE Kunden", t));
   EXPECT_EQ(partnerInsertStatement("Verbindungen_Soll", 3, 4), QString());
   EXPECT_TRUE(rowsOf(*f.db, "Verbindungen_Temp").empty());
+  ASSERT_TRUE(insertPartnerTable(*f.db, "Verbindungen_Temp", t));
+  EXPECT_EQ(rowsOf(*f.db, "Verbindungen_Temp"), rows);
 }
 
 TEST(Frames, MarkerAndChecksumByteNeverChangeTheTable) {
