@@ -4,7 +4,6 @@ ASAN_DIR  ?= build-asan
 JOBS      ?= $(shell nproc)
 RUN_DIR   ?= $(BUILD_DIR)/run-data
 
-export XDG_RUNTIME_DIR ?= $(CURDIR)/$(BUILD_DIR)/xdg-runtime
 
 .PHONY: run test deps build build-asan test-main test-asan clean
 
