@@ -3,15 +3,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "admin/Passwort.h"
-#include "admin/Pictures.h"
 #include "admin/RecordNavigator.h"
 #include "admin/TextBoxes.h"
 #include "common/AppState.h"
@@ -25,17 +22,12 @@ const QString Administrator = QStringLiteral("Administrator");
 }  // namespace
 
 PrueferForm::PrueferForm(Datenbank& db, AppState& state, Meldungen& meldungen, QWidget* parent)
-    : QDialog(parent), db_(db), state_(state), meldungen_(meldungen) {
+    : RecordDialog(db, state, meldungen, QStringLiteral("Pruefer"), &PrueferForm::neueLaufnummer, parent) {
   setObjectName(QStringLiteral("PrueferForm"));
   auto named = [](QWidget* w, const char* name) {
     w->setObjectName(QLatin1String(name));
     return w;
   };
-  nrLabel_ = new QLabel(QStringLiteral("Nr:"), this);
-  laufnummer_label_ = static_cast<QLabel*>(named(new QLabel(QStringLiteral("1"), this), "Laufnummer"));
-  nameLabel_ = new QLabel(this);
-  pruefername_ = static_cast<QLineEdit*>(named(new QLineEdit(this), "Pruefername"));
-  pruefername_->setMaxLength(50);
   passwortLabel_ = new QLabel(this);
   passwort_ = static_cast<QLineEdit*>(named(new QLineEdit(this), "Passwort"));
   wiederholungLabel_ = new QLabel(this);
@@ -45,62 +37,15 @@ PrueferForm::PrueferForm(Datenbank& db, AppState& state, Meldungen& meldungen, Q
     box->setEchoMode(QLineEdit::Password);
   }
   passwortLeer_ = static_cast<QCheckBox*>(named(new QCheckBox(this), "PasswortLeer"));
-  bemerkungenLabel_ = new QLabel(this);
-  bemerkungen_ = static_cast<QPlainTextEdit*>(named(new QPlainTextEdit(this), "Bemerkungen"));
-  bemerkungen_->setTabChangesFocus(true);
-  limitLength(bemerkungen_, 255);
-  bemerkungen_->setFixedHeight(bemerkungen_->fontMetrics().lineSpacing() * 6);
+  grid_->addWidget(passwortLabel_, 3, 0);
+  grid_->addWidget(wiederholungLabel_, 3, 1);
+  grid_->addWidget(passwort_, 4, 0);
+  grid_->addWidget(wiederholung_, 4, 1);
+  grid_->addWidget(passwortLeer_, 5, 0, 1, 2);
+  finishLayout();
   for (QWidget* box : std::initializer_list<QWidget*>{pruefername_, passwort_, wiederholung_, bemerkungen_})
     selectAllOnFocus(box);
 
-  speichern_ = static_cast<QPushButton*>(named(new QPushButton(this), "SpeichernButton"));
-  neu_ = static_cast<QPushButton*>(named(new QPushButton(this), "NeuButton"));
-  navigator_ = static_cast<RecordNavigator*>(named(new RecordNavigator(this), "PrueferData"));
-  aendern_ = static_cast<QPushButton*>(named(new QPushButton(this), "AendernButton"));
-  loeschen_ = static_cast<QPushButton*>(named(new QPushButton(this), "LoeschenButton"));
-  abbruch_ = static_cast<QPushButton*>(named(new QPushButton(this), "AbbruchButton"));
-  abbruch_->setIcon(QIcon(cancelPicture()));
-  abbruch_->setIconSize(QSize(24, 24));
-  for (QPushButton* b : {speichern_, neu_, aendern_, loeschen_, abbruch_}) b->setAutoDefault(false);
-  speichern_->setEnabled(false);
-
-  auto* grid = new QGridLayout;
-  auto* nr = new QHBoxLayout;
-  nr->addWidget(nrLabel_);
-  nr->addWidget(laufnummer_label_);
-  nr->addStretch();
-  grid->addLayout(nr, 0, 0, 1, 2);
-  grid->addWidget(nameLabel_, 1, 0, 1, 2);
-  grid->addWidget(pruefername_, 2, 0, 1, 2);
-  grid->addWidget(passwortLabel_, 3, 0);
-  grid->addWidget(wiederholungLabel_, 3, 1);
-  grid->addWidget(passwort_, 4, 0);
-  grid->addWidget(wiederholung_, 4, 1);
-  grid->addWidget(passwortLeer_, 5, 0, 1, 2);
-  grid->addWidget(bemerkungenLabel_, 6, 0, 1, 2);
-  grid->addWidget(bemerkungen_, 7, 0, 1, 2);
-  auto* row = new QHBoxLayout;
-  row->addWidget(speichern_);
-  row->addWidget(neu_);
-  row->addWidget(navigator_, 1);
-  row->addWidget(aendern_);
-  row->addWidget(loeschen_);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch();
-  bottom->addWidget(abbruch_);
-  bottom->addStretch();
-  auto* all = new QVBoxLayout(this);
-  all->addLayout(grid);
-  all->addLayout(row);
-  all->addLayout(bottom);
-  all->setSizeConstraint(QLayout::SetFixedSize);
-
-  connect(neu_, &QPushButton::clicked, this, &PrueferForm::NeuButton_Click);
-  connect(aendern_, &QPushButton::clicked, this, &PrueferForm::AendernButton_Click);
-  connect(speichern_, &QPushButton::clicked, this, &PrueferForm::SpeichernButton_Click);
-  connect(loeschen_, &QPushButton::clicked, this, &PrueferForm::LoeschenButton_Click);
-  connect(abbruch_, &QPushButton::clicked, this, &PrueferForm::reject);
-  connect(navigator_, &RecordNavigator::moved, this, &PrueferForm::ShowPrueferData);
   connect(passwortLeer_, &QCheckBox::toggled, this, [this](bool leer) {
     if (leer) clearPasswordBoxes();
     passwort_->setEnabled(!leer);
@@ -142,14 +87,6 @@ void PrueferForm::SpracheAendern() {
   }
 }
 
-void PrueferForm::bindNavigator() {
-  std::vector<int> keys;
-  RecordSet rs =
-      db_.query(QStringLiteral("SELECT Laufnummer FROM Pruefer WHERE Laufnummer>0 ORDER BY Laufnummer"));
-  for (; !rs.eof(); rs.next()) keys.push_back(rs.value(0).toInt());
-  navigator_->setKeys(std::move(keys));
-}
-
 int PrueferForm::neueLaufnummer(Datenbank& db) {
   // Only the exact name is the administrator; a tester called "administrator" still takes a number.
   const QVariant max = db.scalar(
@@ -170,32 +107,11 @@ void PrueferForm::clearPasswordBoxes() {
   wiederholung_->setModified(false);
 }
 
-void PrueferForm::setEditing(bool editing) {
-  neu_->setEnabled(!editing);
-  aendern_->setEnabled(!editing);
-  loeschen_->setEnabled(!editing && !isAdministrator());
-  speichern_->setEnabled(editing);
-  // Moving to another row while editing would save the entry under that row's number.
-  navigator_->setEnabled(!editing);
-}
-
 void PrueferForm::ShowPrueferData() {
   passwortLeer_->setChecked(false);
   clearPasswordBoxes();
-  if (navigator_->isEmpty()) {
-    laufnummer_ = neueLaufnummer(db_);
-    laufnummer_label_->setText(QString::number(laufnummer_));
-    aendernActive_ = false;
-    setEditing(true);
-    navigator_->setEnabled(true);
-    return;
-  }
-  laufnummer_ = navigator_->currentKey();
-  RecordSet rs = db_.query(QStringLiteral("SELECT Pruefername, Bemerkungen FROM Pruefer WHERE Laufnummer=?"),
-                           {laufnummer_});
-  laufnummer_label_->setText(QString::number(laufnummer_));
-  pruefername_->setText(rs.value(0).toString());
-  bemerkungen_->setPlainText(rs.value(1).toString());
+  RecordDialog::ShowPrueferData();
+  if (navigator_->isEmpty()) return;
   const bool admin = isAdministrator();
   loeschen_->setEnabled(!admin && neu_->isEnabled());
   pruefername_->setReadOnly(admin);
@@ -203,30 +119,15 @@ void PrueferForm::ShowPrueferData() {
 }
 
 void PrueferForm::NeuButton_Click() {
-  laufnummer_ = neueLaufnummer(db_);
-  laufnummer_label_->setText(QString::number(laufnummer_));
-  pruefername_->clear();
-  bemerkungen_->clear();
   passwortLeer_->setChecked(false);
   clearPasswordBoxes();
-  aendernActive_ = false;
-  setEditing(true);
   pruefername_->setReadOnly(false);
   bemerkungen_->setReadOnly(false);
-  pruefername_->setFocus();
-}
-
-void PrueferForm::AendernButton_Click() {
-  setEditing(true);
-  aendernActive_ = true;
+  RecordDialog::NeuButton_Click();
 }
 
 void PrueferForm::SpeichernButton_Click() {
-  if (pruefername_->text().isEmpty()) {
-    meldungen_.Meldung_Anzeigen(14, 6, 16);
-    pruefername_->setFocus();
-    return;
-  }
+  if (nameMissing(14)) return;
   // A new tester always gets the password of the boxes (empty when left empty);
   // an existing one keeps its password unless the boxes were typed in.
   const bool leer = passwortLeer_->isChecked();
@@ -266,15 +167,8 @@ void PrueferForm::SpeichernButton_Click() {
         {laufnummer_, name, hash, bemerkungen});
   }
   if (!ok) return;  // the store has told the user; the entry stays on screen
-
-  setEditing(false);
-  const bool neu = !aendernActive_;
-  aendernActive_ = false;
-  if (neu) {
-    bindNavigator();
-    if (navigator_->moveToKey(laufnummer_)) return;  // the move shows the row
-  }
-  ShowPrueferData();
+  // Shown again also after a change: the password boxes empty, the administrator locked.
+  if (!afterSave()) ShowPrueferData();
 }
 
 void PrueferForm::LoeschenButton_Click() {
@@ -286,12 +180,7 @@ void PrueferForm::LoeschenButton_Click() {
   }
   if (!db_.exec(QStringLiteral("DELETE FROM Pruefer WHERE Laufnummer=?"), {laufnummer_})) return;
   meldungen_.Meldung_Anzeigen(18, 36, 64);
-  bindNavigator();
-  // Stand on the highest-numbered tester.
-  if (navigator_->isEmpty())
-    ShowPrueferData();
-  else
-    navigator_->moveLast();
+  afterDelete();
 }
 
 void PrueferForm::reject() {
