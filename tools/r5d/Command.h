@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "common/MessageSink.h"
 
@@ -27,6 +28,11 @@ class ConsoleMessageSink : public MessageSink {
  public:
   int show(const MessageBoxRequest& r) override;
 };
+
+class Datenbank;
+// Opens DIR/Doviruvi.mdb with its errors going to sink; on failure prints
+// "r5d COMMAND: reason" and returns null.
+std::unique_ptr<Datenbank> openDataFolderDatabase(const QString& dataDir, const char* command, MessageSink& sink);
 
 // Takes "--name VALUE" out of args; returns the value or the default.
 QString takeOption(QStringList& args, const QString& name, const QString& defaultValue = {});

@@ -51,14 +51,9 @@ int runPassword(const QStringList& argsIn) {
     std::fprintf(stderr, "usage: r5d password [--data-dir DIR] NAME\n");
     return 2;
   }
-  QString error;
-  auto db = Datenbank::open(databasePath(dataDir), &error);
-  if (!db) {
-    std::fprintf(stderr, "r5d password: %s\n", qPrintable(error));
-    return 1;
-  }
   ConsoleMessageSink sink;
-  db->setErrorSink(&sink);
+  auto db = openDataFolderDatabase(dataDir, "password", sink);
+  if (!db) return 1;
   QString first, second;
   if (!readSecretLine("New password: ", &first) || !readSecretLine("Repeat password: ", &second)) {
     std::fprintf(stderr, "r5d password: the password must be given twice\n");
@@ -68,6 +63,7 @@ int runPassword(const QStringList& argsIn) {
     std::fprintf(stderr, "r5d password: the two entries differ; nothing changed\n");
     return 1;
   }
+  QString error;
   if (!PrueferPasswortSetzen(*db, args.first(), first, &error)) {
     std::fprintf(stderr, "r5d password: %s\n", qPrintable(error));
     return 1;

@@ -24,14 +24,9 @@ int runProbe(const QStringList& argsIn) {
     std::fprintf(stderr, "usage: r5d probe [--data-dir DIR]\n");
     return 2;
   }
-  QString error;
-  auto db = Datenbank::open(databasePath(dataDir), &error);
-  if (!db) {
-    std::fprintf(stderr, "r5d probe: %s\n", qPrintable(error));
-    return 1;
-  }
   ConsoleMessageSink sink;
-  db->setErrorSink(&sink);
+  auto db = openDataFolderDatabase(dataDir, "probe", sink);
+  if (!db) return 1;
   AppState state;
   state.Sprache =
       static_cast<std::uint8_t>(db->scalar(QStringLiteral("SELECT Language FROM SystemProperties")).toInt());

@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "Command.h"
+#include "common/RuntimeDir.h"
+#include "store/DataFolder.h"
+#include "store/Datenbank.h"
 
 std::map<QString, R5dCommand>& r5dCommands() {
   static std::map<QString, R5dCommand> commands;
@@ -28,6 +31,17 @@ QString takeOption(QStringList& args, const QString& name, const QString& defaul
   return v;
 }
 
+std::unique_ptr<Datenbank> openDataFolderDatabase(const QString& dataDir, const char* command, MessageSink& sink) {
+  QString error;
+  auto db = Datenbank::open(databasePath(dataDir), &error);
+  if (!db) {
+    std::fprintf(stderr, "r5d %s: %s\n", command, qPrintable(error));
+    return nullptr;
+  }
+  db->setErrorSink(&sink);
+  return db;
+}
+
 static void usage() {
   std::fprintf(stderr, "usage: r5d COMMAND [ARGS]\n\ncommands:\n");
   for (const auto& [name, cmd] : r5dCommands()) std::fprintf(stderr, "  %s\n", qPrintable(cmd.usage));
@@ -36,6 +50,7 @@ static void usage() {
 int main(int argc, char** argv) {
   // Drawing commands need a GUI application; never a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ensureRuntimeDir();
   QApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {
