@@ -15,7 +15,14 @@ class EditorPlaceholder : public EditorWindow {
     label_ = new QLabel(host.editorParent());
     label_->setObjectName(QStringLiteral("KabeleditorForm"));
     label_->setAlignment(Qt::AlignCenter);
-    label_->setText(state.Sprache == 2 ? QStringLiteral("Cable editor") : QStringLiteral("Kabeleditor"));
+    const bool de = state.Sprache == 1;
+    label_->setText(de ? QStringLiteral("Kabeleditor") : QStringLiteral("Cable editor"));
+    host.setControlCaption(QStringLiteral("ZurueckButton"),
+                           de ? QStringLiteral("Zurück zum Hauptfenster") : QStringLiteral("Back to mainscreen"));
+    host.setControlCaption(QStringLiteral("PruefungButton"), de ? QStringLiteral("Prüfung") : QStringLiteral("Checking"));
+    host.setControlCaption(QStringLiteral("StueckLabel"), de ? QStringLiteral("Stück") : QStringLiteral("Pieces"));
+    host.setControlCaption(QStringLiteral("ZyklusCounterLabel"),
+                           de ? QStringLiteral("Zyklen:") : QStringLiteral("Cycles:"));
     label_->setAutoFillBackground(true);
     state.KabelPruefenModus = false;
     state.EditorNeuLaden = false;

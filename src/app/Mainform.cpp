@@ -15,6 +15,7 @@
 #include "app/MainDialogs.h"
 #include "app/Pictures.h"
 #include "app/StartUp.h"
+#include "app/StripButton.h"
 #include "app/TwipsStrip.h"
 #include "common/AppState.h"
 #include "common/MessageSink.h"
@@ -66,7 +67,7 @@ Mainform::Mainform(Datenbank& db, AppState& state, Meldungen& meldungen, MainDia
 Mainform::~Mainform() = default;
 
 QPushButton* Mainform::stripButton(const char* name, const QRect& twips, bool visible) {
-  auto* b = new QPushButton(Pruefleiste);
+  auto* b = new StripButton(Pruefleiste);
   b->setObjectName(QString::fromLatin1(name));
   b->setFont(stripFont());
   b->setFocusPolicy(Qt::TabFocus);

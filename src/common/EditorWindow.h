@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+class QString;
 class QWidget;
 
 // The cable editor as the main window sees it: a child window placed below the
@@ -28,6 +29,8 @@ class EditorHost {
   // next step: reload it when EditorNeuLaden is set, otherwise the start screen.
   virtual void closeEditor() = 0;
   virtual QWidget* editorParent() = 0;
+  // The editor's caption procedure also names some of the strip's controls.
+  virtual void setControlCaption(const QString& objectName, const QString& text) = 0;
 };
 
 using EditorFactory = std::function<std::unique_ptr<EditorWindow>(EditorHost& host)>;

@@ -125,6 +125,7 @@ TEST(Mainform, EditorOpensOnlyWithACustomerAndASuccessfulLogin) {
   f.form.show();
   EXPECT_FALSE(f.form.findChild<QWidget*>("Picture1")->isVisible());
   EXPECT_TRUE(f.button("ZurueckButton")->isVisible());
+  EXPECT_EQ(f.button("ZurueckButton")->text(), "Zurück zum Hauptfenster");
   EXPECT_FALSE(f.button("KabeleditorButton")->isVisible());
 }
 

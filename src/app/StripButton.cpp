@@ -1,0 +1,16 @@
+#include "app/StripButton.h"
+
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+void StripButton::paintEvent(QPaintEvent*) {
+  QStylePainter p(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  const QString text = option.text;
+  option.text.clear();
+  p.drawControl(QStyle::CE_PushButton, option);
+  const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+  p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text);
+}
