@@ -112,7 +112,12 @@ void Pwdfrm::OkButton_Click() {
   accept();
 }
 
-void Pwdfrm::CancelButton_Click() {
+void Pwdfrm::CancelButton_Click() { reject(); }
+
+// Escape and the window's close button cancel like the Cancel button: the
+// caller then stops silently instead of reporting a wrong password.
+void Pwdfrm::reject() {
   state_.LoginAbgebrochen = true;
-  reject();
+  state_.LoginOK = false;
+  QDialog::reject();
 }

@@ -19,6 +19,7 @@ class Pwdfrm : public QDialog {
   Pwdfrm(Datenbank& db, AppState& state, Meldungen& meldungen, QWidget* parent = nullptr);
 
   void SpracheAendern();
+  void reject() override;
 
  private:
   void OkButton_Click();

@@ -55,7 +55,7 @@ TEST(Pwdfrm, EnterIsOkAndAdministratorRightsNeedTheRightPassword) {
   }
 }
 
-TEST(Pwdfrm, CancelIsReportedAndClosingOtherwiseIsNot) {
+TEST(Pwdfrm, CancelEscapeAndClosingTheWindowAllCancel) {
   DbFixture f;
   f.state.LoginOK = true;
   {
@@ -70,9 +70,20 @@ TEST(Pwdfrm, CancelIsReportedAndClosingOtherwiseIsNot) {
   }
   {
     Pwdfrm dlg(*f.db, f.state, *f.meldungen);
+    QTimer::singleShot(0, &dlg, [&] {
+      QTest::keyClick(&dlg, Qt::Key_Escape);
+      if (dlg.isVisible()) dlg.done(QDialog::Accepted);
+    });
+    dlg.exec();
+    EXPECT_TRUE(f.state.LoginAbgebrochen) << "Escape cancels the login";
+    EXPECT_FALSE(f.state.LoginOK);
+  }
+  {
+    f.state.LoginAbgebrochen = false;
+    Pwdfrm dlg(*f.db, f.state, *f.meldungen);
     QTimer::singleShot(0, &dlg, [&] { dlg.close(); });
     dlg.exec();
-    EXPECT_FALSE(f.state.LoginAbgebrochen);
+    EXPECT_TRUE(f.state.LoginAbgebrochen) << "closing the window cancels the login";
     EXPECT_FALSE(f.state.LoginOK);
   }
 }
