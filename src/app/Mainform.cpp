@@ -348,21 +348,17 @@ bool Mainform::loginSucceeded() {
   return true;
 }
 
-void Mainform::mnuPrueferAnlegenAendern_Click() {
+void Mainform::showMaintenanceDialog(void (MainDialogs::*dialog)()) {
   state_.NurAdministrator = true;
   if (!loginSucceeded()) return;
   Picture1->hide();
-  dialogs_.testers();
+  (dialogs_.*dialog)();
   Picture1->show();
 }
 
-void Mainform::mnuKundenEditieren_Click() {
-  state_.NurAdministrator = true;
-  if (!loginSucceeded()) return;
-  Picture1->hide();
-  dialogs_.customers();
-  Picture1->show();
-}
+void Mainform::mnuPrueferAnlegenAendern_Click() { showMaintenanceDialog(&MainDialogs::testers); }
+
+void Mainform::mnuKundenEditieren_Click() { showMaintenanceDialog(&MainDialogs::customers); }
 
 void Mainform::mnuSetup_Click() {
   // The login keeps the administrator-only choice of the last login.

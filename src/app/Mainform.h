@@ -84,6 +84,8 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   void openEditorAfterLogin();
   // Shows the login; message 30 on a wrong password. False when cancelled or wrong.
   bool loginSucceeded();
+  // Administrator login, then a maintenance dialog over the hidden start picture.
+  void showMaintenanceDialog(void (MainDialogs::*dialog)());
   void loadEditor();
   // Unloads the editor; false when it refused.
   bool unloadEditor();
