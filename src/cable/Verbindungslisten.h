@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <vector>
+
+#include "common/Contact.h"
+#include "diagram/Messverbindung.h"
+
+class Datenbank;
+class Schaltbild;
+struct AppState;
+
+// The rules that move a connection list between the working tables, the
+// normalisation of the working list, and storing the drawn list as a
+// project's connections. Every operation runs in one transaction and returns
+// false (after the database reported why) when a statement failed.
+class Verbindungslisten {
+ public:
+  explicit Verbindungslisten(Datenbank& db) : db_(db) {}
+
+  // Rows of one of the five connection tables ordered by Conn1, Pin1, Conn2, Pin2;
+  // any other table name gives no rows.
+  std::vector<ConnectionRow> zeilen(const QString& tabelle);
+
+  // Normalises Verbindungen_Temp into the canonical star form.
+  bool Normalisieren();
+  // Normalises Verbindungen_Temp, then draws it in farbe (lists reset first).
+  bool DatenbankverbindungenZeichnen(Schaltbild& bild, const QColor& farbe);
+  // Draws Verbindungen_Soll / Verbindungen_Temp as they are, without normalising.
+  bool SollverbindungenZeichnen(Schaltbild& bild, const QColor& farbe);
+  bool IstverbindungenZeichnen(Schaltbild& bild, const QColor& farbe);
+  // The working list becomes the nominal list.
+  bool SollverbindungenAktualisieren();
+  // Working table and drawing for the measured / nominal view (the window
+  // hides itself and shows the hourglass around these).
+  bool IstAnzeigen(Schaltbild& bild, const AppState& state);
+  bool SollAnzeigen(Schaltbild& bild, const AppState& state);
+  // Stores what the diagram shows as the connections of the project, in list
+  // order 1-1, 1-2, 2-2.
+  bool Verbindungen_Speichern(int projektnummer, const Messverbindungen& listen);
+  // Replaces the working list by the stored list of the project (Laufnummer =
+  // test point of the second contact).
+  bool ProjektLaden(int projektnummer);
+  // Replaces the working list by rows (for an imported list file).
+  bool ArbeitslisteErsetzen(const std::vector<ConnectionRow>& rows);
+
+ private:
+  Datenbank& db_;
+};
