@@ -73,8 +73,8 @@ TEST(CommandLine, EveryToolFollowsTheSameConventions) {
       {sim, {"--port", "1"}, 2, "", "--data-dir is required"},
       {sim, {"--data-dir", "made", "--port", "1"}, 1, "", "not an existing folder"},
   };
-  QTemporaryDir work;
   for (const Case& c : cases) {
+    QTemporaryDir work;
     const QString what = QFileInfo(c.program).fileName() + ' ' + c.args.join(' ');
     const ToolRun r = run(c.program, c.args, work.path());
     EXPECT_EQ(r.exitCode, c.exitCode) << what.toStdString() << "\n" << r.err.toStdString();

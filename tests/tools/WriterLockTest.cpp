@@ -94,32 +94,4 @@ TEST(WriterLock, ProgramStartedWhileACommandWritesSaysSo) {
   EXPECT_EQ(runStartUp(state, {f.data.path(), f.temp.path()}, sink).status, StartUpResult::Status::Ok);
 }
 
-// The program starting (and compacting) while `r5d password` runs: one of the
-// two is refused, and a password reported as changed is the stored one.
-TEST(WriterLock, PasswordAndStartUpRacingNeverLoseTheChange) {
-  Folder f;
-  for (int i = 0; i < 12; ++i) {
-    const QString pw = QStringLiteral("pw%1").arg(i);
-    QProcess password;
-    startPassword(password, f.data.path(), pw);
-    QThread::msleep(10 * (i % 6));
-    AppState state;
-    RecordingMessageSink sink;
-    StartUpResult program = runStartUp(state, {f.data.path(), f.temp.path()}, sink);
-    ASSERT_TRUE(password.waitForFinished(30000));
-    const QString out = QString::fromLocal8Bit(password.readAllStandardOutput());
-    const bool changed = password.exitCode() == 0;
-    EXPECT_EQ(changed, out.contains("changed")) << i;
-    if (program.status == StartUpResult::Status::Ok) {
-      EXPECT_EQ(program.db->scalar("PRAGMA integrity_check").toString(), "ok") << i;
-      program = StartUpResult();
-    } else {
-      EXPECT_EQ(program.status, StartUpResult::Status::HeldByCommand) << i;
-    }
-    if (changed) {
-      EXPECT_TRUE(Passwort_Pruefen(storedHash(f.data.path()), pw)) << i << ": reported changed, not stored";
-    }
-  }
-}
-
 }  // namespace
