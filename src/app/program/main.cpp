@@ -11,6 +11,7 @@
 #include "app/StartUp.h"
 #include "common/AppState.h"
 #include "common/QtMessageSink.h"
+#include "link/QtEventPump.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
 
@@ -40,16 +41,17 @@ int main(int argc, char** argv) {
 
   Meldungen meldungen(db, state, sink);
   AdminDialogs dialogs(db, state, meldungen);
-  Mainform form(db, state, meldungen, dialogs);
+  // The one pump every wait for the tester goes through; no wait may run
+  // inside a transaction.
+  QtEventPump pump;
+  pump.setTransactionProbe([&db] { return db.inTransaction(); });
+  Mainform form(db, state, meldungen, dialogs, pump);
   sink.setParent(&form);
   dialogs.setParent(&form);
   form.setEditorFactory([&state](EditorHost& host) { return std::make_unique<EditorPlaceholder>(host, state); });
   form.setDocumentOpener([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
   form.setProgramFolder(QApplication::applicationDirPath());
-  form.setQuitHandler([&db] {
-    db.close();
-    QCoreApplication::exit(0);
-  });
+  form.setQuitHandler([] { QCoreApplication::exit(0); });
   form.Form_Load();
   // Without a window manager showMaximized() alone keeps the hint size.
   if (const QScreen* screen = form.screen()) form.setGeometry(screen->availableGeometry());
