@@ -39,10 +39,9 @@ bool TesterLink::Pruefsumme_OK() {
 
 bool TesterLink::replyAccepted(qint64 laenge) {
   if (laenge == 1) return Antwort.size() == 1 && Antwort.at(0) == Ctl::ACK;
-  if (laenge < 2 || Antwort.size() != laenge) return false;
-  if (Antwort.at(0) != Ctl::ACK || Antwort.at(1) != Ctl::STX || Antwort.back() != Ctl::ETX) return false;
-  // Drops the ACK; a frame whose digits are not all hex digits carries no
-  // values, whatever its checksum says.
+  if (laenge < 2 || Antwort.size() != laenge || Antwort.at(0) != Ctl::ACK) return false;
+  // Drops the ACK, then wants STX, hex digits only, the checksum and ETX: a
+  // frame with other digits carries no values, whatever its checksum says.
   return Pruefsumme_OK() && replyFrameValid(Antwort);
 }
 

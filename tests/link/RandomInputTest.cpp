@@ -27,7 +27,8 @@ QByteArray randomText(std::mt19937& rng, int maxLen) {
 }
 
 // A frame as the tester builds it, then with one character changed in about
-// half the rounds: mostly well formed, often just not.
+// half the rounds, and then in half of those with the checksum made to fit
+// again: mostly well formed, often just not, and then not only by its sum.
 QByteArray nearlyAFrame(std::mt19937& rng, int maxPairs) {
   std::uniform_int_distribution<int> pairs(0, maxPairs), digit(0, 15), coin(0, 1), any(0, 255);
   QByteArray payload;
@@ -36,7 +37,10 @@ QByteArray nearlyAFrame(std::mt19937& rng, int maxPairs) {
   QByteArray f = sim::SimTester::frame(static_cast<char>(any(rng)), payload);
   if (coin(rng)) {
     std::uniform_int_distribution<qsizetype> at(0, f.size() - 1);
-    f[at(rng)] = static_cast<char>(any(rng));
+    const qsizetype i = at(rng);
+    f[i] = static_cast<char>(any(rng));
+    if (coin(rng) && i != f.size() - 3 && i != f.size() - 2)
+      f.replace(f.size() - 3, 2, sim::SimTester::checksumDigits(f.left(f.size() - 3)));
   }
   return f;
 }
