@@ -26,7 +26,7 @@ QImage renderList(const std::vector<ConnectionRow>& rows) {
   state.FarbeJunction = farbeToColor(Vorgabefarben::Junction);
   Schaltbild bild(state, 96.0, DiagramLayout::DefaultScreenWidth);
   bild.LinienZeichnen(rows, farbeToColor(Vorgabefarben::Normal));
-  return bild.render().convertToFormat(QImage::Format_ARGB32);
+  return bild.render();
 }
 
 TEST(GoldenDiagram, ExampleDrawingsMatchTheirImages) {
@@ -40,10 +40,11 @@ TEST(GoldenDiagram, ExampleDrawingsMatchTheirImages) {
     QString error;
     const auto rows = readCableFile(docs.filePath(list), &error);
     ASSERT_TRUE(rows) << qPrintable(error);
-    const QImage actual = renderList(*rows);
+    const QImage drawn = renderList(*rows);
+    const QImage actual = drawn.convertToFormat(QImage::Format_ARGB32);
     const QString pngPath = docs.filePath(QFileInfo(list).completeBaseName() + ".png");
     if (update) {
-      ASSERT_TRUE(actual.save(pngPath, "PNG")) << qPrintable(pngPath);
+      ASSERT_TRUE(drawn.save(pngPath, "PNG")) << qPrintable(pngPath);
       continue;
     }
     QImage golden(pngPath);
@@ -62,7 +63,7 @@ TEST(GoldenDiagram, ExampleDrawingsMatchTheirImages) {
     if (golden.size() != actual.size() || differing > 0) {
       // Leave the drawing where it can be looked at next to the golden one.
       const QString out = QDir::temp().filePath("r5d-golden-" + QFileInfo(list).completeBaseName() + ".png");
-      actual.save(out, "PNG");
+      drawn.save(out, "PNG");
       ADD_FAILURE() << qPrintable(pngPath) << ": size " << golden.width() << "x" << golden.height() << ", drawn "
                     << actual.width() << "x" << actual.height() << "; " << differing
                     << " pixels differ, the first at (" << first.x() << "," << first.y() << "); drawn image in "
