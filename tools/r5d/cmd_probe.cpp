@@ -37,6 +37,9 @@ int runProbe(const QStringList& args) {
   const QByteArray stx(1, Ctl::STX);
   const bool ok = link.Schnittstelle_Oeffnen() && link.Befehl_Senden(stx + "IK", 1) && link.Tester_Pruefen();
   if (!ok) {
+    // After the program's own message: what the system said about the port.
+    if (!port.lastOpenError().isEmpty())
+      std::fprintf(stderr, "r5d probe: cannot open %s\n", qPrintable(port.lastOpenError()));
     port.close();
     return 1;
   }
