@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/RecordDialog.h"
+#include "store/Pruefer.h"
 
 class QCheckBox;
 
@@ -15,21 +16,25 @@ class PrueferForm : public RecordDialog {
   void SpracheAendern();
   void ShowPrueferData() override;
 
-  // The number a new tester gets: one above the highest tester other than the
-  // administrator, at least 1, skipping a number that is taken.
-  static int neueLaufnummer(Datenbank& db);
-
  protected:
   // Close button, window close and Escape: asks about unsaved changes.
   void reject() override;
 
  private:
+  std::vector<int> laufnummern() override;
+  std::optional<Stammsatz> laden(int laufnummer) override;
+  int neueLaufnummer() override;
   bool deletable() const override { return !isAdministrator(); }
   void NeuButton_Click() override;
   void SpeichernButton_Click() override;
   void LoeschenButton_Click() override;
   void clearPasswordBoxes();
   bool isAdministrator() const;
+  // The literal box refusing a second "Administrator"; the name box takes the focus.
+  void nameVorbehaltenMelden();
+
+  Pruefer pruefer_;
+  std::optional<int> adminNr_;
 
   QLabel* passwortLabel_;
   QLineEdit* passwort_;
