@@ -156,9 +156,9 @@ TEST(PrueferForm, DeleteAsksRefusesTestersOfProjectsAndLandsOnTheHighest) {
   dlg.show();
   EXPECT_EQ(name(dlg), "Anna");
 
-  f.sink.answerNext(7);  // No
+  f.sink.answerNext(MsgAnswer::No);  // No
   click(dlg, "LoeschenButton");
-  f.sink.answerNext(6);
+  f.sink.answerNext(MsgAnswer::Yes);
   click(dlg, "LoeschenButton");
   EXPECT_EQ(f.sink.numbers(), (std::vector<int>{15, 15, 22}));
   EXPECT_TRUE(f.sink.contains(22, 38));
@@ -166,7 +166,7 @@ TEST(PrueferForm, DeleteAsksRefusesTestersOfProjectsAndLandsOnTheHighest) {
 
   click(dlg, "Next");
   EXPECT_EQ(name(dlg), "Bert");
-  f.sink.answerNext(6);
+  f.sink.answerNext(MsgAnswer::Yes);
   click(dlg, "LoeschenButton");
   EXPECT_TRUE(f.sink.contains(18, 36));
   EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Pruefer WHERE Laufnummer=2").toInt(), 0);
@@ -182,10 +182,10 @@ TEST(PrueferForm, CloseQuestionWithMismatchKeepsTheDialogOpen) {
     typeInto(dlg, "Pruefername", "Hans");
     typeInto(dlg, "Passwort", "abc");
     typeInto(dlg, "PasswortWiederholung", "xyz");
-    f.sink.answerNext(6);  // Yes, save first
+    f.sink.answerNext(MsgAnswer::Yes);  // Yes, save first
     click(dlg, "AbbruchButton");
     stillOpen = dlg.isVisible();
-    f.sink.answerNext(7);  // No: close without saving
+    f.sink.answerNext(MsgAnswer::No);  // No: close without saving
     click(dlg, "AbbruchButton");
     if (dlg.isVisible()) dlg.done(QDialog::Rejected);  // never leave exec() hanging
   });
@@ -203,7 +203,7 @@ TEST(PrueferForm, CloseQuestionYesSavesAndCloses) {
   QTimer::singleShot(0, &dlg, [&] {
     click(dlg, "NeuButton");
     typeInto(dlg, "Pruefername", "O'Neil 100%_*?");
-    f.sink.answerNext(6);
+    f.sink.answerNext(MsgAnswer::Yes);
     click(dlg, "AbbruchButton");
     if (dlg.isVisible()) dlg.done(QDialog::Accepted);
   });

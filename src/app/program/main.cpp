@@ -10,7 +10,7 @@
 #include "app/Mainform.h"
 #include "app/StartUp.h"
 #include "common/AppState.h"
-#include "common/QtMessageSink.h"
+#include "ui/QtMessageSink.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
 
