@@ -7,7 +7,8 @@ class QCheckBox;
 
 // Maintains the testers (table Pruefer). Passwords are never shown: the two
 // password boxes open empty, and an existing tester keeps the stored password
-// unless one of them is typed in or "empty password" is ticked.
+// while both boxes are empty; only the "empty password" tick empties it. No row
+// but the administrator's may be named "Administrator", in any letter case.
 class PrueferForm : public RecordDialog {
   Q_OBJECT
  public:

@@ -193,7 +193,7 @@ TEST(PrueferForm, CloseQuestionWithMismatchKeepsTheDialogOpen) {
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(f.sink.numbers(), (std::vector<int>{33, 32, 33}));
   EXPECT_TRUE(f.sink.contains(33, 45));
-  EXPECT_EQ(f.sink.shown.front().flags, 36);
+  EXPECT_EQ(f.sink.shown.front().flags, MsgFlags::YesNo | MsgFlags::Question);
   EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Pruefer WHERE Pruefername='Hans'").toInt(), 0);
 }
 
