@@ -10,8 +10,8 @@
 #include "app/Mainform.h"
 #include "app/StartUp.h"
 #include "common/AppState.h"
-#include "common/QtMessageSink.h"
 #include "link/QtEventPump.h"
+#include "ui/QtMessageSink.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
 
