@@ -5,7 +5,7 @@
 
 #include "common/AppState.h"
 #include "common/Farbe.h"
-#include "diagram/CableFile.h"
+#include "common/ListFile.h"
 #include "diagram/Farben.h"
 #include "diagram/Schaltbild.h"
 #include "support/TestSupport.h"
@@ -38,9 +38,9 @@ TEST(GoldenDiagram, ExampleDrawingsMatchTheirImages) {
   for (const QString& list : lists) {
     SCOPED_TRACE(list.toStdString());
     QString error;
-    const auto rows = readCableFile(docs.filePath(list), &error);
+    const auto rows = ListFile::read(docs.filePath(list), &error);
     ASSERT_TRUE(rows) << qPrintable(error);
-    const QImage drawn = renderList(*rows);
+    const QImage drawn = renderList(ListFile::ohneDoppelte(*rows));
     const QImage actual = drawn.convertToFormat(QImage::Format_ARGB32);
     const QString pngPath = docs.filePath(QFileInfo(list).completeBaseName() + ".png");
     if (update) {
