@@ -2,15 +2,20 @@
 #include <QCommandLineParser>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QTimer>
 #include <QScreen>
 #include <QUrl>
 
 #include "AdminDialogs.h"
-#include "app/EditorPlaceholder.h"
 #include "app/Mainform.h"
 #include "app/StartUp.h"
+#include "cable/KabeleditorForm.h"
 #include "common/AppState.h"
 #include "common/QtMessageSink.h"
+#include "link/QtEventPump.h"
+#include "link/QtSerialPort.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
 
@@ -40,13 +45,44 @@ int main(int argc, char** argv) {
 
   Meldungen meldungen(db, state, sink);
   AdminDialogs dialogs(db, state, meldungen);
+  // The pump outlives the main window: the editor's tester link stops its tick on the way out.
+  QtEventPump pump;
   Mainform form(db, state, meldungen, dialogs);
   sink.setParent(&form);
   dialogs.setParent(&form);
-  form.setEditorFactory([&state](EditorHost& host) { return std::make_unique<EditorPlaceholder>(host, state); });
+  form.setEditorFactory([&](EditorHost& host) {
+    KabeleditorDienste d;
+    d.db = &db;
+    d.state = &state;
+    d.meldungen = &meldungen;
+    d.pump = &pump;
+    d.portErzeugen = [dataDir] { return std::make_unique<QtSerialPort>(dataDir); };
+    d.projektDialog = [&dialogs](bool speichernUnter, const Messverbindungen& listen) {
+      dialogs.projekte(speichernUnter, listen);
+    };
+    d.hilfe = [&form] { form.Hilfedatei_Anzeigen(); };
+    // The main window's two close passes run after the menu command returned.
+    d.zurueck = [&form] { QTimer::singleShot(0, &form, [&form] { form.ZurueckButton_Click(); }); };
+    d.listenDatei = [&form, &state](bool exportieren) {
+      const bool de = state.Sprache == 1;
+      const QString filter = de ? QStringLiteral("Verbindungslisten (*.txt);;Alle Dateien (*)")
+                                : QStringLiteral("Connection lists (*.txt);;All files (*)");
+      return exportieren ? QFileDialog::getSaveFileName(&form, de ? QStringLiteral("Liste exportieren")
+                                                                   : QStringLiteral("Export list"),
+                                                        QString(), filter)
+                         : QFileDialog::getOpenFileName(&form, de ? QStringLiteral("Liste importieren")
+                                                                  : QStringLiteral("Import list"),
+                                                        QString(), filter);
+    };
+    auto editor = std::make_unique<KabeleditorForm>(host, std::move(d));
+    for (QMenu* m : editor->menus()) form.menuBar()->addMenu(m);
+    return editor;
+  });
   form.setDocumentOpener([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
   form.setProgramFolder(QApplication::applicationDirPath());
-  form.setQuitHandler([&db] {
+  form.setQuitHandler([&db, &form] {
+    // Unsaved changes in the editor are not dropped without the question.
+    if (EditorWindow* editor = form.editor(); editor && !editor->unload()) return;
     db.close();
     QCoreApplication::exit(0);
   });
