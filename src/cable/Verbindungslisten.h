@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "common/Contact.h"
@@ -45,6 +46,16 @@ class Verbindungslisten {
   // Replaces the working list by rows (for an imported list file).
   bool ArbeitslisteErsetzen(const std::vector<ConnectionRow>& rows);
 
+  // The normalised form of rows, worked out in the working table, which is
+  // left exactly as it was; nullopt when a statement failed.
+  std::optional<std::vector<ConnectionRow>> normalisiert(const std::vector<ConnectionRow>& rows);
+  // The three diagram lists of a normalised list, as drawing it would fill
+  // them (for storing a list that is not shown).
+  static Messverbindungen gezeichneteListen(const std::vector<ConnectionRow>& normalisierteZeilen);
+
  private:
+  // Rows of one connection table; false for an unknown table or a failed read.
+  bool lesen(const QString& tabelle, std::vector<ConnectionRow>& rows);
+
   Datenbank& db_;
 };

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class Datenbank;
+struct AppState;
+
+// One row of Projekte, in column order.
+struct Projekt {
+  int Projektnummer = 0;
+  QString Projektname;
+  int Verzeichnis = 0;
+  int Steckertyp1 = 1;
+  int Steckertyp2 = 1;
+  QString Adapter;
+  QString Kabelbezeichnung;
+  QString Kabelnummer;
+  int Kunde = 0;
+  QString Auftragsnummer;
+  int Pruefer = 0;
+  qint64 NormalFarbe = 0;
+  qint64 Kurzschlussfarbe = 0;
+  qint64 UnterbrechungFarbe = 0;
+  qint64 WackelkontaktFarbe = 0;
+  qint64 JunctionFarbe = 0;
+  int Pruefzyklen = 0;
+  QString Lieferant;
+  bool LangeKabel = false;
+  bool Hupe = false;
+  bool Protokoll = false;
+};
+
+// A project as a list shows it: its number goes with its name.
+struct ProjektEintrag {
+  int Projektnummer = 0;
+  QString Projektname;
+  int Verzeichnis = 0;
+};
+
+// A customer as the project dialog lists it.
+struct KundeEintrag {
+  int Laufnummer = 0;
+  QString Name;
+};
+
+// The projects (table Projekte) and their stored connections (Verbindungen).
+// Names are compared regardless of letter case with the name collation, as
+// whole names: no character of a name is a pattern. Every change runs in one
+// transaction; false or nullopt means a statement failed (the database has
+// reported why).
+class Projekte {
+ public:
+  explicit Projekte(Datenbank& db) : db_(db) {}
+
+  // Every customer, in the order the table returns them.
+  std::vector<KundeEintrag> kunden();
+  // The customer of this name (the first one, if two share it).
+  std::optional<int> kundennummer(const QString& name);
+  QString kundenname(int laufnummer);
+
+  // The projects of a customer, ordered by name.
+  std::vector<ProjektEintrag> liste(int verzeichnis);
+  std::optional<Projekt> laden(int projektnummer);
+  // The number of the customer's project of this name; nullopt when there is none.
+  std::optional<int> finden(const QString& name, int verzeichnis);
+  // Every project of this name, of any customer.
+  std::vector<ProjektEintrag> findenUeberall(const QString& name);
+
+  // The highest number plus one, 1 for an empty table (nullopt when the read failed).
+  std::optional<int> naechsteNummer();
+
+  // Inserts a project row: the report data of the last confirmed settings
+  // (Vorgabe_... of state), colours, cycles, supplier and switches from the
+  // settings row.
+  bool anlegen(int projektnummer, const QString& name, int verzeichnis, const AppState& state);
+
+  // Saving under a name, in one transaction: an existing project of that
+  // name and customer keeps its number and loses its row and connections, a
+  // new one gets the next number; then the fresh row is written,
+  // verbindungenSpeichern(number) stores the connections, and the working
+  // list is loaded from them. Returns the number; on failure nothing changed.
+  std::optional<int> speichernUnter(const QString& name, int verzeichnis, const AppState& state,
+                                    const std::function<bool(int)>& verbindungenSpeichern);
+
+  // Removes a project's connections and its row.
+  bool loeschen(int projektnummer);
+
+  // Replaces the working list Verbindungen_Temp by the project's stored
+  // connections; Laufnummer is the test point of the second contact.
+  bool arbeitslisteLaden(int projektnummer);
+
+ private:
+  Datenbank& db_;
+};
