@@ -18,6 +18,7 @@
 #include "link/SerialPort.h"
 #include "link/TesterLink.h"
 #include "store/Datenbank.h"
+#include "store/Projekte.h"
 #include "store/Meldungen.h"
 
 namespace {
@@ -170,9 +171,8 @@ void KabeleditorForm::mnuOpen_Click() {
     mnuSave->setEnabled(aenderungen);
     return;
   }
-  state_.ProtokollAktiv = db_.scalar(QStringLiteral("SELECT Protokoll FROM Projekte WHERE Projektnummer=?"),
-                                     {state_.AktuelleProjektnummer})
-                              .toBool();
+  const auto projekt = Projekte(db_).laden(state_.AktuelleProjektnummer);
+  state_.ProtokollAktiv = projekt && projekt->Protokoll;
   Verbindungslisten(db_).SollverbindungenAktualisieren();
   host_.editorLoaded(true);
   if (!state_.AktuellerProjektname.isEmpty()) neuLaden();
@@ -191,7 +191,7 @@ void KabeleditorForm::mnuSave_Click() {
 
 void KabeleditorForm::mnuSaveAs_Click() {
   if (!administrator()) return;
-  if (db_.query(QStringLiteral("SELECT Laufnummer FROM Kunden LIMIT 1")).empty()) {
+  if (Projekte(db_).kunden().empty()) {
     meldungen_.Meldung_Anzeigen(20, 20, 16);
     return;
   }

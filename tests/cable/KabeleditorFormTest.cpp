@@ -300,7 +300,9 @@ TEST(KabeleditorForm, ReloadShowsExactlyWhatAFreshLoadShows) {
   mitBeispielkabel(f);
   const QImage erste = f.editor()->grab().toImage();
   const Messverbindungen listen = f.editor()->diagramm().schaltbild().listen();
-  EXPECT_EQ(listen.Anzahl12(), 13);
+  EXPECT_EQ(listen.Anzahl11(), 4);
+  EXPECT_EQ(listen.Anzahl12(), 15);
+  EXPECT_EQ(listen.Anzahl22(), 1);
   EXPECT_EQ(f.form.windowTitle(), "R5D-XP   Kabel: A1");
   EXPECT_TRUE(f.action("mnuPruefung")->isEnabled());
   EXPECT_TRUE(f.form.findChild<QPushButton*>("PruefungButton")->isVisibleTo(&f.form));
@@ -309,12 +311,13 @@ TEST(KabeleditorForm, ReloadShowsExactlyWhatAFreshLoadShows) {
   f.editor()->grab().save(binaryPath("tests/cable/editor-sample-cable.png"));
 
   // Reload after an operation: the window is built again from the database.
-  KabeleditorForm* alt = f.editor();
+  bool altWeg = false;
+  QObject::connect(f.editor(), &QObject::destroyed, [&altWeg] { altWeg = true; });
   f.state.EditorNeuLaden = true;
   f.form.closeEditor();
   f.ruhen();
   ASSERT_NE(f.editor(), nullptr);
-  EXPECT_NE(f.editor(), alt);
+  EXPECT_TRUE(altWeg);
   EXPECT_FALSE(f.state.EditorNeuLaden);
   const Messverbindungen neu = f.editor()->diagramm().schaltbild().listen();
   auto pins = [](const std::vector<Messverbindung>& l) {

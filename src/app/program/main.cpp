@@ -57,9 +57,6 @@ int main(int argc, char** argv) {
     d.meldungen = &meldungen;
     d.pump = &pump;
     d.portErzeugen = [dataDir] { return std::make_unique<QtSerialPort>(dataDir); };
-    d.projektDialog = [&dialogs](bool speichernUnter, const Messverbindungen& listen) {
-      dialogs.projekte(speichernUnter, listen);
-    };
     d.hilfe = [&form] { form.Hilfedatei_Anzeigen(); };
     // The main window's two close passes run after the menu command returned.
     d.zurueck = [&form] { QTimer::singleShot(0, &form, [&form] { form.ZurueckButton_Click(); }); };
