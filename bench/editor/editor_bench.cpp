@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   Meldungen meldungen(*db, state, sink);
   LoginDialogs dialogs(state);
   QtEventPump pump;
-  Mainform form(*db, state, meldungen, dialogs);
+  Mainform form(*db, state, meldungen, dialogs, pump);
   const QString projekt = QStringLiteral("Projekt 1234");
   form.setEditorFactory([&](EditorHost& host) {
     KabeleditorDienste d;

@@ -17,12 +17,11 @@ class EditorPlaceholder : public EditorWindow {
     label_->setAlignment(Qt::AlignCenter);
     const bool de = state.Sprache == 1;
     label_->setText(de ? QStringLiteral("Kabeleditor") : QStringLiteral("Cable editor"));
-    host.setControlCaption(QStringLiteral("ZurueckButton"),
+    host.setControlCaption(StripControl::ZurueckButton,
                            de ? QStringLiteral("Zurück zum Hauptfenster") : QStringLiteral("Back to mainscreen"));
-    host.setControlCaption(QStringLiteral("PruefungButton"), de ? QStringLiteral("Prüfung") : QStringLiteral("Checking"));
-    host.setControlCaption(QStringLiteral("StueckLabel"), de ? QStringLiteral("Stück") : QStringLiteral("Pieces"));
-    host.setControlCaption(QStringLiteral("ZyklusCounterLabel"),
-                           de ? QStringLiteral("Zyklen:") : QStringLiteral("Cycles:"));
+    host.setControlCaption(StripControl::PruefungButton, de ? QStringLiteral("Prüfung") : QStringLiteral("Checking"));
+    host.setControlCaption(StripControl::StueckLabel, de ? QStringLiteral("Stück") : QStringLiteral("Pieces"));
+    host.setControlCaption(StripControl::ZyklusCounterLabel, de ? QStringLiteral("Zyklen:") : QStringLiteral("Cycles:"));
     label_->setAutoFillBackground(true);
     state.KabelPruefenModus = false;
     state.EditorNeuLaden = false;

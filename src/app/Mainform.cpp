@@ -19,6 +19,7 @@
 #include "app/TwipsStrip.h"
 #include "common/AppState.h"
 #include "common/MessageSink.h"
+#include "link/EventPump.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
 
@@ -33,8 +34,9 @@ QFont stripFont() {
 }
 }  // namespace
 
-Mainform::Mainform(Datenbank& db, AppState& state, Meldungen& meldungen, MainDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), db_(db), state_(state), meldungen_(meldungen), dialogs_(dialogs) {
+Mainform::Mainform(Datenbank& db, AppState& state, Meldungen& meldungen, MainDialogs& dialogs, EventPump& pump,
+                   QWidget* parent)
+    : QMainWindow(parent), db_(db), state_(state), meldungen_(meldungen), dialogs_(dialogs), pump_(pump) {
   setObjectName(QStringLiteral("Mainform"));
   setWindowTitle(QStringLiteral("R5D-XP"));
 
@@ -55,6 +57,9 @@ Mainform::Mainform(Datenbank& db, AppState& state, Meldungen& meldungen, MainDia
   setCentralWidget(central);
 
   buildMenus();
+  // German until the stored language is read; a language other than 1 or 2
+  // leaves these.
+  setCaptions(true);
 
   Timer100 = new QTimer(this);
   Timer100->setObjectName(QStringLiteral("Timer100"));
@@ -203,8 +208,10 @@ void Mainform::Form_Load() {
 void Mainform::SpracheEinstellen() {
   RecordSet rs = db_.query(QStringLiteral("SELECT Language FROM SystemProperties"));
   if (!rs.eof()) state_.Sprache = static_cast<std::uint8_t>(rs.value("Language").toInt());
-  const bool de = state_.Sprache == 1;
-  if (state_.Sprache != 1 && state_.Sprache != 2) return;
+  if (state_.Sprache == 1 || state_.Sprache == 2) setCaptions(state_.Sprache == 1);
+}
+
+void Mainform::setCaptions(bool de) {
   mnuDatei->setTitle(de ? QStringLiteral("&Datei") : QStringLiteral("&File"));
   mnuEnde->setText(de ? QStringLiteral("Be&enden") : QStringLiteral("&End"));
   mnuBearbeiten->setTitle(de ? QStringLiteral("Bearbeiten") : QStringLiteral("Edit"));
@@ -221,9 +228,56 @@ void Mainform::SpracheEinstellen() {
   PruefungEndeButton->setText(de ? QStringLiteral("Prüfung Ende") : QStringLiteral("End of checking"));
 }
 
+QWidget* Mainform::stripControl(StripControl control) const {
+  switch (control) {
+    case StripControl::KabeleditorButton: return KabeleditorButton;
+    case StripControl::KabelpruefenButton: return KabelpruefenButton;
+    case StripControl::ZurueckButton: return ZurueckButton;
+    case StripControl::VerbindungenIstSollButton: return VerbindungenIstSollButton;
+    case StripControl::ZyklusCounterLabel: return ZyklusCounterLabel;
+    case StripControl::ZyklusCounter: return ZyklusCounter;
+    case StripControl::PruefungButton: return PruefungButton;
+    case StripControl::KabelstatusLabel: return KabelstatusLabel;
+    case StripControl::StueckLabel: return StueckLabel;
+    case StripControl::AnzahlLabel: return AnzahlLabel;
+    case StripControl::ResetButton: return ResetButton;
+    case StripControl::PlusButton: return PlusButton;
+    case StripControl::Minusbutton: return Minusbutton;
+    case StripControl::PruefungEndeButton: return PruefungEndeButton;
+  }
+  return nullptr;
+}
+
+void Mainform::setControlCaption(StripControl control, const QString& text) {
+  QWidget* w = stripControl(control);
+  if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(text);
+  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+}
+
+void Mainform::setControlVisible(StripControl control, bool visible) {
+  if (QWidget* w = stripControl(control)) w->setVisible(visible);
+}
+
 void Mainform::setControlCaption(const QString& objectName, const QString& text) {
-  if (auto* b = Pruefleiste->findChild<QPushButton*>(objectName)) b->setText(text);
-  else if (auto* l = Pruefleiste->findChild<QLabel*>(objectName)) l->setText(text);
+  static const std::pair<const char*, StripControl> names[] = {
+      {"KabeleditorButton", StripControl::KabeleditorButton},
+      {"KabelpruefenButton", StripControl::KabelpruefenButton},
+      {"ZurueckButton", StripControl::ZurueckButton},
+      {"VerbindungenIstSollButton", StripControl::VerbindungenIstSollButton},
+      {"ZyklusCounterLabel", StripControl::ZyklusCounterLabel},
+      {"ZyklusCounter", StripControl::ZyklusCounter},
+      {"PruefungButton", StripControl::PruefungButton},
+      {"KabelstatusLabel", StripControl::KabelstatusLabel},
+      {"StueckLabel", StripControl::StueckLabel},
+      {"AnzahlLabel", StripControl::AnzahlLabel},
+      {"ResetButton", StripControl::ResetButton},
+      {"PlusButton", StripControl::PlusButton},
+      {"Minusbutton", StripControl::Minusbutton},
+      {"PruefungEndeButton", StripControl::PruefungEndeButton},
+  };
+  for (const auto& [name, control] : names)
+    if (objectName == QLatin1String(name)) return setControlCaption(control, text);
+  qWarning("no strip control named %s", qPrintable(objectName));
 }
 
 void Mainform::setTitle(const QString& title) { setWindowTitle(title); }
@@ -241,6 +295,29 @@ void Mainform::editorLoaded(bool projectOpen) {
   state_.EditorGeladen = true;
 }
 
+bool Mainform::heldForWaits(std::function<void()> step) {
+  if (pump_.waitDepth() == 0) return false;
+  QPointer<Mainform> self(this);
+  pump_.runWhenIdle([self, step = std::move(step)] {
+    if (self) step();
+  });
+  return true;
+}
+
+void Mainform::installEditorMenus() {
+  const QList<QMenu*> menus = editor_->menus();
+  if (menus.isEmpty()) return;
+  for (QMenu* m : {mnuDatei, mnuBearbeiten, mnuHelp}) m->menuAction()->setVisible(false);
+  for (QMenu* m : menus) editorMenuActions_.append(menuBar()->addMenu(m));
+}
+
+void Mainform::restoreOwnMenus() {
+  for (const QPointer<QAction>& a : editorMenuActions_)
+    if (a) menuBar()->removeAction(a);
+  editorMenuActions_.clear();
+  Menues_Freigeben();
+}
+
 void Mainform::loadEditor() {
   if (editor_ || !editorFactory_) return;
   editor_ = editorFactory_(*this);
@@ -249,27 +326,43 @@ void Mainform::loadEditor() {
   if (w->parentWidget() != workArea_) w->setParent(workArea_);
   workLayout_->addWidget(w, 1);
   w->show();
+  installEditorMenus();
 }
 
-bool Mainform::unloadEditor() {
-  if (!editor_) return true;
-  if (!editor_->unload()) return false;
+void Mainform::destroyEditor() {
+  restoreOwnMenus();
   std::unique_ptr<EditorWindow> gone = std::move(editor_);
   if (QWidget* w = gone->widget()) {
     w->hide();
     workLayout_->removeWidget(w);
   }
-  gone.reset();
+}
+
+bool Mainform::unloadEditor() {
+  if (!editor_) return true;
+  // Callers hold their work while a wait runs: an unload here would destroy
+  // the port and the link under it.
+  Q_ASSERT(pump_.waitDepth() == 0);
+  if (!editor_->unload()) return false;
+  destroyEditor();
   Timer100->start();
   return true;
 }
 
 void Mainform::closeEditor() {
-  // The editor may ask for its own unload from inside one of its handlers.
-  QTimer::singleShot(0, this, [this] { unloadEditor(); });
+  // The editor asks from inside one of its handlers: unload once that has
+  // returned and no wait runs.
+  QTimer::singleShot(0, this, [this] {
+    if (!heldForWaits([this] { unloadEditor(); })) unloadEditor();
+  });
+}
+
+void Mainform::backToMainWindow() {
+  QTimer::singleShot(0, this, [this] { ZurueckButton_Click(); });
 }
 
 void Mainform::EditorEndeButton() {
+  if (heldForWaits([this] { EditorEndeButton(); })) return;
   if (!unloadEditor()) return;
   state_.PruefungBeendet = true;
   Picture1->show();
@@ -280,6 +373,10 @@ void Mainform::EditorEndeButton() {
 }
 
 void Mainform::Timer100_Timer() {
+  if (heldForWaits([this] { Timer100_Timer(); })) {
+    Timer100->stop();
+    return;
+  }
   Timer100->stop();
   if (state_.EditorNeuLaden) {
     loadEditor();
@@ -329,9 +426,16 @@ void Mainform::mnuKabelpruefen_Click() {
   if (editor_) return;
   state_.KabelPruefenModus = true;
   openEditorAfterLogin();
+  // The mode is the editor's to consume; when it did not open, the next plain
+  // "Kabeleditor" must not find it set.
+  if (!editor_) state_.KabelPruefenModus = false;
 }
 
 void Mainform::ZurueckButton_Click() {
+  if (heldForWaits([this] { ZurueckButton_Click(); })) {
+    state_.PruefungBeendet = true;  // a running test ends at its next poll
+    return;
+  }
   state_.EditorSchliessenBestaetigt = false;
   EditorEndeButton();
   state_.EditorSchliessenBestaetigt = true;
@@ -371,6 +475,21 @@ void Mainform::mnuHilfe_Click() { Hilfedatei_Anzeigen(); }
 void Mainform::mnuAbout_Click() { dialogs_.about(); }
 
 void Mainform::mnuEnde_Click() {
+  // Unsaved changes in the editor are not dropped without its question.
+  if (editor_ && pump_.waitDepth() == 0 && !editor_->unload()) return;
+  // Every wait ends at its next poll; the shutdown itself runs once the
+  // outermost one has returned.
+  pump_.requestQuit();
+  if (!heldForWaits([this] { quitNow(); })) quitNow();
+}
+
+void Mainform::quitNow() {
+  if (quitDone_) return;
+  quitDone_ = true;
+  // No question about unsaved changes; the editor closes its port as it goes.
+  if (editor_) destroyEditor();
+  state_.EditorGeladen = false;
+  db_.close();
   if (quit_) quit_();
 }
 
@@ -384,6 +503,24 @@ void Mainform::Hilfedatei_Anzeigen() {
 }
 
 void Mainform::closeEvent(QCloseEvent* event) {
+  if (pump_.waitDepth() > 0) {
+    // Decided once the outermost wait has returned; a running test ends at
+    // its next poll, and without the editor the program is ending.
+    event->ignore();
+    if (closeHeld_) return;
+    closeHeld_ = true;
+    if (state_.EditorGeladen) state_.PruefungBeendet = true;
+    else pump_.requestQuit();
+    heldForWaits([this] {
+      closeHeld_ = false;
+      close();
+    });
+    return;
+  }
+  if (quitDone_) {
+    event->accept();
+    return;
+  }
   if (state_.EditorGeladen) {
     state_.EditorGeladen = false;
     if (!unloadEditor()) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -14,6 +16,7 @@ class QPushButton;
 class QTimer;
 class QVBoxLayout;
 class Datenbank;
+class EventPump;
 class Meldungen;
 class MainDialogs;
 class StartPicture;
@@ -23,10 +26,16 @@ struct AppState;
 
 // The main window: a frame with the tool strip `Pruefleiste`, the start
 // picture and the menu bar. The cable editor opens inside it.
+//
+// Waits for the tester re-enter the event loop, so every command here may
+// run inside one. Whatever would pull the ground from under a running wait
+// (unloading the editor, closing the database, ending the program) is held
+// by the event pump until the outermost wait has returned.
 class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost {
   Q_OBJECT
  public:
-  Mainform(Datenbank& db, AppState& state, Meldungen& meldungen, MainDialogs& dialogs, QWidget* parent = nullptr);
+  Mainform(Datenbank& db, AppState& state, Meldungen& meldungen, MainDialogs& dialogs, EventPump& pump,
+           QWidget* parent = nullptr);
   ~Mainform() override;
 
   void setEditorFactory(EditorFactory factory) { editorFactory_ = std::move(factory); }
@@ -34,7 +43,8 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   void setDocumentOpener(std::function<bool(const QString&)> opener) { openDocument_ = std::move(opener); }
   // Folder of the help pages (the program's folder).
   void setProgramFolder(const QString& folder) { programFolder_ = folder; }
-  // "Beenden": closes the database and ends the program at once.
+  // Ends the event loop; called by "Beenden" after the editor is gone and
+  // the database closed.
   void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
 
   // Start-up steps once the database is open: captions, connector types,
@@ -43,13 +53,18 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
 
   // MainWindowAccess
   void SpracheEinstellen() override;
+  // By object name; an unknown name is logged.
   void setControlCaption(const QString& objectName, const QString& text) override;
   void setTitle(const QString& title) override;
 
   // EditorHost
   void editorLoaded(bool projectOpen) override;
   void closeEditor() override;
+  void backToMainWindow() override;
   QWidget* editorParent() override;
+  void setControlCaption(StripControl control, const QString& text) override;
+  void setControlVisible(StripControl control, bool visible) override;
+  void Hilfedatei_Anzeigen() override;
 
   // Commands.
   void mnuKabeleditor_Click();
@@ -64,7 +79,6 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
 
   void Menues_Sperren();
   void Menues_Freigeben();
-  void Hilfedatei_Anzeigen();
   void Timer100_Timer();
   // The editor's EndeButton: unloads it and restores the strip.
   void EditorEndeButton();
@@ -74,6 +88,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   QWidget* strip() const;
   QMenu* menu(const QString& objectName) const;
   QAction* action(const QString& objectName) const;
+  QWidget* stripControl(StripControl control) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -81,6 +96,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
  private:
   void buildMenus();
   void buildStrip();
+  void setCaptions(bool de);
   void openEditorAfterLogin();
   // Shows the login; message 30 on a wrong password. False when cancelled or wrong.
   bool loginSucceeded();
@@ -89,6 +105,16 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   void loadEditor();
   // Unloads the editor; false when it refused.
   bool unloadEditor();
+  // While a wait runs: holds step until the outermost wait has returned and
+  // answers true (the caller stops). Otherwise false, and step is dropped.
+  bool heldForWaits(std::function<void()> step);
+  // "Beenden" once no wait runs: the editor goes without being asked, then
+  // the database closes, then the event loop ends.
+  void quitNow();
+  void installEditorMenus();
+  // Removes the editor's menus and destroys it without asking.
+  void destroyEditor();
+  void restoreOwnMenus();
   QPushButton* stripButton(const char* name, const QRect& twips, bool visible);
 
   Datenbank& db_;
@@ -97,7 +123,11 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   MainDialogs& dialogs_;
   EditorFactory editorFactory_;
   std::function<bool(const QString&)> openDocument_;
+  EventPump& pump_;
   std::function<void()> quit_;
+  bool closeHeld_ = false;
+  bool quitDone_ = false;
+  QList<QPointer<QAction>> editorMenuActions_;
   QString programFolder_;
 
   std::unique_ptr<EditorWindow> editor_;

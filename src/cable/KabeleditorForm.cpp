@@ -117,8 +117,7 @@ void KabeleditorForm::FormnameAendern() {
     titel += state_.AktuellerProjektname;
     mnuPruefung->setEnabled(true);
   }
-  if (QWidget* hauptfenster = host_.editorParent() ? host_.editorParent()->window() : nullptr)
-    hauptfenster->setWindowTitle(titel);
+  host_.setTitle(titel);
 }
 
 bool KabeleditorForm::unload() {
@@ -174,7 +173,7 @@ void KabeleditorForm::mnuOpen_Click() {
   const auto projekt = Projekte(db_).laden(state_.AktuelleProjektnummer);
   state_.ProtokollAktiv = projekt && projekt->Protokoll;
   Verbindungslisten(db_).SollverbindungenAktualisieren();
-  host_.editorLoaded(true);
+  host_.setControlVisible(StripControl::PruefungButton, true);
   if (!state_.AktuellerProjektname.isEmpty()) neuLaden();
 }
 
@@ -203,20 +202,13 @@ void KabeleditorForm::mnuSaveAs_Click() {
   // A cancelled dialog stored nothing: the changes stay unsaved.
   if (!state_.ProjektGewaehlt || state_.AktuellerProjektname.isEmpty()) return;
   mnuSave->setEnabled(false);
-  host_.editorLoaded(true);
+  host_.setControlVisible(StripControl::PruefungButton, true);
   Verbindungslisten(db_).SollverbindungenAktualisieren();
 }
 
-void KabeleditorForm::mnuende_Click() {
-  if (d_.zurueck)
-    d_.zurueck();
-  else
-    host_.closeEditor();
-}
+void KabeleditorForm::mnuende_Click() { host_.backToMainWindow(); }
 
-void KabeleditorForm::mnuHilfe_Click() {
-  if (d_.hilfe) d_.hilfe();
-}
+void KabeleditorForm::mnuHilfe_Click() { host_.Hilfedatei_Anzeigen(); }
 
 // ---- list files -------------------------------------------------------------
 

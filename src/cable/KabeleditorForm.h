@@ -33,11 +33,6 @@ struct KabeleditorDienste {
   // The project dialog, modal, in open (false) or save-as (true) mode; save as
   // stores the lists the diagram shows.
   std::function<void(bool speichernUnter, const Messverbindungen& listen)> projektDialog;
-  // The main window's Hilfedatei_Anzeigen.
-  std::function<void()> hilfe;
-  // The main window's "Zurück zum Hauptfenster" sequence (two close passes);
-  // called when the editor's own "back" entry is chosen.
-  std::function<void()> zurueck;
   // File of an imported (exportieren false) or exported list; empty when the
   // user cancelled.
   std::function<QString(bool exportieren)> listenDatei;
@@ -71,8 +66,8 @@ class KabeleditorForm : public QWidget, public EditorWindow {
   QWidget* widget() override { return this; }
   // The unload with the unsaved-changes question; false when the editor stays open.
   bool unload() override;
-  // The editor's menus, shown by the host in place of its own while the editor is open.
-  QList<QMenu*> menus() const;
+  // The editor's four menus, shown by the host in place of its own.
+  QList<QMenu*> menus() override { return alleMenues(); }
 
   void SpracheEinstellen();
   void Menues_Sperren();
@@ -107,7 +102,7 @@ class KabeleditorForm : public QWidget, public EditorWindow {
 
  private:
   void buildMenus();
-  void setStripCaption(const char* control, const QString& text);
+  QList<QMenu*> alleMenues() const;
   void rechteAnwenden();
   void portMenueAnzeigen();
   void portHaken(int index);

@@ -77,13 +77,13 @@ void KabeleditorForm::buildMenus() {
 
   // A checkable entry toggles its own mark when clicked; the port commands set
   // the marks themselves.
-  for (QMenu* m : menus()) m->menuAction()->setVisible(false);
+  for (QMenu* m : alleMenues()) m->menuAction()->setVisible(false);
 }
 
-QList<QMenu*> KabeleditorForm::menus() const { return {mnuDatei.get(), mnuExtras.get(), mnuCom.get(), mnuHilfe.get()}; }
+QList<QMenu*> KabeleditorForm::alleMenues() const { return {mnuDatei.get(), mnuExtras.get(), mnuCom.get(), mnuHilfe.get()}; }
 
 QMenu* KabeleditorForm::menu(const QString& objectName) const {
-  for (QMenu* m : menus()) {
+  for (QMenu* m : alleMenues()) {
     if (m->objectName() == objectName) return m;
     if (QMenu* sub = m->findChild<QMenu*>(objectName)) return sub;
   }
@@ -91,7 +91,7 @@ QMenu* KabeleditorForm::menu(const QString& objectName) const {
 }
 
 QAction* KabeleditorForm::action(const QString& objectName) const {
-  for (QMenu* m : menus()) {
+  for (QMenu* m : alleMenues()) {
     if (m->menuAction()->objectName() == objectName) return m->menuAction();
     for (QAction* a : m->actions()) {
       if (a->objectName() == objectName) return a;
@@ -125,23 +125,19 @@ void KabeleditorForm::SpracheEinstellen() {
   mnuR5DProgrammieren->setText(t("R5D programmieren", "Programming R5D"));
   mnuComAutomatisch->setText(t("Automatisch", "Automatically"));
   mnuComManuell->setTitle(t("Manuell", "Manual"));
-  setStripCaption("ZyklusCounterLabel", t("Zyklen:", "Cycles:"));
-  setStripCaption("StueckLabel", t("Stück", "Pieces"));
-  setStripCaption("PruefungButton", t("Prüfung", "Checking"));
-  setStripCaption("ZurueckButton", t("Zurück zum Hauptfenster", "Back to mainscreen"));
-}
-
-void KabeleditorForm::setStripCaption(const char* control, const QString& text) {
-  host_.setControlCaption(QString::fromLatin1(control), text);
+  host_.setControlCaption(StripControl::ZyklusCounterLabel, t("Zyklen:", "Cycles:"));
+  host_.setControlCaption(StripControl::StueckLabel, t("Stück", "Pieces"));
+  host_.setControlCaption(StripControl::PruefungButton, t("Prüfung", "Checking"));
+  host_.setControlCaption(StripControl::ZurueckButton, t("Zurück zum Hauptfenster", "Back to mainscreen"));
 }
 
 void KabeleditorForm::Menues_Sperren() {
   // The host shows its own menus again where the editor's are hidden.
-  for (QMenu* m : menus()) m->menuAction()->setVisible(false);
+  for (QMenu* m : alleMenues()) m->menuAction()->setVisible(false);
 }
 
 void KabeleditorForm::Menues_Freigeben() {
-  for (QMenu* m : menus()) m->menuAction()->setVisible(true);
+  for (QMenu* m : alleMenues()) m->menuAction()->setVisible(true);
 }
 
 void KabeleditorForm::rechteAnwenden() {

@@ -19,4 +19,8 @@ void QtEventPump::setTickTimerEnabled(bool enabled) {
     timer_.stop();
 }
 
-void QtEventPump::waitForEvents() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+void QtEventPump::processEvents() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+
+void QtEventPump::postIdleWork() {
+  QMetaObject::invokeMethod(&context_, [this] { runIdleWork(); }, Qt::QueuedConnection);
+}

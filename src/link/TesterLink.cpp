@@ -29,7 +29,8 @@ void TesterLink::DoEvents() { pump_.waitForEvents(); }
 void TesterLink::Warten(int n) {
   setTimer100Enabled(true);
   Tickzaehler = 0;
-  while (Tickzaehler < n) DoEvents();
+  EventPump::WaitScope wait(pump_);
+  while (Tickzaehler < n && !pump_.quitPending()) DoEvents();
 }
 
 bool TesterLink::Pruefsumme_OK() {
@@ -47,11 +48,13 @@ bool TesterLink::Befehl_Senden(QByteArray& text, qint64 laenge) {
   if (!port_.isOpen()) port_.open();
   setTimer100Enabled(true);
   text.append(Ctl::ETX);
+  EventPump::WaitScope wait(pump_);
   for (;;) {
     Antwort = port_.readAll();
     port_.write(text);
     Tickzaehler = 0;
     for (;;) {
+      if (pump_.quitPending()) return false;  // the program is ending: no retry, no box
       if (port_.bytesWaiting() == laenge) {
         Antwort = port_.readAll();
         if (laenge == 1) {
@@ -93,7 +96,8 @@ QByteArray TesterLink::probe() {
   port_.readAll();
   port_.write(QByteArray() + Ctl::STX + "HJ" + Ctl::ETX);
   Tickzaehler = 0;
-  while (port_.bytesWaiting() < 1 && Tickzaehler <= ProbeTicks) DoEvents();
+  EventPump::WaitScope wait(pump_);
+  while (port_.bytesWaiting() < 1 && Tickzaehler <= ProbeTicks && !pump_.quitPending()) DoEvents();
   if (port_.bytesWaiting() > 0) return port_.readAll();
   return {};
 }

@@ -230,10 +230,21 @@ bool Datenbank::execScript(const QString& script) {
 }
 
 bool Datenbank::transaction(const std::function<bool()>& fn) {
+  // The depth is restored however fn leaves, an exception included.
+  struct DepthGuard {
+    int& depth;
+    explicit DepthGuard(int& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+  };
   if (transactionDepth_ > 0) {
-    ++transactionDepth_;
-    const bool ok = fn();
-    --transactionDepth_;
+    bool ok = false;
+    try {
+      DepthGuard guard(transactionDepth_);
+      ok = fn();
+    } catch (...) {
+      transactionFailed_ = true;
+      throw;
+    }
     if (!ok) transactionFailed_ = true;
     return ok && !transactionFailed_;
   }
@@ -241,10 +252,15 @@ bool Datenbank::transaction(const std::function<bool()>& fn) {
     reportError(QStringLiteral("BEGIN"), db_.lastError().text());
     return false;
   }
-  transactionDepth_ = 1;
   transactionFailed_ = false;
-  bool ok = fn();
-  transactionDepth_ = 0;
+  bool ok = false;
+  try {
+    DepthGuard guard(transactionDepth_);
+    ok = fn();
+  } catch (...) {
+    db_.rollback();
+    throw;
+  }
   ok = ok && !transactionFailed_;
   if (ok) {
     if (!db_.commit()) {

@@ -63,8 +63,12 @@ class Datenbank {
   bool execScript(const QString& script);
 
   // Runs fn inside one transaction: committed when fn returns true, rolled
-  // back otherwise. Nested calls join the outer transaction.
+  // back otherwise (also when fn throws; the exception goes on). Nested
+  // calls join the outer transaction. fn must not wait for the tester: a
+  // wait re-enters the event loop (see EventPump::setTransactionProbe).
   bool transaction(const std::function<bool()>& fn);
+  // A transaction() is running.
+  bool inTransaction() const { return transactionDepth_ > 0; }
 
   // Compacts into a new file (VACUUM INTO). The target must not exist.
   bool compactInto(const QString& target);

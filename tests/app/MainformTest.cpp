@@ -12,7 +12,12 @@
 #include "app/MainDialogs.h"
 #include "app/Mainform.h"
 #include "admin/SetupForm.h"
+#include <QMenuBar>
 #include <QTest>
+#include "link/Hex.h"
+#include "link/LinkTestSupport.h"
+#include "link/TesterLink.h"
+#include "sim/SimTester.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -34,16 +39,84 @@ struct ScriptedDialogs : MainDialogs {
   void about() override { ++abouts; }
 };
 
+// What happened to the stand-in editors of one test.
+struct EditorLog {
+  int loads = 0, unloadCalls = 0, destroyed = 0;
+  bool modeAtLoad = false;       // KabelPruefenModus when the editor loaded
+  bool dbOpenAtDestroy = false;  // the database was still open when it went
+};
+
+// Stands in for the cable editor: owns a link to a simulated tester on the
+// test pump, has a menu of its own and may refuse to unload (unsaved changes).
+class StandInEditor : public EditorWindow {
+ public:
+  StandInEditor(EditorHost& host, DbFixture& f, FakeEventPump& pump, EditorLog& log)
+      : f_(f), log_(log), port_(pump), link_(*f.db, *f.meldungen, port_, pump) {
+    label_ = new QLabel(QStringLiteral("stand-in"), host.editorParent());
+    menu_ = new QMenu(QStringLiteral("Extras"));
+    menu_->setObjectName(QStringLiteral("mnuExtras"));
+    port_.attach(1, &tester);
+    ++log_.loads;
+    log_.modeAtLoad = f.state.KabelPruefenModus;
+    host.setControlCaption(StripControl::StueckLabel, QStringLiteral("Stück"));
+    host.editorLoaded(false);
+  }
+  ~StandInEditor() override {
+    ++log_.destroyed;
+    log_.dbOpenAtDestroy = f_.db->sql().isOpen();
+    delete label_;
+    delete menu_;
+  }
+  QWidget* widget() override { return label_; }
+  QList<QMenu*> menus() override { return {menu_}; }
+  bool unload() override {
+    ++log_.unloadCalls;
+    return !refuseUnload;
+  }
+  // One command to the tester, then a look into the database, as every
+  // operation of the editor does after a reply.
+  bool exchange() {
+    const bool ok = link_.Befehl_Senden(QByteArray(1, Ctl::STX) + "IK", 1);
+    f_.db->query(QStringLiteral("SELECT Language FROM SystemProperties"));
+    return ok;
+  }
+
+  bool refuseUnload = false;
+  sim::SimTester tester;
+  QMenu* menu_ = nullptr;
+
+ private:
+  DbFixture& f_;
+  EditorLog& log_;
+  SimulatedPort port_;
+  TesterLink link_;
+  QLabel* label_ = nullptr;
+};
+
 struct MainFixture : DbFixture {
   ScriptedDialogs dialogs{state};
-  Mainform form{*db, state, *meldungen, dialogs};
+  FakeEventPump pump;
+  EditorLog log;  // outlives the form, whose editor writes to it when it goes
+  Mainform form{*db, state, *meldungen, dialogs, pump};
   MainFixture() {
+    pump.setTransactionProbe([this] { return db->inTransaction(); });
     form.setEditorFactory([this](EditorHost& host) { return std::make_unique<EditorPlaceholder>(host, state); });
     form.Form_Load();
   }
   QPushButton* button(const char* name) { return form.findChild<QPushButton*>(name); }
   void addCustomer() {
     ASSERT_TRUE(db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (1, 'Kunde', '')"));
+  }
+  void useStandIn() {
+    form.setEditorFactory([this](EditorHost& host) { return std::make_unique<StandInEditor>(host, *this, pump, log); });
+  }
+  StandInEditor* standIn() const { return dynamic_cast<StandInEditor*>(form.editor()); }
+  // Visible top-level menus of the menu bar, by object name.
+  QStringList barMenus() const {
+    QStringList names;
+    for (QAction* a : form.menuBar()->actions())
+      if (a->isVisible() && a->menu()) names << a->menu()->objectName();
+    return names;
   }
 };
 
@@ -60,12 +133,16 @@ TEST(Mainform, CaptionsFollowTheStoredLanguage) {
   } cases[] = {
       {1, "&Datei", "Kabeleditor", "Prüfer editieren", "Über ...", "Kabeleditor", "Prüfung Ende", "Kabel stecken"},
       {2, "&File", "Cable-editor", "Edit auditors", "About ...", "Cable editor", "End of checking", "Put in cable"},
+      // An unknown language leaves the captions the window was built with.
+      {3, "&Datei", "Kabeleditor", "Prüfer editieren", "Über ...", "Kabeleditor", "Prüfung Ende", "Put in cable"},
   };
   for (const Case& c : cases) {
     DbFixture f;
     ASSERT_TRUE(f.db->exec("UPDATE SystemProperties SET Language=" + QString::number(c.language)));
+    SCOPED_TRACE(c.language);
     ScriptedDialogs dialogs(f.state);
-    Mainform form(*f.db, f.state, *f.meldungen, dialogs);
+    FakeEventPump pump;
+    Mainform form(*f.db, f.state, *f.meldungen, dialogs, pump);
     form.Form_Load();
     EXPECT_EQ(f.state.Sprache, c.language);
     EXPECT_EQ(form.windowTitle(), "R5D-XP");
@@ -129,16 +206,30 @@ TEST(Mainform, EditorOpensOnlyWithACustomerAndASuccessfulLogin) {
   EXPECT_FALSE(f.button("KabeleditorButton")->isVisible());
 }
 
-TEST(Mainform, CloseRequestWithEditorLoadedOnlyClosesTheEditor) {
+TEST(Mainform, CloseRequestWithEditorLoadedOnlyClosesTheEditorUnlessItRefuses) {
   MainFixture f;
   f.addCustomer();
+  f.useStandIn();
   f.form.show();
   f.form.mnuKabeleditor_Click();
+  ASSERT_NE(f.standIn(), nullptr);
   ASSERT_TRUE(f.state.EditorGeladen);
 
+  // Unsaved changes kept: the editor stays, and so does everything else.
+  f.standIn()->refuseUnload = true;
+  EXPECT_FALSE(f.form.close());
+  EXPECT_NE(f.form.editor(), nullptr);
+  EXPECT_EQ(f.log.unloadCalls, 1);
+  EXPECT_TRUE(f.state.EditorGeladen);
+  EXPECT_FALSE(f.state.StartbildZeigen);
+  EXPECT_FALSE(f.form.timer100()->isActive());
+  EXPECT_TRUE(f.form.isVisible());
+
+  f.standIn()->refuseUnload = false;
   EXPECT_FALSE(f.form.close());
   EXPECT_TRUE(f.form.isVisible());
   EXPECT_EQ(f.form.editor(), nullptr);
+  EXPECT_EQ(f.log.destroyed, 1);
   EXPECT_FALSE(f.state.EditorGeladen);
   EXPECT_TRUE(f.state.StartbildZeigen);
   ASSERT_TRUE(f.form.timer100()->isActive());
@@ -153,18 +244,151 @@ TEST(Mainform, CloseRequestWithEditorLoadedOnlyClosesTheEditor) {
   EXPECT_FALSE(f.button("ZurueckButton")->isVisible());
 
   EXPECT_TRUE(f.form.close());  // the second request ends the program
+  EXPECT_TRUE(f.db->sql().isOpen());
 }
 
-TEST(Mainform, BeendenEndsAtOnceEvenWithTheEditorOpen) {
+// "Beenden" asks the editor nothing, even with unsaved changes: the editor
+// goes first, the database closes after it, then the event loop ends.
+TEST(Mainform, BeendenEndsAtOnceEvenWithUnsavedChanges) {
   MainFixture f;
   f.addCustomer();
+  f.useStandIn();
   f.form.mnuKabeleditor_Click();
-  ASSERT_NE(f.form.editor(), nullptr);
+  ASSERT_NE(f.standIn(), nullptr);
+  f.standIn()->refuseUnload = true;
   int quits = 0;
-  f.form.setQuitHandler([&] { ++quits; });
+  bool dbOpenAtQuit = true;
+  f.form.setQuitHandler([&] {
+    ++quits;
+    dbOpenAtQuit = f.db->sql().isOpen();
+  });
   f.form.action("mnuEnde")->trigger();
   EXPECT_EQ(quits, 1);
+  EXPECT_FALSE(dbOpenAtQuit);
+  EXPECT_EQ(f.form.editor(), nullptr);
+  EXPECT_EQ(f.log.unloadCalls, 0);
+  EXPECT_EQ(f.log.destroyed, 1);
+  EXPECT_TRUE(f.log.dbOpenAtDestroy);
+  EXPECT_FALSE(f.db->sql().isOpen());
   EXPECT_TRUE(f.sink.shown.empty());
+  EXPECT_TRUE(f.form.close());  // the window closes without another pass
+}
+
+// The user acts while the editor waits for the tester. Nothing is unloaded
+// or closed under the wait; a quit ends the wait at its next poll; the held
+// work runs once the exchange has returned to the main loop.
+TEST(Mainform, CommandsDuringAnExchangeWaitForItToReturn) {
+  struct Case {
+    const char* name;
+    bool beenden, closeRequest, zurueck;
+    bool exchangeOk;  // the exchange ran to its reply
+    bool quits;
+  } cases[] = {
+      {"Beenden", true, false, false, false, true},
+      {"close request", false, true, false, true, false},
+      {"back button", false, false, true, true, false},
+      {"close request, then Beenden", true, true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainFixture f;
+    f.addCustomer();
+    f.useStandIn();
+    f.form.show();
+    f.form.mnuKabeleditor_Click();
+    StandInEditor* editor = f.standIn();
+    ASSERT_NE(editor, nullptr);
+    editor->tester.faults.ignoreCommands = 1;  // the reply comes after the second send
+    int quits = 0;
+    f.form.setQuitHandler([&] { ++quits; });
+    bool groundHeld = true;
+    f.pump.onWait.push_back([&] {
+      if (f.pump.waits == 3) {
+        if (c.closeRequest) {
+          EXPECT_FALSE(f.form.close());
+        }
+        if (c.zurueck) f.button("ZurueckButton")->click();
+        if (c.beenden) f.form.action("mnuEnde")->trigger();
+      }
+      groundHeld = groundHeld && f.form.editor() == editor && f.db->sql().isOpen();
+    });
+
+    EXPECT_EQ(editor->exchange(), c.exchangeOk);
+    EXPECT_TRUE(groundHeld);
+    EXPECT_EQ(f.pump.waits, c.exchangeOk ? 10 : 3);
+    EXPECT_EQ(f.form.editor(), editor);  // still there when the exchange returned
+    EXPECT_TRUE(f.db->sql().isOpen());
+    EXPECT_TRUE(f.state.PruefungBeendet || c.beenden);  // a test run would end too
+    EXPECT_EQ(f.pump.quitPending(), c.beenden);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(f.sink.shown.empty());
+
+    f.pump.returnToMainLoop();
+    EXPECT_EQ(f.form.editor(), nullptr);
+    EXPECT_EQ(f.log.destroyed, 1);
+    EXPECT_TRUE(f.log.dbOpenAtDestroy);
+    EXPECT_FALSE(f.state.EditorGeladen);
+    EXPECT_EQ(quits, c.quits ? 1 : 0);
+    EXPECT_EQ(f.db->sql().isOpen(), !c.quits);
+    EXPECT_TRUE(f.form.isVisible());  // the window goes with the event loop
+    if (!c.quits) {
+      EXPECT_TRUE(f.form.timer100()->isActive());  // the start screen follows
+    }
+    EXPECT_TRUE(f.sink.shown.empty());
+  }
+}
+
+// While the editor is open its menus take the place of the main window's.
+TEST(Mainform, EditorMenusReplaceTheMainMenusWhileItIsOpen) {
+  MainFixture f;
+  f.addCustomer();
+  const QStringList own{"mnuDatei", "mnuBearbeiten", "mnuHelp"};
+  EXPECT_EQ(f.barMenus(), own);
+  f.useStandIn();
+  f.form.mnuKabeleditor_Click();
+  ASSERT_NE(f.standIn(), nullptr);
+  EXPECT_EQ(f.barMenus(), QStringList{"mnuExtras"});
+  EXPECT_EQ(f.form.findChild<QLabel*>("StueckLabel")->text(), "Stück");
+  f.form.ZurueckButton_Click();
+  EXPECT_EQ(f.form.editor(), nullptr);
+  EXPECT_EQ(f.barMenus(), own);
+  EXPECT_EQ(f.form.menuBar()->actions().size(), 3);
+
+  // The stand-in keeps no menus: the main ones stay.
+  f.form.setEditorFactory([&](EditorHost& host) { return std::make_unique<EditorPlaceholder>(host, f.state); });
+  f.state.EditorNeuLaden = true;
+  f.form.Timer100_Timer();
+  ASSERT_NE(f.form.editor(), nullptr);
+  EXPECT_EQ(f.barMenus(), own);
+}
+
+// A test-mode request whose editor never opened leaves no mode behind.
+TEST(Mainform, KabelPruefenModeIsClearedWhenTheEditorDoesNotOpen) {
+  struct Case {
+    const char* name;
+    bool customer;
+    ScriptedDialogs::Login login;
+  } cases[] = {
+      {"no customer", false, ScriptedDialogs::Login::Ok},
+      {"login cancelled", true, ScriptedDialogs::Login::Cancel},
+      {"wrong password", true, ScriptedDialogs::Login::Wrong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainFixture f;
+    f.useStandIn();
+    if (c.customer) f.addCustomer();
+    f.dialogs.next = c.login;
+    f.form.mnuKabelpruefen_Click();
+    EXPECT_EQ(f.form.editor(), nullptr);
+    EXPECT_FALSE(f.state.KabelPruefenModus);
+
+    if (!c.customer) f.addCustomer();
+    f.dialogs.next = ScriptedDialogs::Login::Ok;
+    f.form.mnuKabeleditor_Click();
+    ASSERT_NE(f.form.editor(), nullptr);
+    EXPECT_FALSE(f.log.modeAtLoad);
+  }
 }
 
 TEST(Mainform, TimerTickReloadsTheEditorWhenAskedTo) {

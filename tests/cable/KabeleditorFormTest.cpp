@@ -36,7 +36,7 @@ struct ScriptedDialogs : MainDialogs {
 struct EditorFixture : DbFixture {
   FakeEventPump pump;
   ScriptedDialogs dialogs{state};
-  Mainform form{*db, state, *meldungen, dialogs};
+  Mainform form{*db, state, *meldungen, dialogs, pump};
   int projektDialoge = 0;
   // What the project dialog does when shown (nothing: closed without a choice).
   std::function<void(bool speichernUnter)> projektDialog;
@@ -56,11 +56,14 @@ struct EditorFixture : DbFixture {
         ++projektDialoge;
         if (projektDialog) projektDialog(speichernUnter);
       };
-      d.hilfe = [this] { ++hilfen; };
-      d.zurueck = [this] { QTimer::singleShot(0, &form, [this] { form.ZurueckButton_Click(); }); };
       d.listenDatei = [this](bool) { return listenDatei; };
       d.bildschirmbreite = [] { return 12000; };
       return std::make_unique<KabeleditorForm>(host, std::move(d));
+    });
+    form.setProgramFolder(sourcePath("resources/help"));
+    form.setDocumentOpener([this](const QString&) {
+      ++hilfen;
+      return true;
     });
     form.Form_Load();
     form.resize(800, 600);
@@ -177,8 +180,7 @@ TEST(KabeleditorForm, EveryWayOutAsksAboutUnsavedChangesAndNoKeepsThem) {
       {"Zurueck", [](EditorFixture& f) { f.form.ZurueckButton_Click(); }, 4, 5, 276},
       {"mnuende", [](EditorFixture& f) { f.action("mnuende")->trigger(); }, 4, 5, 276},
       {"close request", [](EditorFixture& f) { f.form.close(); }, 4, 5, 276},
-      // "Beenden" asks the editor to unload before the program ends.
-      {"Beenden", [](EditorFixture& f) { f.form.editor()->unload(); }, 4, 5, 276},
+      {"Beenden", [](EditorFixture& f) { f.form.mnuEnde_Click(); }, 4, 5, 276},
       {"open another project", [](EditorFixture& f) { f.editor()->mnuOpen_Click(); }, 4, 1, 292},
   };
   for (const Way& w : ways) {

@@ -1,10 +1,12 @@
 #include "link/LinkTestSupport.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "sim/SimTester.h"
 
-void FakeEventPump::waitForEvents() {
+void FakeEventPump::processEvents() {
+  deepestWait = std::max(deepestWait, waitDepth());
   if (++waits > stepLimit)
     throw std::runtime_error("wait without end: tick timer off or condition never met");
   for (auto& f : onWait) f();

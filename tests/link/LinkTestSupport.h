@@ -16,18 +16,31 @@ class SimTester;
 // Pump for tests: every wait is one tick of simulated time, so a five-second
 // timeout costs microseconds. A wait with the tick timer off would never
 // end; after `stepLimit` waits the pump throws so the test fails instead.
+// Work held by runWhenIdle() runs when the test says that control is back in
+// the main event loop (returnToMainLoop()).
 class FakeEventPump : public EventPump {
  public:
   void setTickHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
   void setTickTimerEnabled(bool enabled) override { enabled_ = enabled; }
   bool tickTimerEnabled() const override { return enabled_; }
-  void waitForEvents() override;
+
+  // The handler of the event that started the wait has returned.
+  void returnToMainLoop() { runIdleWork(); }
+  bool idleWorkWaiting() const { return idleWorkHeld(); }
 
   // Called on every wait before the tick (e.g. to let a device answer).
   std::vector<std::function<void()>> onWait;
   qint64 ticks = 0;  // ticks delivered so far: the test's clock
   qint64 waits = 0;
   qint64 stepLimit = 100000;
+  int deepestWait = 0;  // the largest waitDepth() seen by a wait
+
+ protected:
+  void processEvents() override;
+  void postIdleWork() override { ++idlePosts; }
+
+ public:
+  int idlePosts = 0;
 
  private:
   std::function<void()> handler_;

@@ -3,8 +3,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QMenuBar>
-#include <QTimer>
 #include <QScreen>
 #include <QUrl>
 
@@ -45,9 +43,11 @@ int main(int argc, char** argv) {
 
   Meldungen meldungen(db, state, sink);
   AdminDialogs dialogs(db, state, meldungen);
-  // The pump outlives the main window: the editor's tester link stops its tick on the way out.
+  // The one pump every wait for the tester goes through; no wait may run
+  // inside a transaction.
   QtEventPump pump;
-  Mainform form(db, state, meldungen, dialogs);
+  pump.setTransactionProbe([&db] { return db.inTransaction(); });
+  Mainform form(db, state, meldungen, dialogs, pump);
   sink.setParent(&form);
   dialogs.setParent(&form);
   form.setEditorFactory([&](EditorHost& host) {
@@ -57,9 +57,6 @@ int main(int argc, char** argv) {
     d.meldungen = &meldungen;
     d.pump = &pump;
     d.portErzeugen = [dataDir] { return std::make_unique<QtSerialPort>(dataDir); };
-    d.hilfe = [&form] { form.Hilfedatei_Anzeigen(); };
-    // The main window's two close passes run after the menu command returned.
-    d.zurueck = [&form] { QTimer::singleShot(0, &form, [&form] { form.ZurueckButton_Click(); }); };
     d.listenDatei = [&form, &state](bool exportieren) {
       const bool de = state.Sprache == 1;
       const QString filter = de ? QStringLiteral("Verbindungslisten (*.txt);;Alle Dateien (*)")
@@ -71,18 +68,11 @@ int main(int argc, char** argv) {
                                                                   : QStringLiteral("Import list"),
                                                         QString(), filter);
     };
-    auto editor = std::make_unique<KabeleditorForm>(host, std::move(d));
-    for (QMenu* m : editor->menus()) form.menuBar()->addMenu(m);
-    return editor;
+    return std::make_unique<KabeleditorForm>(host, std::move(d));
   });
   form.setDocumentOpener([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
   form.setProgramFolder(QApplication::applicationDirPath());
-  form.setQuitHandler([&db, &form] {
-    // Unsaved changes in the editor are not dropped without the question.
-    if (EditorWindow* editor = form.editor(); editor && !editor->unload()) return;
-    db.close();
-    QCoreApplication::exit(0);
-  });
+  form.setQuitHandler([] { QCoreApplication::exit(0); });
   form.Form_Load();
   // Without a window manager showMaximized() alone keeps the hint size.
   if (const QScreen* screen = form.screen()) form.setGeometry(screen->availableGeometry());

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QtGlobal>
+#include <string>
+#include <vector>
+
+#include "link/Hex.h"
+#include "link/LinkTestSupport.h"
+#include "link/TesterLink.h"
+#include "sim/SimTester.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const QByteArray STX(1, Ctl::STX);
+
+// Held work runs only outside every wait, after the outermost wait's caller
+// returned to the main loop, in the order it was asked for.
+TEST(EventPump, WorkAskedForDuringAWaitRunsOnlyBackInTheMainLoop) {
+  FakeEventPump pump;
+  std::vector<std::string> ran;
+  pump.runWhenIdle([&] { ran.push_back("now"); });
+  EXPECT_EQ(ran, std::vector<std::string>{"now"});
+
+  {
+    EventPump::WaitScope outer(pump);
+    {
+      EventPump::WaitScope inner(pump);
+      EXPECT_EQ(pump.waitDepth(), 2);
+      pump.runWhenIdle([&] { ran.push_back("first"); });
+    }
+    EXPECT_EQ(pump.idlePosts, 0);  // an inner wait returning is not enough
+    pump.runWhenIdle([&] { ran.push_back("second"); });
+  }
+  EXPECT_EQ(pump.waitDepth(), 0);
+  EXPECT_EQ(pump.idlePosts, 1);
+  EXPECT_EQ(ran.size(), 1u);
+  // Asked for while earlier work still waits: it queues behind it.
+  pump.runWhenIdle([&] { ran.push_back("third"); });
+  EXPECT_EQ(ran.size(), 1u);
+
+  // The posted call comes round inside a new wait: the work stays held and is
+  // posted again when that wait ends.
+  {
+    EventPump::WaitScope again(pump);
+    pump.returnToMainLoop();
+    EXPECT_EQ(ran.size(), 1u);
+  }
+  EXPECT_EQ(pump.idlePosts, 2);
+  pump.returnToMainLoop();
+  EXPECT_EQ(ran, (std::vector<std::string>{"now", "first", "second", "third"}));
+  EXPECT_FALSE(pump.idleWorkWaiting());
+}
+
+TEST(EventPump, TheWaitDepthIsRestoredWhenAWaitThrows) {
+  FakeEventPump pump;
+  pump.stepLimit = 3;
+  EXPECT_THROW(
+      {
+        EventPump::WaitScope wait(pump);
+        for (;;) pump.waitForEvents();
+      },
+      std::runtime_error);
+  EXPECT_EQ(pump.waitDepth(), 0);
+}
+
+struct QuitFixture : ::testing::Test {
+  DbFixture f;
+  FakeEventPump pump;
+  SimulatedPort port{pump};
+  sim::SimTester tester;
+  TesterLink link{*f.db, *f.meldungen, port, pump};
+  void quitAtWait(qint64 n) {
+    pump.onWait.push_back([this, n] {
+      if (pump.waits == n) pump.requestQuit();
+    });
+  }
+};
+
+// Every polling loop of the link holds a wait scope and ends at its next poll
+// once a quit is pending: no further send, no box.
+TEST_F(QuitFixture, EveryLinkWaitHoldsAScopeAndEndsWhenAQuitIsPending) {
+  port.attach(1, &tester);
+  tester.faults.silent = true;
+  quitAtWait(3);
+  EXPECT_FALSE(link.Befehl_Senden(STX + "IK", 1));
+  EXPECT_EQ(pump.waits, 3);
+  EXPECT_EQ(port.writes.size(), 1u);
+  EXPECT_EQ(pump.deepestWait, 1);
+  EXPECT_EQ(pump.waitDepth(), 0);
+  EXPECT_TRUE(f.sink.shown.empty());
+
+  const qint64 before = pump.waits;
+  link.Warten(50);
+  EXPECT_EQ(pump.waits, before);  // the quit is still pending: no wait at all
+}
+
+TEST_F(QuitFixture, WartenEndsWhenAQuitArrivesDuringIt) {
+  quitAtWait(4);
+  link.Warten(50);
+  EXPECT_EQ(pump.waits, 4);
+  EXPECT_EQ(pump.deepestWait, 1);
+}
+
+// Waiting inside a transaction would let a click handled during the wait
+// join it: an assertion in a debug build, a critical log line otherwise.
+TEST(EventPump, WaitingInsideATransactionIsAnError) {
+  DbFixture f;
+  FakeEventPump pump;
+  pump.setTransactionProbe([&] { return f.db->inTransaction(); });
+  pump.setTickTimerEnabled(true);
+  pump.waitForEvents();  // no transaction: fine
+#ifdef QT_NO_DEBUG
+  static std::vector<QString> critical;
+  critical.clear();
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+    if (type == QtCriticalMsg) critical.push_back(m);
+  });
+  f.db->transaction([&] {
+    pump.waitForEvents();
+    return true;
+  });
+  qInstallMessageHandler(previous);
+  ASSERT_EQ(critical.size(), 1u);
+  EXPECT_TRUE(critical[0].contains("transaction"));
+#else
+  EXPECT_DEATH(f.db->transaction([&] {
+    pump.waitForEvents();
+    return true;
+  }),
+               "transaction");
+#endif
+}
+
+}  // namespace
