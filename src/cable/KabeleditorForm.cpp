@@ -7,13 +7,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "cable/KabeleditorListen.h"
+#include "cable/Farben.h"
 #include "cable/Verbindungslisten.h"
 #include "common/AppState.h"
+#include "common/ListFile.h"
 #include "common/MessageSink.h"
 #include "common/Twips.h"
 #include "diagram/DiagramWidget.h"
-#include "diagram/Farben.h"
 #include "diagram/Layout.h"
 #include "link/SerialPort.h"
 #include "link/TesterLink.h"
@@ -218,7 +218,7 @@ void KabeleditorForm::mnuListeImportieren_Click() {
   if (datei.isEmpty()) return;
   const QString titel = state_.Sprache == 1 ? QStringLiteral("Liste importieren") : QStringLiteral("Import list");
   QString fehler;
-  const auto rows = listeLesen(datei, &fehler);
+  const auto rows = ListFile::read(datei, &fehler);
   if (!rows) {
     meldungen_.Box(fehler, titel, MsgFlags::Critical);
     return;
@@ -236,8 +236,17 @@ void KabeleditorForm::mnuListeExportieren_Click() {
   if (!administrator() || !d_.listenDatei) return;
   const QString datei = d_.listenDatei(true);
   if (datei.isEmpty()) return;
+  // What the diagram shows, in list order 1-1, 1-2, 2-2.
+  const Messverbindungen& listen = diagram_->schaltbild().listen();
+  std::vector<ConnectionRow> rows;
+  auto anhaengen = [&rows](const std::vector<Messverbindung>& liste, int c1, int c2) {
+    for (const Messverbindung& m : liste) rows.push_back({int(rows.size()) + 1, c1, m.PinA, c2, m.PinB, false});
+  };
+  anhaengen(listen.Messverbindungen11, 1, 1);
+  anhaengen(listen.Messverbindungen12, 1, 2);
+  anhaengen(listen.Messverbindungen22, 2, 2);
   QString fehler;
-  if (!listeSchreiben(datei, diagram_->schaltbild().listen(), &fehler))
+  if (!ListFile::write(datei, rows, &fehler))
     meldungen_.Box(fehler, state_.Sprache == 1 ? QStringLiteral("Liste exportieren") : QStringLiteral("Export list"),
                    MsgFlags::Critical);
 }

@@ -7,7 +7,6 @@
 #include "common/Contact.h"
 #include "diagram/Schaltbild.h"
 
-class Datenbank;
 struct AppState;
 
 // New view offset after a wheel turn of delta (+120 per notch away from the
@@ -35,15 +34,6 @@ class DiagramWidget : public QWidget {
 
   void PinsAnzeigen1() { bild_->PinsAnzeigen1(); }
   void PinsAnzeigen2() { bild_->PinsAnzeigen2(); }
-  bool SollverbindungenZeichnen(Datenbank& db, const QColor& farbe) {
-    return bild_->SollverbindungenZeichnen(db, farbe);
-  }
-  bool IstverbindungenZeichnen(Datenbank& db, const QColor& farbe) {
-    return bild_->IstverbindungenZeichnen(db, farbe);
-  }
-  bool TabelleZeichnen(Datenbank& db, const QString& tabelle, const QColor& farbe) {
-    return bild_->TabelleZeichnen(db, tabelle, farbe);
-  }
   void LinienZeichnen(std::vector<ConnectionRow> rows, const QColor& farbe) {
     bild_->LinienZeichnen(std::move(rows), farbe);
   }

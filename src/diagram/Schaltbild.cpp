@@ -8,11 +8,8 @@
 #include "common/Twips.h"
 #include "diagram/Farben.h"
 #include "diagram/Placement.h"
-#include "store/Datenbank.h"
 
 namespace {
-const QStringList Verbindungstabellen = {"Verbindungen_Temp", "Verbindungen_Temp_Old", "Verbindungen_Soll",
-                                         "Verbindungen_Aktuell", "Wackelkontakte"};
 const QColor Rahmenfarbe(0, 255, 255);
 const QColor Stubfarbe(Qt::black);
 const QColor Pinfarbe(Qt::black);
@@ -43,30 +40,6 @@ void Schaltbild::pinsAnzeigen(int conn) {
   pinFarben_[conn - 1].fill(Pinfarbe);
   stubFarben_[conn - 1].fill(Stubfarbe);
   melden();
-}
-
-bool Schaltbild::TabelleZeichnen(Datenbank& db, const QString& tabelle, const QColor& farbe) {
-  // The name becomes part of the statement, so only known tables pass.
-  int i = int(Verbindungstabellen.size()) - 1;
-  while (i >= 0 && Verbindungstabellen[i].compare(tabelle, Qt::CaseInsensitive) != 0) --i;
-  if (i < 0) return false;
-  RecordSet rs = db.query("SELECT * FROM " + Verbindungstabellen[i] + " ORDER BY Conn1,Pin1,Conn2,Pin2");
-  std::vector<ConnectionRow> rows;
-  rows.reserve(rs.size());
-  for (; !rs.eof(); rs.next())
-    rows.push_back(ConnectionRow{rs.value("Laufnummer").toInt(), rs.value("Conn1").toInt(),
-                                 rs.value("Pin1").toInt(), rs.value("Conn2").toInt(),
-                                 rs.value("Pin2").toInt(), rs.value("ColorRed").toBool()});
-  LinienZeichnen(std::move(rows), farbe);
-  return true;
-}
-
-bool Schaltbild::SollverbindungenZeichnen(Datenbank& db, const QColor& farbe) {
-  return TabelleZeichnen(db, "Verbindungen_Temp", farbe);
-}
-
-bool Schaltbild::IstverbindungenZeichnen(Datenbank& db, const QColor& farbe) {
-  return TabelleZeichnen(db, "Verbindungen_Temp", farbe);
 }
 
 void Schaltbild::LinienZeichnen(std::vector<ConnectionRow> rows, const QColor& farbe) {

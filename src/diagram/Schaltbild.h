@@ -11,7 +11,6 @@
 #include "diagram/Layout.h"
 #include "diagram/Messverbindung.h"
 
-class Datenbank;
 class QPainter;
 struct AppState;
 
@@ -37,12 +36,9 @@ class Schaltbild {
   void PinsAnzeigen1() { pinsAnzeigen(1); }
   void PinsAnzeigen2() { pinsAnzeigen(2); }
 
-  // Draws a connection table ordered by Conn1, Pin1, Conn2, Pin2. Only the
-  // five connection tables are accepted; any other name draws nothing.
-  bool TabelleZeichnen(Datenbank& db, const QString& tabelle, const QColor& farbe);
-  bool SollverbindungenZeichnen(Datenbank& db, const QColor& farbe);
-  bool IstverbindungenZeichnen(Datenbank& db, const QColor& farbe);
-  // Draws rows (sorted here by Conn1, Pin1, Conn2, Pin2) in farbe, with junction marks.
+  // Draws rows (sorted here by Conn1, Pin1, Conn2, Pin2) in farbe, with
+  // junction marks; the three lists start afresh. The rows come from the
+  // caller (the connection tables are read in the cable layer).
   void LinienZeichnen(std::vector<ConnectionRow> rows, const QColor& farbe);
   void MessverbindungenPlatzieren(const QColor& farbe);
   void MessJunctionPlatzieren();

@@ -147,3 +147,17 @@ bool Projekte::arbeitslisteLaden(int projektnummer) {
                     {projektnummer});
   });
 }
+
+std::vector<ConnectionRow> Projekte::verbindungen(int projektnummer) {
+  std::vector<ConnectionRow> out;
+  for (RecordSet rs = db_.query(QStringLiteral("SELECT Conn1, Pin1, Conn2, Pin2 FROM Verbindungen WHERE Projektnummer = ? "
+                                               "ORDER BY CASE WHEN Conn1 = 1 AND Conn2 = 1 THEN 0 "
+                                               "WHEN Conn1 = 1 AND Conn2 = 2 THEN 1 ELSE 2 END, Laufnummer"),
+                                {projektnummer});
+       !rs.eof(); rs.next()) {
+    ConnectionRow r{0, rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(), false};
+    r.Laufnummer = testPoint(r.Conn2, r.Pin2);
+    out.push_back(r);
+  }
+  return out;
+}

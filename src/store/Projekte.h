@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/Contact.h"
+
 class Datenbank;
 struct AppState;
 
@@ -87,6 +89,10 @@ class Projekte {
 
   // Removes a project's connections and its row.
   bool loeschen(int projektnummer);
+
+  // The stored connections of a project as stored, in list order 1-1, 1-2,
+  // 2-2 (Laufnummer: the test point of the second contact).
+  std::vector<ConnectionRow> verbindungen(int projektnummer);
 
   // Replaces the working list Verbindungen_Temp by the project's stored
   // connections; Laufnummer is the test point of the second contact.

@@ -10,7 +10,7 @@
 #include "app/MainDialogs.h"
 #include "app/Mainform.h"
 #include "cable/KabeleditorForm.h"
-#include "diagram/CableFile.h"
+#include "common/ListFile.h"
 #include "diagram/DiagramWidget.h"
 #include "link/LinkTestSupport.h"
 #include "store/Einstellungen.h"
@@ -105,7 +105,7 @@ struct EditorFixture : DbFixture {
 
 std::vector<ConnectionRow> beispielkabel() {
   QString error;
-  auto rows = readCableFile(sourcePath("resources/sample-cable.txt"), &error);
+  auto rows = ListFile::read(sourcePath("resources/sample-cable.txt"), &error);
   EXPECT_TRUE(rows) << error.toStdString();
   return rows ? *rows : std::vector<ConnectionRow>{};
 }

@@ -251,4 +251,10 @@ TEST(VerbindungslistenTest, NominalAndMeasuredViews) {
   EXPECT_FALSE(hat(wackel, fx.state.FarbeKurzschluss));
   EXPECT_TRUE(hat(soll, fx.state.FarbeNormal));
   EXPECT_FALSE(hat(soll, fx.state.FarbeWackelkontakt));
+
+  // Only the five connection tables can be read.
+  EXPECT_TRUE(v.zeilen("Verbindungen_Temp; DROP TABLE Kunden").empty());
+  EXPECT_TRUE(v.zeilen("Kunden").empty());
+  EXPECT_EQ(v.zeilen("verbindungen_soll").size(), 1u);
+  EXPECT_TRUE(fx.sink.shown.empty());
 }

@@ -91,13 +91,11 @@ TEST(DiagramWidget, LinesAndVisibleMarksAreDrawnAndErasedToBackground) {
   EXPECT_EQ(img.pixelColor(w.pinCenter(1, 1)), QColor(Qt::black));
 }
 
-TEST(DiagramWidget, DrawsTheWorkingTableInContactOrder) {
+TEST(DiagramWidget, DrawsRowsInContactOrder) {
   DbFixture f;
-  ASSERT_TRUE(
-      f.db->exec("INSERT INTO Verbindungen_Temp VALUES (1,1,7,2,9,0), (2,1,2,1,4,0), (3,2,3,2,8,0),"
-                 " (4,1,2,1,3,0)"));
   Schaltbild bild(f.state);
-  ASSERT_TRUE(bild.SollverbindungenZeichnen(*f.db, Qt::blue));
+  bild.LinienZeichnen({{1, 1, 7, 2, 9, false}, {2, 1, 2, 1, 4, false}, {3, 2, 3, 2, 8, false}, {4, 1, 2, 1, 3, false}},
+                      Qt::blue);
   const auto& l = bild.listen();
   ASSERT_EQ(l.Anzahl11(), 2);
   EXPECT_EQ(l.Messverbindungen11[0].PinB, 3);
@@ -105,8 +103,6 @@ TEST(DiagramWidget, DrawsTheWorkingTableInContactOrder) {
   EXPECT_EQ(l.Anzahl12(), 1);
   EXPECT_EQ(l.Anzahl22(), 1);
 
-  EXPECT_FALSE(bild.TabelleZeichnen(*f.db, "Verbindungen_Temp; DROP TABLE Kunden", Qt::blue));
-  EXPECT_TRUE(f.sink.shown.empty());
 
   bild.PinZeichnen(Qt::red, ConnectionRow{1, 1, 7, 2, 9, false});
   EXPECT_EQ(bild.pinFarbe(1, 7), QColor(Qt::red));

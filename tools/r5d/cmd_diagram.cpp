@@ -1,11 +1,12 @@
 #include <QImage>
+#include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
 
 #include "Command.h"
 #include "common/AppState.h"
 #include "common/Farbe.h"
-#include "diagram/CableFile.h"
+#include "common/ListFile.h"
 #include "diagram/Farben.h"
 #include "diagram/Schaltbild.h"
 
@@ -25,7 +26,7 @@ static int runDiagram(const QStringList& argsIn) {
     return 2;
   }
   QString error;
-  auto rows = readCableFile(args[0], &error);
+  auto rows = ListFile::read(args[0], &error);
   if (!rows) {
     std::fprintf(stderr, "r5d diagram: %s\n", qPrintable(error));
     return 1;
@@ -35,9 +36,12 @@ static int runDiagram(const QStringList& argsIn) {
   state.FarbeJunction = farbeToColor(Vorgabefarben::Junction);
   // 96 dots per inch: 15 twips per pixel.
   Schaltbild bild(state, 96.0, width);
-  bild.LinienZeichnen(std::move(*rows), farbeToColor(Vorgabefarben::Normal));
+  // A connection listed twice is drawn once.
+  bild.LinienZeichnen(ListFile::ohneDoppelte(*rows), farbeToColor(Vorgabefarben::Normal));
   const QImage img = bild.render();
-  if (!img.save(args[1], "PNG")) {
+  // Through a temporary file: a failure leaves an existing image as it was.
+  QSaveFile out(args[1]);
+  if (!out.open(QIODevice::WriteOnly) || !img.save(&out, "PNG") || !out.commit()) {
     std::fprintf(stderr, "r5d diagram: cannot write %s\n", qPrintable(args[1]));
     return 1;
   }

@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     d.meldungen = &meldungen;
     d.pump = &pump;
     d.portErzeugen = [dataDir] { return std::make_unique<QtSerialPort>(dataDir); };
+    d.projektDialog = [&dialogs](bool speichernUnter, const Messverbindungen& listen) {
+      dialogs.projekte(speichernUnter, listen);
+    };
     d.listenDatei = [&form, &state](bool exportieren) {
       const bool de = state.Sprache == 1;
       const QString filter = de ? QStringLiteral("Verbindungslisten (*.txt);;Alle Dateien (*)")

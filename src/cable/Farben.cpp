@@ -1,4 +1,4 @@
-#include "diagram/Farben.h"
+#include "cable/Farben.h"
 
 #include <array>
 #include <optional>

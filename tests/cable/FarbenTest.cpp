@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Farbe.h"
-#include "diagram/Farben.h"
+#include "cable/Farben.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,0 +1,69 @@
+#include <cstdio>
+
+#include "Command.h"
+#include "common/ListFile.h"
+#include "store/Datenbank.h"
+#include "store/Projekte.h"
+
+static int runExport(const QStringList& argsIn) {
+  QStringList args = argsIn;
+  const QString dataDir = takeOption(args, "--data-dir");
+  const QString projekt = takeOption(args, "--project");
+  const QString kunde = takeOption(args, "--customer");
+  if (dataDir.isEmpty() || projekt.isEmpty() || args.size() > 1 || (!args.isEmpty() && args[0].startsWith("--"))) {
+    std::fprintf(stderr, "usage: r5d export --data-dir DIR --project NAME [--customer NAME] [FILE]\n");
+    return 2;
+  }
+  ConsoleMessageSink sink;
+  auto db = openDataFolderDatabase(dataDir, "export", sink);
+  if (!db) return 1;
+  Projekte projekte(*db);
+
+  int nummer = 0;
+  if (!kunde.isEmpty()) {
+    const auto kundennummer = projekte.kundennummer(kunde);
+    if (!kundennummer) {
+      std::fprintf(stderr, "r5d export: no customer named '%s'\n", qPrintable(kunde));
+      return 1;
+    }
+    const auto n = projekte.finden(projekt, *kundennummer);
+    if (!n) {
+      std::fprintf(stderr, "r5d export: customer '%s' has no project named '%s'\n", qPrintable(kunde),
+                   qPrintable(projekt));
+      return 1;
+    }
+    nummer = *n;
+  } else {
+    const auto gefunden = projekte.findenUeberall(projekt);
+    if (gefunden.empty()) {
+      std::fprintf(stderr, "r5d export: no project named '%s'\n", qPrintable(projekt));
+      return 1;
+    }
+    if (gefunden.size() > 1) {
+      std::fprintf(stderr, "r5d export: %d projects are named '%s'; choose one with --customer:\n",
+                   int(gefunden.size()), qPrintable(projekt));
+      for (const ProjektEintrag& e : gefunden)
+        std::fprintf(stderr, "  %s\n", qPrintable(projekte.kundenname(e.Verzeichnis)));
+      return 1;
+    }
+    nummer = gefunden.front().Projektnummer;
+  }
+
+  const std::vector<ConnectionRow> rows = projekte.verbindungen(nummer);
+  if (args.isEmpty()) {
+    std::fputs(ListFile::format(rows).toUtf8().constData(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  QString error;
+  if (!ListFile::write(args[0], rows, &error)) {
+    std::fprintf(stderr, "r5d export: %s\n", qPrintable(error));
+    return 1;
+  }
+  return 0;
+}
+
+static R5dCommandRegistration reg(
+    "export",
+    "export --data-dir DIR --project NAME [--customer NAME] [FILE]  write a project's stored "
+    "connection list (standard output without FILE)",
+    runExport);

@@ -1,0 +1,72 @@
+#include <cstdio>
+
+#include "Command.h"
+#include "cable/Verbindungslisten.h"
+#include "common/AppState.h"
+#include "common/ListFile.h"
+#include "store/Datenbank.h"
+#include "store/Projekte.h"
+
+static int runImport(const QStringList& argsIn) {
+  QStringList args = argsIn;
+  const QString dataDir = takeOption(args, "--data-dir");
+  const QString projekt = takeOption(args, "--project");
+  const QString kunde = takeOption(args, "--customer");
+  if (dataDir.isEmpty() || projekt.trimmed().isEmpty() || kunde.isEmpty() || args.size() != 1 ||
+      args[0].startsWith("--")) {
+    std::fprintf(stderr, "usage: r5d import --data-dir DIR --project NAME --customer NAME FILE\n");
+    return 2;
+  }
+  QString error;
+  const auto rows = ListFile::read(args[0], &error);
+  if (!rows) {
+    std::fprintf(stderr, "r5d import: %s\n", qPrintable(error));
+    return 1;
+  }
+  ConsoleMessageSink sink;
+  auto db = openDataFolderDatabase(dataDir, "import", sink);
+  if (!db) return 1;
+  Projekte projekte(*db);
+  const auto kundennummer = projekte.kundennummer(kunde);
+  if (!kundennummer) {
+    std::fprintf(stderr, "r5d import: no customer named '%s'; nothing stored\n", qPrintable(kunde));
+    return 1;
+  }
+
+  // Normalised as the editor would show it, stored as saving stores the
+  // drawn lists. A new project gets its row as "save as" makes it before the
+  // settings dialog was confirmed: empty report data from this process.
+  Verbindungslisten listen(*db);
+  const AppState state;
+  int nummer = 0;
+  bool neu = false;
+  int anzahl = 0;
+  const bool ok = db->transaction([&] {
+    const auto normalisiert = listen.normalisiert(*rows);
+    if (!normalisiert) return false;
+    const Messverbindungen gezeichnet = Verbindungslisten::gezeichneteListen(*normalisiert);
+    anzahl = gezeichnet.Anzahl11() + gezeichnet.Anzahl12() + gezeichnet.Anzahl22();
+    if (const auto n = projekte.finden(projekt, *kundennummer)) {
+      nummer = *n;
+    } else {
+      const auto n2 = projekte.naechsteNummer();
+      if (!n2 || !projekte.anlegen(*n2, projekt, *kundennummer, state)) return false;
+      nummer = *n2;
+      neu = true;
+    }
+    return listen.Verbindungen_Speichern(nummer, gezeichnet);
+  });
+  if (!ok) {
+    std::fprintf(stderr, "r5d import: the database refused the list; nothing stored\n");
+    return 1;
+  }
+  std::printf("%s project '%s' (number %d) of customer '%s': %d connections\n", neu ? "created" : "replaced the list of",
+              qPrintable(projekt), nummer, qPrintable(kunde), anzahl);
+  return 0;
+}
+
+static R5dCommandRegistration reg(
+    "import",
+    "import --data-dir DIR --project NAME --customer NAME FILE  store a connection list "
+    "(normalised) as a project's list",
+    runImport);
