@@ -376,7 +376,7 @@ TEST(KabeleditorForm, ImportReplacesTheListAndAFaultyFileChangesNothing) {
   bad.close();
   f.editor()->mnuListeImportieren_Click();
   ASSERT_EQ(f.sink.shown.size(), 1u);
-  EXPECT_TRUE(f.sink.shown[0].text.contains("2")) << f.sink.shown[0].text.toStdString();
+  EXPECT_TRUE(f.sink.shown[0].text.contains("line 2")) << f.sink.shown[0].text.toStdString();
   EXPECT_EQ(f.zeilen("Verbindungen_Temp"), vorher);
   EXPECT_FALSE(f.editor()->ungespeichert());
 
