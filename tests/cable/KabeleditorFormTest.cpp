@@ -353,6 +353,20 @@ TEST(KabeleditorForm, CheckCableModeOpensTheChooserOnceAfterLoading) {
   EXPECT_EQ(f.form.windowTitle(), "R5D-XP");
 }
 
+TEST(KabeleditorForm, ChooserClosedWithoutAChoiceKeepsTheChangesUnsaved) {
+  EditorFixture f;
+  mitBeispielkabel(f);
+  f.editor()->aenderungMelden();
+  f.projektDialog = nullptr;
+  f.sink.answerNext(MsgAnswer::Yes);
+  f.editor()->mnuOpen_Click();
+  f.ruhen();
+  EXPECT_EQ(f.projektDialoge, 2);
+  ASSERT_NE(f.editor(), nullptr);
+  EXPECT_TRUE(f.editor()->ungespeichert());
+  EXPECT_EQ(f.state.AktuellerProjektname, "A1");
+}
+
 TEST(KabeleditorForm, OpeningWithoutProjectsTellsSo) {
   EditorFixture f;
   f.oeffnen();
