@@ -475,6 +475,8 @@ void Mainform::mnuHilfe_Click() { Hilfedatei_Anzeigen(); }
 void Mainform::mnuAbout_Click() { dialogs_.about(); }
 
 void Mainform::mnuEnde_Click() {
+  // Unsaved changes in the editor are not dropped without its question.
+  if (editor_ && pump_.waitDepth() == 0 && !editor_->unload()) return;
   // Every wait ends at its next poll; the shutdown itself runs once the
   // outermost one has returned.
   pump_.requestQuit();

@@ -2,9 +2,11 @@
 
 #include "admin/AboutForm.h"
 #include "admin/KundenForm.h"
+#include "admin/ProjekteForm.h"
 #include "admin/PrueferForm.h"
 #include "admin/Pwdfrm.h"
 #include "admin/SetupForm.h"
+#include "cable/Verbindungslisten.h"
 
 void AdminDialogs::login() {
   Pwdfrm dlg(db_, state_, meldungen_, parent_);
@@ -29,4 +31,10 @@ void AdminDialogs::setup(MainWindowAccess& mainWindow) {
 void AdminDialogs::about() {
   AboutForm dlg(state_, parent_);
   dlg.exec();
+}
+
+void AdminDialogs::projekte(bool speichernUnter, const Messverbindungen& listen) {
+  zeigeProjekteForm(parent_, db_, state_, meldungen_, speichernUnter, [this, &listen](int projektnummer) {
+    return Verbindungslisten(db_).Verbindungen_Speichern(projektnummer, listen);
+  });
 }

@@ -6,6 +6,7 @@ class QWidget;
 class Datenbank;
 class Meldungen;
 struct AppState;
+struct Messverbindungen;
 
 // The real modal dialogs of the main window.
 class AdminDialogs : public MainDialogs {
@@ -17,6 +18,8 @@ class AdminDialogs : public MainDialogs {
   void customers() override;
   void setup(MainWindowAccess& mainWindow) override;
   void about() override;
+  // The project dialog of the editor: open, or save the shown lists as.
+  void projekte(bool speichernUnter, const Messverbindungen& listen);
 
  private:
   Datenbank& db_;

@@ -2,16 +2,18 @@
 #include <QCommandLineParser>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QScreen>
 #include <QUrl>
 
 #include "AdminDialogs.h"
-#include "app/EditorPlaceholder.h"
 #include "app/Mainform.h"
 #include "app/StartUp.h"
+#include "cable/KabeleditorForm.h"
 #include "common/AppState.h"
 #include "link/QtEventPump.h"
 #include "ui/QtMessageSink.h"
+#include "link/QtSerialPort.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
 
@@ -48,7 +50,29 @@ int main(int argc, char** argv) {
   Mainform form(db, state, meldungen, dialogs, pump);
   sink.setParent(&form);
   dialogs.setParent(&form);
-  form.setEditorFactory([&state](EditorHost& host) { return std::make_unique<EditorPlaceholder>(host, state); });
+  form.setEditorFactory([&](EditorHost& host) {
+    KabeleditorDienste d;
+    d.db = &db;
+    d.state = &state;
+    d.meldungen = &meldungen;
+    d.pump = &pump;
+    d.portErzeugen = [dataDir] { return std::make_unique<QtSerialPort>(dataDir); };
+    d.projektDialog = [&dialogs](bool speichernUnter, const Messverbindungen& listen) {
+      dialogs.projekte(speichernUnter, listen);
+    };
+    d.listenDatei = [&form, &state](bool exportieren) {
+      const bool de = state.Sprache == 1;
+      const QString filter = de ? QStringLiteral("Verbindungslisten (*.txt);;Alle Dateien (*)")
+                                : QStringLiteral("Connection lists (*.txt);;All files (*)");
+      return exportieren ? QFileDialog::getSaveFileName(&form, de ? QStringLiteral("Liste exportieren")
+                                                                   : QStringLiteral("Export list"),
+                                                        QString(), filter)
+                         : QFileDialog::getOpenFileName(&form, de ? QStringLiteral("Liste importieren")
+                                                                  : QStringLiteral("Import list"),
+                                                        QString(), filter);
+    };
+    return std::make_unique<KabeleditorForm>(host, std::move(d));
+  });
   form.setDocumentOpener([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
   form.setProgramFolder(QApplication::applicationDirPath());
   form.setQuitHandler([] { QCoreApplication::exit(0); });

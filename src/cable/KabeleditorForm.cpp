@@ -1,0 +1,252 @@
+#include "cable/KabeleditorForm.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "cable/Farben.h"
+#include "cable/Verbindungslisten.h"
+#include "common/AppState.h"
+#include "common/ListFile.h"
+#include "common/MessageSink.h"
+#include "common/Twips.h"
+#include "diagram/DiagramWidget.h"
+#include "diagram/Layout.h"
+#include "link/SerialPort.h"
+#include "link/TesterLink.h"
+#include "store/Datenbank.h"
+#include "store/Projekte.h"
+#include "store/Meldungen.h"
+
+namespace {
+int screenWidthTwips(const QWidget& w) {
+  const QScreen* s = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+  if (!s) return DiagramLayout::DefaultScreenWidth;
+  return qRound(pxToTwips(s->size().width(), s->logicalDotsPerInchX()));
+}
+}  // namespace
+
+KabeleditorForm::KabeleditorForm(EditorHost& host, KabeleditorDienste dienste, KabeleditorBefehle befehle)
+    : QWidget(host.editorParent()),
+      host_(host),
+      d_(std::move(dienste)),
+      befehle_(std::move(befehle)),
+      db_(*d_.db),
+      state_(*d_.state),
+      meldungen_(*d_.meldungen) {
+  setObjectName(QStringLiteral("KabeleditorForm"));
+  // Borderless white working surface at 0,0 of the main window's work area.
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  diagram_ = new DiagramWidget(state_, this);
+  diagram_->setObjectName(QStringLiteral("Diagramm"));
+  layout->addWidget(diagram_, 1, Qt::AlignLeft);
+
+  communication_ = d_.portErzeugen();
+  link_ = std::make_unique<TesterLink>(db_, meldungen_, *communication_, *d_.pump);
+
+  Timer150 = new QTimer(this);
+  Timer150->setObjectName(QStringLiteral("Timer150"));
+  Timer150->setInterval(150);
+  connect(Timer150, &QTimer::timeout, this, &KabeleditorForm::Timer150_Timer);
+
+  buildMenus();
+
+  // A second close pass is only meant for the close that set it.
+  state_.EditorSchliessenBestaetigt = false;
+  entladenAkzeptiert_ = false;
+
+  SpracheEinstellen();
+  FarbenEinstellen(db_, state_);
+  Menues_Freigeben();
+  rechteAnwenden();
+  portMenueAnzeigen();
+
+  // Connector 2 at the right edge; the window is 350 twips narrower than the screen.
+  const int breite = std::clamp(d_.bildschirmbreite ? d_.bildschirmbreite() : screenWidthTwips(*this),
+                                DiagramLayout::MinScreenWidth, DiagramLayout::MaxScreenWidth);
+  diagram_->setScreenWidth(breite);
+  diagram_->setMinimumWidth(twipsToPx(diagram_->schaltbild().layout().windowWidth(), *diagram_));
+
+  link_->Sendeversuche = 0;
+  VerbindungenErstellen();
+
+  // Strip: mode buttons hidden, logo and "back" shown, the test button with a
+  // project; EditorGeladen.
+  host_.editorLoaded(!state_.AktuellerProjektname.isEmpty());
+  Timer150->start();
+}
+
+KabeleditorForm::~KabeleditorForm() {
+  if (communication_ && communication_->isOpen()) communication_->close();
+  link_.reset();
+}
+
+bool KabeleditorForm::administrator() const { return state_.AdministratorAngemeldet; }
+
+bool KabeleditorForm::ungespeichert() const { return mnuSave->isEnabled(); }
+
+void KabeleditorForm::aenderungMelden() {
+  if (administrator()) mnuSave->setEnabled(true);
+}
+
+void KabeleditorForm::VerbindungenErstellen() {
+  diagram_->PinsAnzeigen1();
+  diagram_->PinsAnzeigen2();
+  if (state_.EditorNeuLaden) {
+    state_.EditorNeuLaden = false;
+    Verbindungslisten(db_).DatenbankverbindungenZeichnen(diagram_->schaltbild(), state_.FarbeNormal);
+  } else {
+    mnuSave->setEnabled(false);
+  }
+  FormnameAendern();
+  update();
+}
+
+void KabeleditorForm::FormnameAendern() {
+  QString titel = QStringLiteral("R5D-XP");
+  if (!state_.AktuellerProjektname.isEmpty()) {
+    titel += state_.Sprache == 1 ? QStringLiteral("   Kabel: ") : QStringLiteral("   Cable: ");
+    titel += state_.AktuellerProjektname;
+    mnuPruefung->setEnabled(true);
+  }
+  host_.setTitle(titel);
+}
+
+bool KabeleditorForm::unload() {
+  entladenAkzeptiert_ = false;
+  if (ungespeichert()) {
+    if (state_.EditorSchliessenBestaetigt) {
+      // Second pass after a No: stay open without asking again.
+      state_.EditorSchliessenBestaetigt = false;
+      return false;
+    }
+    // Only an explicit Yes drops the changes.
+    if (meldungen_.Meldung_Abfragen(4, 5, 276) != MsgAnswer::Yes) return false;
+  }
+  entladenAkzeptiert_ = true;
+  Menues_Sperren();
+  Timer150->stop();
+  link_->setTimer100Enabled(false);
+  if (communication_->isOpen()) communication_->close();
+  return true;
+}
+
+void KabeleditorForm::neuLaden() {
+  state_.EditorNeuLaden = true;
+  host_.closeEditor();
+}
+
+void KabeleditorForm::Timer150_Timer() {
+  // Only the first tick after a load can see the test mode set.
+  Timer150->stop();
+  if (!state_.KabelPruefenModus) return;
+  state_.KabelPruefenModus = false;
+  mnuOpen_Click();
+}
+
+// ---- project commands -------------------------------------------------------
+
+void KabeleditorForm::mnuOpen_Click() {
+  if (db_.query(QStringLiteral("SELECT Projektnummer FROM Projekte LIMIT 1")).empty()) {
+    meldungen_.Meldung_Anzeigen(1, 1, 16);
+    return;
+  }
+  const bool aenderungen = ungespeichert();
+  if (aenderungen && meldungen_.Meldung_Abfragen(4, 1, 292) != MsgAnswer::Yes) return;
+  mnuSave->setEnabled(false);
+  state_.SpeichernUnterModus = false;
+  state_.ProjektGewaehlt = false;
+  if (d_.projektDialog) d_.projektDialog(false, diagram_->schaltbild().listen());
+  if (!state_.ProjektGewaehlt) {
+    // Nothing was opened: the shown changes are still unsaved.
+    mnuSave->setEnabled(aenderungen);
+    return;
+  }
+  const auto projekt = Projekte(db_).laden(state_.AktuelleProjektnummer);
+  state_.ProtokollAktiv = projekt && projekt->Protokoll;
+  Verbindungslisten(db_).SollverbindungenAktualisieren();
+  host_.setControlVisible(StripControl::PruefungButton, true);
+  if (!state_.AktuellerProjektname.isEmpty()) neuLaden();
+}
+
+void KabeleditorForm::mnuSave_Click() {
+  if (!administrator()) return;
+  if (state_.AktuellerProjektname.isEmpty()) {
+    mnuSaveAs_Click();
+    return;
+  }
+  mnuSave->setEnabled(false);
+  if (!Verbindungslisten(db_).Verbindungen_Speichern(state_.AktuelleProjektnummer, diagram_->schaltbild().listen()))
+    mnuSave->setEnabled(true);  // not stored: still unsaved
+}
+
+void KabeleditorForm::mnuSaveAs_Click() {
+  if (!administrator()) return;
+  if (Projekte(db_).kunden().empty()) {
+    meldungen_.Meldung_Anzeigen(20, 20, 16);
+    return;
+  }
+  state_.SpeichernUnterModus = true;
+  state_.ProjektGewaehlt = false;
+  if (d_.projektDialog) d_.projektDialog(true, diagram_->schaltbild().listen());
+  FormnameAendern();
+  state_.SpeichernUnterModus = false;
+  // A cancelled dialog stored nothing: the changes stay unsaved.
+  if (!state_.ProjektGewaehlt || state_.AktuellerProjektname.isEmpty()) return;
+  mnuSave->setEnabled(false);
+  host_.setControlVisible(StripControl::PruefungButton, true);
+  Verbindungslisten(db_).SollverbindungenAktualisieren();
+}
+
+void KabeleditorForm::mnuende_Click() { host_.backToMainWindow(); }
+
+void KabeleditorForm::mnuHilfe_Click() { host_.Hilfedatei_Anzeigen(); }
+
+// ---- list files -------------------------------------------------------------
+
+void KabeleditorForm::mnuListeImportieren_Click() {
+  if (!administrator() || !d_.listenDatei) return;
+  const QString datei = d_.listenDatei(false);
+  if (datei.isEmpty()) return;
+  const QString titel = state_.Sprache == 1 ? QStringLiteral("Liste importieren") : QStringLiteral("Import list");
+  QString fehler;
+  const auto rows = ListFile::read(datei, &fehler);
+  if (!rows) {
+    meldungen_.Box(fehler, titel, MsgFlags::Critical);
+    return;
+  }
+  Verbindungslisten listen(db_);
+  if (!listen.ArbeitslisteErsetzen(*rows)) return;
+  diagram_->MessverbindungenLoeschen();
+  diagram_->PinsAnzeigen1();
+  diagram_->PinsAnzeigen2();
+  listen.DatenbankverbindungenZeichnen(diagram_->schaltbild(), state_.FarbeNormal);
+  mnuSave->setEnabled(true);
+}
+
+void KabeleditorForm::mnuListeExportieren_Click() {
+  if (!administrator() || !d_.listenDatei) return;
+  const QString datei = d_.listenDatei(true);
+  if (datei.isEmpty()) return;
+  // What the diagram shows, in list order 1-1, 1-2, 2-2.
+  const Messverbindungen& listen = diagram_->schaltbild().listen();
+  std::vector<ConnectionRow> rows;
+  auto anhaengen = [&rows](const std::vector<Messverbindung>& liste, int c1, int c2) {
+    for (const Messverbindung& m : liste) rows.push_back({int(rows.size()) + 1, c1, m.PinA, c2, m.PinB, false});
+  };
+  anhaengen(listen.Messverbindungen11, 1, 1);
+  anhaengen(listen.Messverbindungen12, 1, 2);
+  anhaengen(listen.Messverbindungen22, 2, 2);
+  QString fehler;
+  if (!ListFile::write(datei, rows, &fehler))
+    meldungen_.Box(fehler, state_.Sprache == 1 ? QStringLiteral("Liste exportieren") : QStringLiteral("Export list"),
+                   MsgFlags::Critical);
+}

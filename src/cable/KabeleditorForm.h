@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "common/EditorWindow.h"
+
+class QAction;
+class QMenu;
+class QTimer;
+class Datenbank;
+class DiagramWidget;
+class EventPump;
+class Meldungen;
+class SerialPort;
+class TesterLink;
+struct AppState;
+struct Messverbindungen;
+
+// What the editor window is given by the program: the shared objects, the
+// serial port factory and the windows and choices it calls out to. Tests
+// hand in simulated ports and scripted dialogs.
+struct KabeleditorDienste {
+  Datenbank* db = nullptr;
+  AppState* state = nullptr;
+  Meldungen* meldungen = nullptr;
+  EventPump* pump = nullptr;
+  // Creates the port object `Communication` (production: QtSerialPort with the port map).
+  std::function<std::unique_ptr<SerialPort>()> portErzeugen;
+  // The project dialog, modal, in open (false) or save-as (true) mode; save as
+  // stores the lists the diagram shows.
+  std::function<void(bool speichernUnter, const Messverbindungen& listen)> projektDialog;
+  // File of an imported (exportieren false) or exported list; empty when the
+  // user cancelled.
+  std::function<QString(bool exportieren)> listenDatei;
+  // Screen width in twips; by default the width of the window's screen.
+  std::function<int()> bildschirmbreite;
+};
+
+// Commands of other parts of the program reached from the editor's menus.
+// An empty hook leaves its entry without effect.
+struct KabeleditorBefehle {
+  std::function<void()> drucken;        // print the screen page
+  std::function<void()> einstellungen;  // project settings
+  std::function<void()> pruefung;       // test the open project
+  std::function<void()> auslesen;       // read out the tester
+  std::function<void()> kabelLernen;    // learn a cable
+  std::function<void()> programmieren;  // program the tester
+};
+
+// The cable editor window: the working surface inside the main window with
+// the wiring diagram, the tester link and the editor's four menus. It is
+// built by its load and never updated in place after an operation that
+// changes what it shows: such an operation sets EditorNeuLaden and closes it,
+// and the main window builds a new one from the database.
+class KabeleditorForm : public QWidget, public EditorWindow {
+  Q_OBJECT
+ public:
+  KabeleditorForm(EditorHost& host, KabeleditorDienste dienste, KabeleditorBefehle befehle = {});
+  ~KabeleditorForm() override;
+
+  // EditorWindow
+  QWidget* widget() override { return this; }
+  // The unload with the unsaved-changes question; false when the editor stays open.
+  bool unload() override;
+  // The editor's four menus, shown by the host in place of its own.
+  QList<QMenu*> menus() override { return alleMenues(); }
+
+  void SpracheEinstellen();
+  void Menues_Sperren();
+  void Menues_Freigeben();
+  void FormnameAendern();
+  void VerbindungenErstellen();
+
+  // Commands.
+  void mnuOpen_Click();
+  void mnuSave_Click();
+  void mnuSaveAs_Click();
+  void mnuende_Click();
+  void mnuHilfe_Click();
+  void mnuComAutomatisch_Click();
+  void mnuComNumber_Click(int index);
+  void mnuListeImportieren_Click();
+  void mnuListeExportieren_Click();
+  void Timer150_Timer();
+
+  // Marks the shown list as changed (pin editing): enables "Speichern" when
+  // the administrator is logged in.
+  void aenderungMelden();
+  bool ungespeichert() const;
+  bool EntladenAkzeptiert() const { return entladenAkzeptiert_; }
+
+  DiagramWidget& diagramm() { return *diagram_; }
+  TesterLink& link() { return *link_; }
+  SerialPort& Communication() { return *communication_; }
+  QMenu* menu(const QString& objectName) const;
+  QAction* action(const QString& objectName) const;
+  QTimer* timer150() const { return Timer150; }
+
+ private:
+  void buildMenus();
+  QList<QMenu*> alleMenues() const;
+  void rechteAnwenden();
+  void portMenueAnzeigen();
+  void portHaken(int index);
+  bool administrator() const;
+  // Closes the window for a reload (EditorNeuLaden set by the caller).
+  void neuLaden();
+
+  EditorHost& host_;
+  KabeleditorDienste d_;
+  KabeleditorBefehle befehle_;
+  Datenbank& db_;
+  AppState& state_;
+  Meldungen& meldungen_;
+
+  std::unique_ptr<SerialPort> communication_;
+  std::unique_ptr<TesterLink> link_;
+  DiagramWidget* diagram_ = nullptr;
+  QTimer* Timer150 = nullptr;
+  bool entladenAkzeptiert_ = false;
+
+  std::unique_ptr<QMenu> mnuDatei;
+  std::unique_ptr<QMenu> mnuExtras;
+  std::unique_ptr<QMenu> mnuCom;
+  std::unique_ptr<QMenu> mnuHilfe;
+  QMenu* mnuComManuell = nullptr;
+  QAction* mnuDruckenderBildschirmseite = nullptr;
+  QAction* mnuOpen = nullptr;
+  QAction* mnuSave = nullptr;
+  QAction* mnuSaveAs = nullptr;
+  QAction* mnuende = nullptr;
+  QAction* mnuListeImportieren = nullptr;
+  QAction* mnuListeExportieren = nullptr;
+  QAction* mnuEinstellungen = nullptr;
+  QAction* mnuPruefung = nullptr;
+  QAction* mnuKabeltesterauslesen = nullptr;
+  QAction* mnuKabelLernen = nullptr;
+  QAction* mnuR5DProgrammieren = nullptr;
+  QAction* mnuComAutomatisch = nullptr;
+  std::array<QAction*, 17> mnuComNumber{};  // 1..16
+};

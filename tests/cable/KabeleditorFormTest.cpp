@@ -1,0 +1,451 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/MainDialogs.h"
+#include "app/Mainform.h"
+#include "cable/KabeleditorForm.h"
+#include "common/ListFile.h"
+#include "diagram/DiagramWidget.h"
+#include "link/LinkTestSupport.h"
+#include "store/Einstellungen.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct ScriptedDialogs : MainDialogs {
+  explicit ScriptedDialogs(AppState& s) : state(s) {}
+  AppState& state;
+  void login() override {
+    state.LoginAbgebrochen = false;
+    state.LoginOK = true;
+  }
+  void testers() override {}
+  void customers() override {}
+  void setup(MainWindowAccess&) override {}
+  void about() override {}
+};
+
+// The real main window hosting the real editor, with simulated ports, a tick
+// pump in simulated time and a scripted project dialog.
+struct EditorFixture : DbFixture {
+  FakeEventPump pump;
+  ScriptedDialogs dialogs{state};
+  Mainform form{*db, state, *meldungen, dialogs, pump};
+  int projektDialoge = 0;
+  // What the project dialog does when shown (nothing: closed without a choice).
+  std::function<void(bool speichernUnter)> projektDialog;
+  QString listenDatei;
+  int hilfen = 0;
+
+  explicit EditorFixture(bool administrator = true) {
+    state.AdministratorAngemeldet = administrator;
+    form.setEditorFactory([this](EditorHost& host) {
+      KabeleditorDienste d;
+      d.db = db.get();
+      d.state = &state;
+      d.meldungen = meldungen.get();
+      d.pump = &pump;
+      d.portErzeugen = [this] { return std::make_unique<SimulatedPort>(pump); };
+      d.projektDialog = [this](bool speichernUnter, const Messverbindungen&) {
+        ++projektDialoge;
+        if (projektDialog) projektDialog(speichernUnter);
+      };
+      d.listenDatei = [this](bool) { return listenDatei; };
+      d.bildschirmbreite = [] { return 12000; };
+      return std::make_unique<KabeleditorForm>(host, std::move(d));
+    });
+    form.setProgramFolder(sourcePath("resources/help"));
+    form.setDocumentOpener([this](const QString&) {
+      ++hilfen;
+      return true;
+    });
+    form.Form_Load();
+    form.resize(800, 600);
+    form.show();
+    EXPECT_TRUE(db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (1, 'Kunde', '')"));
+  }
+
+  KabeleditorForm* editor() { return dynamic_cast<KabeleditorForm*>(form.editor()); }
+  QAction* action(const char* name) { return editor()->action(QString::fromLatin1(name)); }
+
+  void oeffnen() {
+    form.mnuKabeleditor_Click();
+    ASSERT_NE(editor(), nullptr);
+  }
+  // Runs queued closes and the main window's next tick.
+  void ruhen() {
+    QCoreApplication::processEvents();
+    if (form.timer100()->isActive()) form.Timer100_Timer();
+  }
+
+  void projektAnlegen(int nummer, const QString& name) {
+    ASSERT_TRUE(db->exec("INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Protokoll) VALUES (?, ?, 1, 1)",
+                         {nummer, name}));
+  }
+  // A project dialog that opens project nummer with rows as its list.
+  void dialogOeffnet(int nummer, const QString& name, std::vector<ConnectionRow> rows) {
+    projektDialog = [this, nummer, name, rows](bool) {
+      db->exec("DELETE FROM Verbindungen_Temp");
+      for (const ConnectionRow& r : rows)
+        db->exec("INSERT INTO Verbindungen_Temp VALUES (?, ?, ?, ?, ?, 0)",
+                 {testPoint(r.Conn2, r.Pin2), r.Conn1, r.Pin1, r.Conn2, r.Pin2});
+      state.AktuellerProjektname = name;
+      state.AktuelleProjektnummer = nummer;
+      state.ProjektGewaehlt = true;
+    };
+  }
+  int zeilen(const char* tabelle) { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + tabelle).toInt(); }
+};
+
+std::vector<ConnectionRow> beispielkabel() {
+  QString error;
+  auto rows = ListFile::read(sourcePath("resources/sample-cable.txt"), &error);
+  EXPECT_TRUE(rows) << error.toStdString();
+  return rows ? *rows : std::vector<ConnectionRow>{};
+}
+
+// An editor showing the sample cable of project 7 "A1", opened through the
+// project dialog and the reload.
+void mitBeispielkabel(EditorFixture& f) {
+  f.projektAnlegen(7, "A1");
+  f.oeffnen();
+  f.dialogOeffnet(7, "A1", beispielkabel());
+  f.editor()->mnuOpen_Click();
+  f.ruhen();
+  ASSERT_NE(f.editor(), nullptr);
+}
+
+TEST(KabeleditorForm, AdministratorOnlyEntriesFollowTheLogin) {
+  const char* nurAdmin[] = {"mnuSaveAs", "mnuCom", "mnuEinstellungen", "mnuR5DProgrammieren", "mnuKabelLernen",
+                            "mnuKabeltesterauslesen", "mnuListeImportieren", "mnuListeExportieren"};
+  const char* fuerAlle[] = {"mnuOpen", "mnuDruckenderBildschirmseite", "mnuende", "mnuHilfe"};
+  for (bool admin : {true, false}) {
+    EditorFixture f(admin);
+    f.oeffnen();
+    for (const char* name : nurAdmin) EXPECT_EQ(f.action(name)->isEnabled(), admin) << name;
+    for (const char* name : fuerAlle) EXPECT_TRUE(f.action(name)->isEnabled()) << name;
+    EXPECT_FALSE(f.action("mnuSave")->isEnabled());
+    EXPECT_FALSE(f.action("mnuPruefung")->isEnabled());  // no project yet
+    for (QMenu* m : f.editor()->menus()) EXPECT_TRUE(m->menuAction()->isVisible()) << m->objectName().toStdString();
+
+    // A pin edit marks changes only for the administrator.
+    f.editor()->aenderungMelden();
+    EXPECT_EQ(f.editor()->ungespeichert(), admin);
+  }
+}
+
+TEST(KabeleditorForm, ActionsOfANonAdministratorChangeNothing) {
+  EditorFixture f(false);
+  f.projektAnlegen(7, "A1");
+  ASSERT_TRUE(f.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (7, 1, 1, 2, 1)"));
+  f.oeffnen();
+  f.state.AktuellerProjektname = "A1";
+  f.state.AktuelleProjektnummer = 7;
+  QTemporaryDir dir;
+  f.listenDatei = dir.filePath("liste.txt");
+  QFile file(f.listenDatei);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("1/3 2/4\n");
+  file.close();
+  const auto before = Einstellungen::laden(*f.db);
+
+  f.editor()->mnuSave_Click();
+  f.editor()->mnuSaveAs_Click();
+  f.editor()->mnuListeImportieren_Click();
+  f.editor()->mnuComNumber_Click(5);
+  f.editor()->mnuComAutomatisch_Click();
+
+  EXPECT_EQ(f.zeilen("Verbindungen"), 1);
+  EXPECT_EQ(f.zeilen("Verbindungen_Temp"), 0);
+  EXPECT_EQ(f.projektDialoge, 0);
+  EXPECT_FALSE(f.editor()->ungespeichert());
+  const auto after = Einstellungen::laden(*f.db);
+  EXPECT_EQ(after->ComAutomatisch, before->ComAutomatisch);
+  EXPECT_EQ(after->Comport, before->Comport);
+  EXPECT_TRUE(f.sink.shown.empty());
+}
+
+TEST(KabeleditorForm, EveryWayOutAsksAboutUnsavedChangesAndNoKeepsThem) {
+  struct Way {
+    const char* name;
+    std::function<void(EditorFixture&)> go;
+    int message, title, flags;
+  } ways[] = {
+      {"Zurueck", [](EditorFixture& f) { f.form.ZurueckButton_Click(); }, 4, 5, 276},
+      {"mnuende", [](EditorFixture& f) { f.action("mnuende")->trigger(); }, 4, 5, 276},
+      {"close request", [](EditorFixture& f) { f.form.close(); }, 4, 5, 276},
+      {"Beenden", [](EditorFixture& f) { f.form.mnuEnde_Click(); }, 4, 5, 276},
+      {"open another project", [](EditorFixture& f) { f.editor()->mnuOpen_Click(); }, 4, 1, 292},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    EditorFixture f;
+    mitBeispielkabel(f);
+    f.projektAnlegen(8, "B2");
+    f.dialogOeffnet(8, "B2", {});
+    KabeleditorForm* editor = f.editor();
+    editor->aenderungMelden();
+    const auto listen = editor->diagramm().schaltbild().listen().Anzahl12();
+    ASSERT_GT(listen, 0);
+    const int temp = f.zeilen("Verbindungen_Temp");
+
+    f.sink.answerNext(MsgAnswer::No);
+    w.go(f);
+    f.ruhen();
+    ASSERT_EQ(f.sink.shown.size(), 1u);  // one question, the second pass asks nothing
+    EXPECT_EQ(f.sink.shown[0].messageNumber, w.message);
+    EXPECT_EQ(f.sink.shown[0].titleNumber, w.title);
+    EXPECT_EQ(f.sink.shown[0].flags, w.flags);
+    ASSERT_EQ(f.editor(), editor);
+    EXPECT_TRUE(editor->ungespeichert());
+    EXPECT_EQ(editor->diagramm().schaltbild().listen().Anzahl12(), listen);
+    EXPECT_EQ(f.zeilen("Verbindungen_Temp"), temp);
+    EXPECT_EQ(f.projektDialoge, 1);  // only the first open
+    EXPECT_EQ(f.state.AktuellerProjektname, "A1");
+    EXPECT_TRUE(f.state.EditorGeladen);
+
+    // The same way again with Yes leaves the editor (or opens the other project).
+    f.sink.answerNext(MsgAnswer::Yes);
+    w.go(f);
+    f.ruhen();
+    ASSERT_EQ(f.sink.shown.size(), 2u);
+    EXPECT_EQ(f.sink.shown[1].messageNumber, w.message);
+  }
+}
+
+TEST(KabeleditorForm, NoChangesNoQuestion) {
+  EditorFixture f;
+  mitBeispielkabel(f);
+  f.form.ZurueckButton_Click();
+  f.ruhen();
+  EXPECT_TRUE(f.sink.shown.empty());
+  EXPECT_EQ(f.form.editor(), nullptr);
+  EXPECT_FALSE(f.state.EditorGeladen);
+  EXPECT_EQ(f.form.windowTitle(), "R5D-XP");
+}
+
+TEST(KabeleditorForm, TitleAndCaptionsInBothLanguages) {
+  struct Case {
+    int sprache;
+    const char* projekt;
+    const char* titel;
+    const char* datei;
+    const char* saveAs;
+    const char* manuell;
+    const char* zurueck;
+    const char* importieren;
+  } cases[] = {
+      {1, "", "R5D-XP", "Datei", "Speichern als...", "Manuell", "Zurück zum Hauptfenster", "Liste importieren..."},
+      {1, "A1", "R5D-XP   Kabel: A1", "Datei", "Speichern als...", "Manuell", "Zurück zum Hauptfenster",
+       "Liste importieren..."},
+      {2, "A1", "R5D-XP   Cable: A1", "File", "Save as...", "Manual", "Back to mainscreen", "Import list..."},
+      {2, "", "R5D-XP", "File", "Save as...", "Manual", "Back to mainscreen", "Import list..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.titel);
+    EditorFixture f;
+    ASSERT_TRUE(f.db->exec("UPDATE SystemProperties SET Language=" + QString::number(c.sprache)));
+    f.form.SpracheEinstellen();
+    f.oeffnen();
+    f.state.AktuellerProjektname = c.projekt;
+    f.editor()->FormnameAendern();
+    EXPECT_EQ(f.form.windowTitle(), QString::fromUtf8(c.titel));
+    EXPECT_EQ(f.action("mnuPruefung")->isEnabled(), *c.projekt != 0);
+    EXPECT_EQ(f.editor()->menu("mnuDatei")->title(), QString::fromUtf8(c.datei));
+    EXPECT_EQ(f.action("mnuSaveAs")->text(), QString::fromUtf8(c.saveAs));
+    EXPECT_EQ(f.editor()->menu("mnuComManuell")->title(), QString::fromUtf8(c.manuell));
+    EXPECT_EQ(f.action("mnuListeImportieren")->text(), QString::fromUtf8(c.importieren));
+    EXPECT_EQ(f.editor()->menu("mnuCom")->title(), "COM");
+    EXPECT_EQ(f.editor()->menu("mnuExtras")->title(), "Extras");
+    EXPECT_EQ(f.form.findChild<QPushButton*>("ZurueckButton")->text(), QString::fromUtf8(c.zurueck));
+  }
+}
+
+TEST(KabeleditorForm, PortMenuStoresAndChecksTheChoice) {
+  EditorFixture f;
+  ASSERT_TRUE(f.db->exec("UPDATE SystemProperties SET ComAutomatisch=0, Comport=7"));
+  f.oeffnen();
+  auto checked = [&f] {
+    std::vector<int> on;
+    if (f.action("mnuComAutomatisch")->isChecked()) on.push_back(0);
+    for (int i = 1; i <= 16; ++i)
+      if (f.action(QStringLiteral("mnuComNumber%1").arg(i).toLatin1())->isChecked()) on.push_back(i);
+    return on;
+  };
+  EXPECT_EQ(checked(), std::vector<int>{7});
+
+  f.action("mnuComNumber5")->trigger();
+  EXPECT_EQ(checked(), std::vector<int>{5});
+  auto e = Einstellungen::laden(*f.db);
+  EXPECT_FALSE(e->ComAutomatisch);
+  EXPECT_EQ(e->Comport, 5);
+
+  f.action("mnuComAutomatisch")->trigger();
+  EXPECT_EQ(checked(), std::vector<int>{0});
+  e = Einstellungen::laden(*f.db);
+  EXPECT_TRUE(e->ComAutomatisch);
+  EXPECT_EQ(e->Comport, 5);
+
+  // A click on the checked automatic entry keeps it checked.
+  f.action("mnuComAutomatisch")->trigger();
+  EXPECT_EQ(checked(), std::vector<int>{0});
+}
+
+TEST(KabeleditorForm, ReloadShowsExactlyWhatAFreshLoadShows) {
+  EditorFixture f;
+  mitBeispielkabel(f);
+  const QImage erste = f.editor()->grab().toImage();
+  const Messverbindungen listen = f.editor()->diagramm().schaltbild().listen();
+  EXPECT_EQ(listen.Anzahl11(), 4);
+  EXPECT_EQ(listen.Anzahl12(), 15);
+  EXPECT_EQ(listen.Anzahl22(), 1);
+  EXPECT_EQ(f.form.windowTitle(), "R5D-XP   Kabel: A1");
+  EXPECT_TRUE(f.action("mnuPruefung")->isEnabled());
+  EXPECT_TRUE(f.form.findChild<QPushButton*>("PruefungButton")->isVisibleTo(&f.form));
+  EXPECT_EQ(f.zeilen("Verbindungen_Soll"), f.zeilen("Verbindungen_Temp"));
+  EXPECT_TRUE(f.state.ProtokollAktiv);
+  f.editor()->grab().save(binaryPath("tests/cable/editor-sample-cable.png"));
+
+  // Reload after an operation: the window is built again from the database.
+  bool altWeg = false;
+  QObject::connect(f.editor(), &QObject::destroyed, [&altWeg] { altWeg = true; });
+  f.state.EditorNeuLaden = true;
+  f.form.closeEditor();
+  f.ruhen();
+  ASSERT_NE(f.editor(), nullptr);
+  EXPECT_TRUE(altWeg);
+  EXPECT_FALSE(f.state.EditorNeuLaden);
+  const Messverbindungen neu = f.editor()->diagramm().schaltbild().listen();
+  auto pins = [](const std::vector<Messverbindung>& l) {
+    std::vector<std::pair<int, int>> p;
+    for (const auto& m : l) p.emplace_back(m.PinA, m.PinB);
+    return p;
+  };
+  EXPECT_EQ(pins(neu.Messverbindungen11), pins(listen.Messverbindungen11));
+  EXPECT_EQ(pins(neu.Messverbindungen12), pins(listen.Messverbindungen12));
+  EXPECT_EQ(pins(neu.Messverbindungen22), pins(listen.Messverbindungen22));
+  EXPECT_EQ(f.editor()->grab().toImage(), erste);
+  EXPECT_EQ(f.form.windowTitle(), "R5D-XP   Kabel: A1");
+  EXPECT_FALSE(f.editor()->ungespeichert());
+}
+
+TEST(KabeleditorForm, CheckCableModeOpensTheChooserOnceAfterLoading) {
+  EditorFixture f;
+  f.projektAnlegen(7, "A1");
+  f.form.mnuKabelpruefen_Click();
+  ASSERT_NE(f.editor(), nullptr);
+  EXPECT_EQ(f.projektDialoge, 0);
+  EXPECT_TRUE(f.editor()->timer150()->isActive());
+  f.editor()->Timer150_Timer();
+  EXPECT_EQ(f.projektDialoge, 1);
+  EXPECT_FALSE(f.state.KabelPruefenModus);
+  EXPECT_FALSE(f.editor()->timer150()->isActive());
+  // Closed without a choice: an empty editor stays.
+  f.ruhen();
+  ASSERT_NE(f.editor(), nullptr);
+  EXPECT_TRUE(f.editor()->diagramm().schaltbild().listen().leer());
+  EXPECT_EQ(f.form.windowTitle(), "R5D-XP");
+}
+
+TEST(KabeleditorForm, ChooserClosedWithoutAChoiceKeepsTheChangesUnsaved) {
+  EditorFixture f;
+  mitBeispielkabel(f);
+  f.editor()->aenderungMelden();
+  f.projektDialog = nullptr;
+  f.sink.answerNext(MsgAnswer::Yes);
+  f.editor()->mnuOpen_Click();
+  f.ruhen();
+  EXPECT_EQ(f.projektDialoge, 2);
+  ASSERT_NE(f.editor(), nullptr);
+  EXPECT_TRUE(f.editor()->ungespeichert());
+  EXPECT_EQ(f.state.AktuellerProjektname, "A1");
+}
+
+TEST(KabeleditorForm, OpeningWithoutProjectsTellsSo) {
+  EditorFixture f;
+  f.oeffnen();
+  f.editor()->mnuOpen_Click();
+  EXPECT_EQ(f.sink.numbers(), std::vector<int>{1});
+  EXPECT_TRUE(f.sink.contains(1, 1));
+  EXPECT_EQ(f.projektDialoge, 0);
+}
+
+TEST(KabeleditorForm, ImportReplacesTheListAndAFaultyFileChangesNothing) {
+  EditorFixture f;
+  mitBeispielkabel(f);
+  QTemporaryDir dir;
+  const int vorher = f.zeilen("Verbindungen_Temp");
+
+  // A faulty file: the box names the line, nothing changes.
+  f.listenDatei = dir.filePath("falsch.txt");
+  QFile bad(f.listenDatei);
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("1/1 2/1\n1/2 x\n");
+  bad.close();
+  f.editor()->mnuListeImportieren_Click();
+  ASSERT_EQ(f.sink.shown.size(), 1u);
+  EXPECT_TRUE(f.sink.shown[0].text.contains("line 2")) << f.sink.shown[0].text.toStdString();
+  EXPECT_EQ(f.zeilen("Verbindungen_Temp"), vorher);
+  EXPECT_FALSE(f.editor()->ungespeichert());
+
+  // A chain is normalised to a star and drawn; Save is offered.
+  f.listenDatei = dir.filePath("kette.txt");
+  QFile good(f.listenDatei);
+  ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+  good.write("# chain\n1/3 1/5\n1/5 1/9\n1/20 2/4\n");
+  good.close();
+  f.editor()->mnuListeImportieren_Click();
+  EXPECT_EQ(f.sink.shown.size(), 1u);
+  EXPECT_TRUE(f.editor()->ungespeichert());
+  const Messverbindungen& l = f.editor()->diagramm().schaltbild().listen();
+  ASSERT_EQ(l.Anzahl11(), 2);
+  EXPECT_EQ(l.Messverbindungen11[1].PinA, 3);
+  EXPECT_EQ(l.Messverbindungen11[1].PinB, 9);
+  EXPECT_EQ(l.Anzahl12(), 1);
+  EXPECT_EQ(l.Anzahl22(), 0);
+  EXPECT_EQ(f.zeilen("Verbindungen_Temp"), 3);
+
+  // Export writes the drawn, normalised list.
+  f.listenDatei = dir.filePath("export.txt");
+  f.editor()->mnuListeExportieren_Click();
+  QFile out(f.listenDatei);
+  ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(out.readAll()), "1/3 1/5\n1/3 1/9\n1/20 2/4\n");
+}
+
+TEST(KabeleditorForm, SaveStoresTheDrawnListAndSaveAsWithoutAChoiceKeepsTheChanges) {
+  EditorFixture f;
+  mitBeispielkabel(f);
+  f.editor()->aenderungMelden();
+  f.editor()->mnuSave_Click();
+  EXPECT_FALSE(f.editor()->ungespeichert());
+  EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Verbindungen WHERE Projektnummer=7").toInt(),
+            f.zeilen("Verbindungen_Temp"));
+
+  f.editor()->aenderungMelden();
+  f.projektDialog = nullptr;  // closed without a choice
+  f.editor()->mnuSaveAs_Click();
+  EXPECT_EQ(f.projektDialoge, 2);
+  EXPECT_FALSE(f.state.SpeichernUnterModus);
+  EXPECT_TRUE(f.editor()->ungespeichert());
+}
+
+TEST(KabeleditorForm, HelpAndUnloadClosesThePort) {
+  EditorFixture f;
+  f.oeffnen();
+  f.action("mnuHilfe")->menu()->aboutToShow();
+  EXPECT_EQ(f.hilfen, 1);
+  ASSERT_TRUE(f.editor()->Communication().open());
+  SerialPort& port = f.editor()->Communication();
+  EXPECT_TRUE(f.editor()->unload());
+  EXPECT_FALSE(port.isOpen());
+  for (QMenu* m : f.editor()->menus()) EXPECT_FALSE(m->menuAction()->isVisible());
+}
+
+}  // namespace
