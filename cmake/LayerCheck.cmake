@@ -9,9 +9,7 @@ set(R5D_LAYER_USES_common "")
 set(R5D_LAYER_USES_store common)
 set(R5D_LAYER_USES_link store)
 set(R5D_LAYER_USES_sim "")
-# diagram -> store: the diagram still reads its colours and lists from the
-# database itself; that moves to cable, and then this edge goes.
-set(R5D_LAYER_USES_diagram common store)
+set(R5D_LAYER_USES_diagram common)
 set(R5D_LAYER_USES_cable store link diagram)
 set(R5D_LAYER_USES_testing cable)
 set(R5D_LAYER_USES_admin store)
