@@ -67,7 +67,8 @@ bool findTester(Datenbank& db, const QString& name, QString* stored, QString* ha
                           {name});
   std::vector<std::pair<QString, QString>> exact, folded;
   for (; !rs.eof(); rs.next())
-    (rs.value(0).toString() == name ? exact : folded).emplace_back(rs.value(0).toString(), rs.value(1).toString());
+    (rs.value(0).toString() == name ? exact : folded)
+        .emplace_back(rs.value(0).toString(), rs.value(1).toString());
   const auto& found = exact.empty() ? folded : exact;
   if (found.size() != 1) {
     *error = found.empty() ? QStringLiteral("no tester named '%1'").arg(name)
@@ -116,8 +117,8 @@ class ConsoleAnzeige : public Pruefanzeige {
 };
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: r5d test --data-dir DIR --project NAME [--customer NAME] --tester NAME [--cables N]\n");
+  std::fprintf(
+      stderr, "usage: r5d test --data-dir DIR --project NAME [--customer NAME] --tester NAME [--cables N]\n");
   return 2;
 }
 
@@ -136,7 +137,7 @@ int runTest(const QStringList& argsIn) {
   // From here on an interrupt never kills the process half-way: before the
   // series it ends the password entry, during it the series.
   if (::pipe(g_signalPipe) != 0) return 1;
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
@@ -200,7 +201,8 @@ int runTest(const QStringList& argsIn) {
   Pruefungslauf lauf(*db, link, meldungen, state, anzeige);
   lauf.maxKabel = maxKabel;
   const Pruefungslauf::Bericht bericht = lauf.Pruefung();
-  if (!bericht.protokollPfad.isEmpty()) std::printf("%s\n", qPrintable(QDir::toNativeSeparators(bericht.protokollPfad)));
+  if (!bericht.protokollPfad.isEmpty())
+    std::printf("%s\n", qPrintable(QDir::toNativeSeparators(bericht.protokollPfad)));
 
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
