@@ -122,17 +122,30 @@ int usage() {
   return 2;
 }
 
+// Takes "--name VALUE" out of args. False when the option is given without
+// a value or more than once.
+bool option(QStringList& args, const QString& name, QString* value) {
+  const int i = args.indexOf(name);
+  if (i < 0) return true;
+  if (i + 1 >= args.size()) return false;
+  *value = args.at(i + 1);
+  args.remove(i, 2);
+  return !args.contains(name);
+}
+
 int runTest(const QStringList& argsIn) {
   QStringList args = argsIn;
-  const QString dataDir =
-      takeOption(args, QStringLiteral("--data-dir"), QCoreApplication::applicationDirPath());
-  const QString projekt = takeOption(args, QStringLiteral("--project"));
-  const QString kunde = takeOption(args, QStringLiteral("--customer"));
-  const QString tester = takeOption(args, QStringLiteral("--tester"));
-  const QString kabelText = takeOption(args, QStringLiteral("--cables"), QStringLiteral("0"));
+  QString dataDir = QCoreApplication::applicationDirPath(), projekt, kunde, tester,
+          kabelText = QStringLiteral("0");
+  const bool optionenOk = option(args, QStringLiteral("--data-dir"), &dataDir) &&
+                          option(args, QStringLiteral("--project"), &projekt) &&
+                          option(args, QStringLiteral("--customer"), &kunde) &&
+                          option(args, QStringLiteral("--tester"), &tester) &&
+                          option(args, QStringLiteral("--cables"), &kabelText);
   bool zahl = false;
   const int maxKabel = kabelText.toInt(&zahl);
-  if (!args.isEmpty() || projekt.isEmpty() || tester.isEmpty() || !zahl || maxKabel < 0) return usage();
+  if (!optionenOk || !args.isEmpty() || projekt.isEmpty() || tester.isEmpty() || !zahl || maxKabel < 0)
+    return usage();
 
   // From here on an interrupt never kills the process half-way: before the
   // series it ends the password entry, during it the series.
