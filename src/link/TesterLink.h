@@ -62,6 +62,7 @@ class TesterLink {
   SerialPort& Communication() { return port_; }
   Meldungen& meldungen() { return meldungen_; }
   Datenbank& datenbank() { return db_; }
+  EventPump& pump() { return pump_; }
 
   // Called when no tester was found, after message 26: the editor enables
   // its way back to the main window (mnuende, ZurueckButton).
