@@ -13,14 +13,15 @@ std::vector<GleichesKabel> Kabelsuche::GleicheKabelSuchen() {
   if (!IndexAnlegen(db_)) return out;
   const QVariant n = db_.scalar(QStringLiteral("SELECT COUNT(Laufnummer) AS Anzahl_Verbindungen FROM Verbindungen_Temp"));
   if (!n.isValid() || n.toInt() == 0) return out;  // no stored project is empty
-  // One statement instead of one join per candidate: the learnt rows are
-  // looked up by contact, matches counted per project, and a project counts
-  // only when its whole list has exactly as many rows.
+  // One statement instead of one join per candidate: each learnt row is
+  // looked up by its contacts in the index (CROSS JOIN keeps the working
+  // list as the outer loop), matches are counted per project, and a project
+  // counts only when its whole list has exactly as many rows.
   RecordSet rs = db_.query(
       QStringLiteral(
           "SELECT P.Projektnummer, P.Projektname, P.Verzeichnis, K.Pruefername FROM ("
           " SELECT V.Projektnummer AS Nr FROM Verbindungen_Temp T"
-          " INNER JOIN Verbindungen V ON T.Pin2 = V.Pin2 AND T.Conn2 = V.Conn2"
+          " CROSS JOIN Verbindungen V ON T.Pin2 = V.Pin2 AND T.Conn2 = V.Conn2"
           " AND T.Pin1 = V.Pin1 AND T.Conn1 = V.Conn1"
           " GROUP BY V.Projektnummer HAVING COUNT(T.Laufnummer) = ?) M"
           " INNER JOIN Projekte P ON P.Projektnummer = M.Nr"
