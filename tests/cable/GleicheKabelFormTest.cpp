@@ -55,6 +55,7 @@ TEST(GleicheKabelForm, CancelOrOkWithoutSelectionTakesNothing) {
     QTest::mouseClick(f.findChild<QPushButton*>("AbbruchButton"), Qt::LeftButton);
   }));
   EXPECT_FALSE(waehlen(1, [](GleicheKabelForm& f) {
+    liste(f)->setCurrentRow(1);
     liste(f)->clearSelection();
     QTest::mouseClick(f.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
   }));
