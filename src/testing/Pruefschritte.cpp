@@ -1,11 +1,10 @@
 #include "testing/Pruefschritte.h"
 
-#include "link/EventPump.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "common/AppState.h"
+#include "link/EventPump.h"
 #include "link/Hex.h"
 #include "link/SerialPort.h"
 #include "link/TesterLink.h"

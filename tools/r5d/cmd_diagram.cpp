@@ -13,12 +13,13 @@
 static int runDiagram(const QStringList& argsIn) {
   CommandLine cl(QStringLiteral("r5d diagram"), QStringLiteral("LIST.txt OUT.png"),
                  QStringLiteral("Draws a connection list as the editor shows it (15 twips per pixel)."));
-  cl.addOption(QStringLiteral("--screen-width"), QStringLiteral("TWIPS"),
-               QStringLiteral("width of the screen in twips (default %1)").arg(DiagramLayout::DefaultScreenWidth));
+  cl.addOption(
+      QStringLiteral("--screen-width"), QStringLiteral("TWIPS"),
+      QStringLiteral("width of the screen in twips (default %1)").arg(DiagramLayout::DefaultScreenWidth));
   if (!cl.parse(argsIn, 2, 2)) return cl.exitCode();
   int width = 0;
-  if (!cl.intValue(QStringLiteral("--screen-width"), DiagramLayout::MinScreenWidth, DiagramLayout::MaxScreenWidth,
-                   DiagramLayout::DefaultScreenWidth, &width))
+  if (!cl.intValue(QStringLiteral("--screen-width"), DiagramLayout::MinScreenWidth,
+                   DiagramLayout::MaxScreenWidth, DiagramLayout::DefaultScreenWidth, &width))
     return cl.exitCode();
   const QStringList args = cl.positional();
   QString error;

@@ -65,8 +65,9 @@ static int runImport(const QStringList& argsIn) {
     std::fprintf(stderr, "r5d import: the database refused the list; nothing stored\n");
     return 1;
   }
-  std::printf("%s project '%s' (number %d) of customer '%s': %d connections\n", neu ? "created" : "replaced the list of",
-              qPrintable(projekt), nummer, qPrintable(kunde), anzahl);
+  std::printf("%s project '%s' (number %d) of customer '%s': %d connections\n",
+              neu ? "created" : "replaced the list of", qPrintable(projekt), nummer, qPrintable(kunde),
+              anzahl);
   return 0;
 }
 

@@ -6,9 +6,10 @@
 #include "store/DataFolder.h"
 
 static int runInit(const QStringList& args) {
-  CommandLine cl(QStringLiteral("r5d init"), QStringLiteral("DIR"),
-                 QStringLiteral("Writes a delivered database DIR/Doviruvi.mdb and the folder DIR/Protokolle.\n"
-                                "An existing database is never overwritten."));
+  CommandLine cl(
+      QStringLiteral("r5d init"), QStringLiteral("DIR"),
+      QStringLiteral("Writes a delivered database DIR/Doviruvi.mdb and the folder DIR/Protokolle.\n"
+                     "An existing database is never overwritten."));
   if (!cl.parse(args, 1, 1)) return cl.exitCode();
   const QString dir = cl.positional(0);
   const QString db = databasePath(dir);
@@ -32,4 +33,7 @@ static int runInit(const QStringList& args) {
   return 0;
 }
 
-static R5dCommandRegistration reg("init", "init DIR               write a delivered database DIR/Doviruvi.mdb and the folder DIR/Protokolle", runInit);
+static R5dCommandRegistration reg(
+    "init",
+    "init DIR               write a delivered database DIR/Doviruvi.mdb and the folder DIR/Protokolle",
+    runInit);

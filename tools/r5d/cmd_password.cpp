@@ -43,9 +43,10 @@ bool readSecretLine(const char* prompt, QString* line) {
 }
 
 int runPassword(const QStringList& args) {
-  CommandLine cl(QStringLiteral("r5d password"), QStringLiteral("NAME"),
-                 QStringLiteral("Sets the password of tester NAME. The new password is read twice from standard\n"
-                                "input (not echoed on a terminal), at most 10 characters."));
+  CommandLine cl(
+      QStringLiteral("r5d password"), QStringLiteral("NAME"),
+      QStringLiteral("Sets the password of tester NAME. The new password is read twice from standard\n"
+                     "input (not echoed on a terminal), at most 10 characters."));
   addDataDirOption(cl);
   if (!cl.parse(args, 1, 1)) return cl.exitCode();
   const QString name = cl.positional(0);

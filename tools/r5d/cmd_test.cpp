@@ -116,11 +116,13 @@ int runTest(const QStringList& argsIn) {
                  QStringLiteral("Tests cables one after the other without windows, as the main window does;\n"
                                 "the tester's password is read from standard input."));
   addDataDirOption(cl);
-  cl.addOption(QStringLiteral("--project"), QStringLiteral("NAME"), QStringLiteral("the project to test against"));
+  cl.addOption(QStringLiteral("--project"), QStringLiteral("NAME"),
+               QStringLiteral("the project to test against"));
   cl.addOption(QStringLiteral("--customer"), QStringLiteral("NAME"),
                QStringLiteral("its customer (needed when two customers use the name)"));
   cl.addOption(QStringLiteral("--tester"), QStringLiteral("NAME"), QStringLiteral("the tester who logs in"));
-  cl.addOption(QStringLiteral("--cables"), QStringLiteral("N"), QStringLiteral("end after N cables (0: no limit)"));
+  cl.addOption(QStringLiteral("--cables"), QStringLiteral("N"),
+               QStringLiteral("end after N cables (0: no limit)"));
   if (!cl.parse(argsIn, 0, 0)) return cl.exitCode();
   if (!cl.isSet(QStringLiteral("--project")) || !cl.isSet(QStringLiteral("--tester")))
     return cl.fail(QStringLiteral("--project and --tester are required"));
