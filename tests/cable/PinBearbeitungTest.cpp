@@ -68,18 +68,21 @@ TEST(PinBearbeitung, ClickSequencesAddAndRemoveConnections) {
     std::vector<Kontakte> anfang;
     std::vector<Klick> klicks;
     std::vector<Kontakte> danach;
+    bool gemeldet;  // "Speichern" was made available
     bool admin = true;
     bool zaehler = false;
   } faelle[] = {
-      {"add", {}, {{1, 3}, {2, 7}}, {{1, 3, 2, 7}}},
-      {"add in reverse click order, drawn normalised", {}, {{2, 7}, {1, 3}}, {{1, 3, 2, 7}}},
-      {"remove", vorher, {{1, 3}, {2, 7}}, {{1, 10, 1, 12}}},
-      {"remove in the other orientation", vorher, {{2, 7}, {1, 3}}, {{1, 10, 1, 12}}},
-      {"same pin twice", vorher, {{1, 3}, {1, 3}}, vorher},
-      {"add then remove", {}, {{1, 3}, {2, 7}, {2, 7}, {1, 3}}, {}},
-      {"not the administrator", {}, {{1, 3}, {2, 7}}, {}, false},
-      {"piece counter shown", vorher, {{1, 3}, {2, 7}}, vorher, true, true},
-      {"a middle click blocks editing", {}, {{1, 5, Qt::MiddleButton}, {1, 3}, {2, 7}}, {}},
+      {"add", {}, {{1, 3}, {2, 7}}, {{1, 3, 2, 7}}, true},
+      {"add in reverse click order, drawn normalised", {}, {{2, 7}, {1, 3}}, {{1, 3, 2, 7}}, true},
+      {"remove", vorher, {{1, 3}, {2, 7}}, {{1, 10, 1, 12}}, true},
+      {"remove in the other orientation", vorher, {{2, 7}, {1, 3}}, {{1, 10, 1, 12}}, true},
+      {"same pin twice", vorher, {{1, 3}, {1, 3}}, vorher, false},
+      {"add then remove", {}, {{1, 3}, {2, 7}, {2, 7}, {1, 3}}, {}, true},
+      {"not the administrator", {}, {{1, 3}, {2, 7}}, {}, false, false},
+      {"piece counter shown", vorher, {{1, 3}, {2, 7}}, vorher, false, true, true},
+      {"a middle-click highlight blocks editing", vorher, {{1, 3, Qt::MiddleButton}, {1, 20}, {2, 30}}, vorher, false},
+      {"a middle click on a free pin blocks until the next left click",
+       {}, {{1, 5, Qt::MiddleButton}, {1, 3}, {2, 7}}, {{1, 3, 2, 7}}, true},
   };
   for (const auto& fall : faelle) {
     SCOPED_TRACE(fall.name);
@@ -89,15 +92,18 @@ TEST(PinBearbeitung, ClickSequencesAddAndRemoveConnections) {
     for (const auto& [c1, p1, c2, p2] : fall.anfang) f.zeile(n++, c1, p1, c2, p2);
     f.klicken(fall.klicks);
     EXPECT_EQ(f.liste(), fall.danach);
-    const bool geaendert = f.liste() != fall.anfang;
-    EXPECT_EQ(f.aenderungen > 0, geaendert);
-    // The selection is over and no pin is left red.
+    EXPECT_EQ(f.aenderungen > 0, fall.gemeldet);
+    // The selection is over and no left-clicked pin is left red.
     EXPECT_FALSE(f.pins.ErsterPinGewaehlt);
-    for (const Klick& k : fall.klicks) EXPECT_EQ(f.bild.pinFarbe(k.c, k.p), Schwarz) << k.c << "/" << k.p;
-    // The diagram shows the list.
+    for (const Klick& k : fall.klicks) {
+      if (k.button == Qt::LeftButton) {
+        EXPECT_EQ(f.bild.pinFarbe(k.c, k.p), Schwarz) << k.c << "/" << k.p;
+      }
+    }
+    // After an edit the diagram shows the list.
     const auto& l = f.bild.listen();
     EXPECT_EQ(std::size_t(l.Anzahl11() + l.Anzahl12() + l.Anzahl22()),
-              geaendert ? fall.danach.size() : std::size_t(0));
+              fall.gemeldet ? fall.danach.size() : std::size_t(0));
   }
 }
 
@@ -207,6 +213,7 @@ TEST(PinBearbeitung, ClickingTwoPinsInTheEditorMakesSaveAvailable) {
   for (bool admin : {true, false}) {
     DbFixture f;
     f.state.AdministratorAngemeldet = admin;
+    ASSERT_TRUE(f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (1, 'Kunde', '')"));
     FakeEventPump pump;
     LoginDialogs dialogs(f.state);
     Mainform form(*f.db, f.state, *f.meldungen, dialogs, pump);
