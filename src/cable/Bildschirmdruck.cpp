@@ -47,6 +47,13 @@ QRect Bildschirmdruck::zielRechteck(const QSize& bild, const QRect& flaeche) {
                flaeche.top() + (flaeche.height() - groesse.height()) / 2, groesse.width(), groesse.height());
 }
 
+void Bildschirmdruck::seiteMalen(QPainter& p, const QImage& bild, const QRect& flaeche) {
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(zielRechteck(bild.size(), flaeche), bild);
+  p.restore();
+}
+
 bool Bildschirmdruck::Bildschirmseite_Drucken(QPrinter& printer, const QImage& bild, int orientation, QString* fehler) {
   printer.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
   if (bild.isNull()) {
@@ -59,8 +66,7 @@ bool Bildschirmdruck::Bildschirmseite_Drucken(QPrinter& printer, const QImage& b
     return false;
   }
   const QRect flaeche(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(zielRechteck(bild.size(), flaeche), bild);
+  seiteMalen(p, bild, flaeche);
   const bool ok = p.end() && printer.printerState() != QPrinter::Error;
   if (!ok && fehler) *fehler = printer.outputFileName();
   return ok;

@@ -7,6 +7,7 @@
 #include <memory>
 
 class Meldungen;
+class QPainter;
 class QPrinter;
 class QWidget;
 struct AppState;
@@ -32,6 +33,8 @@ class Bildschirmdruck {
   // Prints bild on one page in orientation (1 portrait, 2 landscape); false
   // with a reason when the printer failed.
   static bool Bildschirmseite_Drucken(QPrinter& printer, const QImage& bild, int orientation, QString* fehler);
+  // Paints bild onto the printable area flaeche, kept in shape and centred.
+  static void seiteMalen(QPainter& p, const QImage& bild, const QRect& flaeche);
   // The largest rectangle of bild's aspect ratio inside flaeche, centred.
   static QRect zielRechteck(const QSize& bild, const QRect& flaeche);
 

@@ -98,6 +98,20 @@ TEST(Bildschirmdruck, ThePictureKeepsItsAspectRatioAndIsCentred) {
   }
 }
 
+TEST(Bildschirmdruck, ThePageShowsThePictureUndistortedInTheMiddle) {
+  QImage bild(80, 30, QImage::Format_RGB32);
+  bild.fill(Qt::red);
+  QImage seite(1000, 1000, QImage::Format_RGB32);
+  seite.fill(Qt::white);
+  QPainter p(&seite);
+  Bildschirmdruck::seiteMalen(p, bild, seite.rect());
+  p.end();
+  // 1000 x 375 from y 312: red inside, white above and below.
+  for (int y : {320, 500, 680}) EXPECT_EQ(seite.pixelColor(500, y), QColor(Qt::red)) << y;
+  for (int y : {5, 300, 695, 995}) EXPECT_EQ(seite.pixelColor(500, y), QColor(Qt::white)) << y;
+  EXPECT_EQ(seite.pixelColor(2, 500), QColor(Qt::red));
+}
+
 TEST(Bildschirmdruck, TheCaptureShowsTheWindowAsItIs) {
   DruckFixture f;
   const QImage bild = Bildschirmdruck::aufnehmen(f.fenster);
