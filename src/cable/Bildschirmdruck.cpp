@@ -15,6 +15,11 @@ bool druckerdialogZeigen(QPrinter& printer, QWidget* parent) {
   QPrintDialog dlg(&printer, parent);
   return dlg.exec() == QDialog::Accepted;
 }
+
+// The printer or the file a failed print was meant for.
+QString druckerName(const QPrinter& printer) {
+  return printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+}
 }  // namespace
 
 Bildschirmdruck::Bildschirmdruck(Meldungen& meldungen, const AppState& state, DruckerDialog dialog)
@@ -22,6 +27,8 @@ Bildschirmdruck::Bildschirmdruck(Meldungen& meldungen, const AppState& state, Dr
       state_(state),
       dialog_(dialog ? std::move(dialog) : DruckerDialog(druckerdialogZeigen)),
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+
+Bildschirmdruck::~Bildschirmdruck() = default;
 
 bool Bildschirmdruck::Drucken(QWidget& fenster) {
   QWidget* hauptfenster = fenster.window();
@@ -62,12 +69,12 @@ bool Bildschirmdruck::Bildschirmseite_Drucken(QPrinter& printer, const QImage& b
   }
   QPainter p;
   if (!p.begin(&printer)) {
-    if (fehler) *fehler = printer.outputFileName();
+    if (fehler) *fehler = druckerName(printer);
     return false;
   }
   const QRect flaeche(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
   seiteMalen(p, bild, flaeche);
   const bool ok = p.end() && printer.printerState() != QPrinter::Error;
-  if (!ok && fehler) *fehler = printer.outputFileName();
+  if (!ok && fehler) *fehler = druckerName(printer);
   return ok;
 }

@@ -22,6 +22,7 @@ class Bildschirmdruck {
   using DruckerDialog = std::function<bool(QPrinter& printer, QWidget* parent)>;
 
   Bildschirmdruck(Meldungen& meldungen, const AppState& state, DruckerDialog dialog = {});
+  ~Bildschirmdruck();
 
   // The print command: printer dialog, then the capture and the print of
   // fenster's top-level window. Nothing is printed when the dialog was
