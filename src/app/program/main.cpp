@@ -9,6 +9,7 @@
 #include "AdminDialogs.h"
 #include "app/Mainform.h"
 #include "app/StartUp.h"
+#include "cable/Bildschirmdruck.h"
 #include "cable/KabeleditorForm.h"
 #include "common/AppState.h"
 #include "link/QtEventPump.h"
@@ -71,7 +72,20 @@ int main(int argc, char** argv) {
                                                                   : QStringLiteral("Import list"),
                                                         QString(), filter);
     };
-    return std::make_unique<KabeleditorForm>(host, std::move(d));
+    // Pin clicks do nothing while a test run shows the piece counter.
+    d.stueckzaehlerSichtbar = [&form] {
+      const QWidget* zaehler = form.stripControl(StripControl::AnzahlLabel);
+      return zaehler && zaehler->isVisibleTo(&form);
+    };
+    KabeleditorBefehle befehle;
+    befehle.einstellungen = [&dialogs, &state, &host] {
+      dialogs.einstellungen();
+      // New settings: the editor is built again with them.
+      if (state.EditorNeuLaden) host.closeEditor();
+    };
+    auto druck = std::make_shared<Bildschirmdruck>(meldungen, state);
+    befehle.drucken = [druck, &form] { druck->Drucken(form); };
+    return std::make_unique<KabeleditorForm>(host, std::move(d), std::move(befehle));
   });
   form.setDocumentOpener([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
   form.setProgramFolder(QApplication::applicationDirPath());
