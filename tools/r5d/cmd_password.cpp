@@ -1,46 +1,13 @@
-#include <termios.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <string>
 
 #include "Command.h"
+#include "SecretInput.h"
 #include "admin/PrueferPasswort.h"
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
 
 namespace {
-
-// One line of standard input, without echo when it is a terminal. False at end of input.
-bool readSecretLine(const char* prompt, QString* line) {
-  const bool tty = isatty(STDIN_FILENO);
-  termios saved{};
-  if (tty) {
-    std::fprintf(stderr, "%s", prompt);
-    std::fflush(stderr);
-    if (tcgetattr(STDIN_FILENO, &saved) == 0) {
-      termios quiet = saved;
-      quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-      tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-  }
-  std::string s;
-  int c;
-  bool any = false;
-  while ((c = std::fgetc(stdin)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    s.push_back(static_cast<char>(c));
-  }
-  if (tty) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    std::fprintf(stderr, "\n");
-  }
-  if (!s.empty() && s.back() == '\r') s.pop_back();
-  *line = QString::fromStdString(s);
-  std::fill(s.begin(), s.end(), '\0');
-  return any;
-}
 
 int runPassword(const QStringList& args) {
   CommandLine cl(

@@ -1,4 +1,3 @@
-#include <termios.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -6,9 +5,9 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
-#include <string>
 
 #include "Command.h"
+#include "SecretInput.h"
 #include "admin/Passwort.h"
 #include "common/AppState.h"
 #include "link/QtEventPump.h"
@@ -27,36 +26,6 @@ int g_signalPipe[2] = {-1, -1};
 void onSignal(int) {
   const char c = 1;
   [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
-
-// One line of standard input, without echo when it is a terminal; false at end of input.
-bool readSecretLine(QString* line) {
-  const bool tty = isatty(STDIN_FILENO);
-  termios saved{};
-  bool quiet = false;
-  if (tty) {
-    std::fprintf(stderr, "Password: ");
-    std::fflush(stderr);
-    if (tcgetattr(STDIN_FILENO, &saved) == 0) {
-      termios t = saved;
-      t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-      quiet = tcsetattr(STDIN_FILENO, TCSAFLUSH, &t) == 0;
-    }
-  }
-  std::string s;
-  int c;
-  bool any = false;
-  while ((c = std::fgetc(stdin)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    s.push_back(static_cast<char>(c));
-  }
-  if (quiet) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-  if (tty) std::fprintf(stderr, "\n");
-  if (!s.empty() && s.back() == '\r') s.pop_back();
-  *line = QString::fromStdString(s);
-  std::fill(s.begin(), s.end(), '\0');
-  return any;
 }
 
 // The tester's row as the login finds it: the exact name first, else the one
@@ -168,7 +137,7 @@ int runTest(const QStringList& argsIn) {
   const QString name = angemeldet->Pruefername;
   const QString hash = pruefer.passwortHash(angemeldet->Laufnummer);
   QString passwort;
-  const bool gelesen = readSecretLine(&passwort);
+  const bool gelesen = readSecretLine("Password: ", &passwort);
   const bool ok = gelesen && passwort.size() <= PasswortLaenge && Passwort_Pruefen(hash, passwort);
   passwort.fill(QLatin1Char(' '));
   if (!ok) {
