@@ -1,0 +1,162 @@
+// Runs a test series of N cables against r5d-sim on a pseudo-terminal, paced
+// at the real line speed (115200 baud), with the cable plugged as soon as it
+// is awaited and pulled as soon as it is judged. Prints, per cable: the wall
+// time, the time the bytes need on the line, and the program's own time (the
+// CPU time of this process, which sleeps while it waits), and the own time as
+// a share of the wall time.
+//
+//   series_bench [CABLES] [CYCLES]      defaults 20 cables, 5 cycles
+
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "common/AppState.h"
+#include "common/MessageSink.h"
+#include "link/QtEventPump.h"
+#include "link/QtSerialPort.h"
+#include "link/TesterLink.h"
+#include "store/DataFolder.h"
+#include "store/Datenbank.h"
+#include "store/Meldungen.h"
+#include "testing/Pruefprojekt.h"
+#include "testing/Pruefungslauf.h"
+
+namespace {
+
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct PrintSink : MessageSink {
+  int show(const MessageBoxRequest& r) override {
+    std::fprintf(stderr, "box: %s\n", qPrintable(r.text));
+    return MsgAnswer::Ok;
+  }
+};
+
+// Counts the bytes that cross the line.
+class CountingPort : public SerialPort {
+ public:
+  explicit CountingPort(SerialPort& inner) : inner_(inner) {}
+  void setPortNumber(int n) override { inner_.setPortNumber(n); }
+  int portNumber() const override { return inner_.portNumber(); }
+  bool open() override { return inner_.open(); }
+  void close() override { inner_.close(); }
+  bool isOpen() const override { return inner_.isOpen(); }
+  qint64 bytesWaiting() override { return inner_.bytesWaiting(); }
+  QByteArray readAll() override {
+    QByteArray b = inner_.readAll();
+    bytes += b.size();
+    return b;
+  }
+  bool write(const QByteArray& b) override {
+    bytes += b.size();
+    return inner_.write(b);
+  }
+  qint64 bytes = 0;
+
+ private:
+  SerialPort& inner_;
+};
+
+class BenchAnzeige : public Pruefanzeige {
+ public:
+  BenchAnzeige(QProcess& sim, QString kabel) : sim_(sim), kabel_(std::move(kabel)) {}
+  void statusZeigen(Kabelstatus, const QString&, const QColor&) override {}
+  void zyklenZeigen(int) override {}
+  void zyklenVerbergen() override {}
+  int stueckzahl() const override { return stueck_; }
+  void stueckzahlSetzen(int n) override { stueck_ = n; }
+  void kabelErwartet() override {
+    sim_.write("plug " + kabel_.toUtf8() + "\n");
+    sim_.waitForBytesWritten(1000);
+  }
+  void ergebnisZeigen(const Kabelbefund& b) override {
+    if (b.ergebnis != Kabelergebnis::OK) std::fprintf(stderr, "cable %d not OK\n", b.nr);
+    sim_.write("unplug\n");
+    sim_.waitForBytesWritten(1000);
+  }
+
+ private:
+  QProcess& sim_;
+  QString kabel_;
+  int stueck_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int cables = argc > 1 ? std::atoi(argv[1]) : 20;
+  const int cycles = argc > 2 ? std::atoi(argv[2]) : 5;
+  QTemporaryDir dir;
+  QString error;
+  if (!initDataFolder(dir.path(), &error)) {
+    std::fprintf(stderr, "%s\n", qPrintable(error));
+    return 1;
+  }
+  PrintSink sink;
+  auto db = Datenbank::open(databasePath(dir.path()), &error);
+  db->setErrorSink(&sink);
+  AppState state;
+  state.Datenverzeichnis = dir.path();
+  Meldungen meldungen(*db, state, sink);
+
+  // The sample harness: 16 ways, stars and bridges.
+  const QString kabel = QDir(dir.path()).filePath("kabel.txt");
+  QFile f(kabel);
+  f.open(QIODevice::WriteOnly);
+  QByteArray text;
+  db->exec("UPDATE SystemProperties SET ComAutomatisch=0, Comport=1, Pruefzyklen=?", {cycles});
+  db->exec("INSERT INTO Kunden VALUES (1, 'Bench', '')");
+  db->exec("INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Protokoll) VALUES (1, 'Bench', 1, 1)");
+  for (int p = 1; p <= 40; ++p) {
+    text += QByteArray("1/") + QByteArray::number(p) + " 2/" + QByteArray::number(p) + "\n";
+    db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (1, 1, ?, 2, ?)", {p, p});
+  }
+  f.write(text);
+  f.close();
+  QString why;
+  const auto projekt = Pruefprojekt::finden(*db, "Bench", "", &why);
+  if (!projekt || !projekt->oeffnen(*db, state)) return 1;
+
+  QProcess sim;
+  sim.start(R5D_SIM_BINARY, {"--data-dir", dir.path(), "--port", "1", "--pace"});
+  if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) return 1;
+  sim.readAll();
+
+  QtSerialPort qport(dir.path());
+  CountingPort port(qport);
+  QtEventPump pump;
+  TesterLink link(*db, meldungen, port, pump);
+  BenchAnzeige anzeige(sim, kabel);
+  Pruefungslauf lauf(*db, link, meldungen, state, anzeige);
+  lauf.maxKabel = cables;
+
+  QElapsedTimer wall;
+  wall.start();
+  const double cpu0 = cpuSeconds();
+  const auto bericht = lauf.Pruefung();
+  const double cpu = cpuSeconds() - cpu0;
+  const double seconds = double(wall.nsecsElapsed()) / 1e9;
+  sim.write("quit\n");
+  sim.waitForFinished(3000);
+
+  const double line = double(port.bytes) * 10.0 / 115200.0;
+  std::printf("cables %d (judged %d), cycles %d, report %s\n", cables, bericht.kabel, cycles,
+              bericht.protokollPfad.isEmpty() ? "none" : "written");
+  std::printf("per cable: wall %.1f ms, line %.1f ms, own CPU %.2f ms (%.2f %% of wall)\n",
+              1000 * seconds / cables, 1000 * line / cables, 1000 * cpu / cables, 100 * cpu / seconds);
+  std::printf("waiting besides the line: %.1f ms per cable (the mandated 2-tick waits, polls, simulator)\n",
+              1000 * (seconds - line - cpu) / cables);
+  return bericht.kabel == cables ? 0 : 1;
+}

@@ -1,0 +1,199 @@
+#include "testing/Pruefprotokoll.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <map>
+
+#include "common/AppState.h"
+#include "common/MessageSink.h"
+#include "store/DataFolder.h"
+#include "store/Datenbank.h"
+#include "store/Meldungen.h"
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F that are characters (the rest of the code
+// page is Latin-1).
+const std::map<char32_t, unsigned char>& cp1252Extra() {
+  static const std::map<char32_t, unsigned char> m{
+      {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
+      {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
+      {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
+      {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
+      {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F}};
+  return m;
+}
+
+constexpr const char* DatumFormat = "yyyy-MM-dd";
+constexpr const char* ZeitFormat = "HH:mm:ss";
+
+QString text(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
+
+}  // namespace
+
+QByteArray windows1252(const QString& text) {
+  QByteArray out;
+  out.reserve(text.size());
+  for (char32_t c : text.toUcs4()) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      out.append(static_cast<char>(c));
+      continue;
+    }
+    const auto it = cp1252Extra().find(c);
+    out.append(it != cp1252Extra().end() ? static_cast<char>(it->second) : '?');
+  }
+  return out;
+}
+
+QString csvFeld(const QString& wert) {
+  if (!wert.contains(QLatin1Char(',')) && !wert.contains(QLatin1Char('"')) && !wert.contains(QLatin1Char('\n')) &&
+      !wert.contains(QLatin1Char('\r')))
+    return wert;
+  QString q = wert;
+  q.replace(QLatin1String("\""), QLatin1String("\"\""));
+  return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString sichererDateiname(const QString& name) {
+  static const QString reserviert = QStringLiteral("/\\:*?\"<>|");
+  QString s;
+  for (QChar c : name) s += (c.unicode() < 0x20 || c.unicode() == 0x7F || reserviert.contains(c)) ? QChar('_') : c;
+  // Windows drops trailing dots and blanks; "." and ".." name other folders.
+  for (qsizetype i = s.size() - 1; i >= 0 && (s[i] == QLatin1Char('.') || s[i] == QLatin1Char(' ')); --i)
+    s[i] = QLatin1Char('_');
+  const QString basis = s.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+  static const QStringList geraete{"CON", "PRN", "AUX", "NUL"};
+  const bool geraet = geraete.contains(basis) ||
+                      ((basis.startsWith(QLatin1String("COM")) || basis.startsWith(QLatin1String("LPT"))) &&
+                       basis.size() == 4 && basis[3] >= QLatin1Char('1') && basis[3] <= QLatin1Char('9'));
+  if (geraet) s.prepend(QLatin1Char('_'));
+  return s;
+}
+
+Pruefprotokoll::Pruefprotokoll(Datenbank& db, Meldungen& meldungen, AppState& state)
+    : db_(db), meldungen_(meldungen), state_(state) {}
+
+int Pruefprotokoll::Datensatz_Anlegen(bool verbindungOk) {
+  const QDateTime t = jetzt();
+  const bool wackel = !verbindungOk && state_.WackelkontaktGefunden;
+  const bool verbindung = !verbindungOk && !state_.WackelkontaktGefunden;
+  int nr = 0;
+  const bool ok = db_.transaction([&] {
+    nr = db_.scalar(QStringLiteral("SELECT COALESCE(MAX(Nr), 0) + 1 FROM Messungen")).toInt();
+    return nr > 0 && db_.exec(QStringLiteral("INSERT INTO Messungen (Nr, VerbindungsFehler, WackelkontaktFehler, "
+                                             "Datum, Uhrzeit) VALUES (?, ?, ?, ?, ?)"),
+                              {nr, int(verbindung), int(wackel), t.date().toString(DatumFormat),
+                               t.time().toString(ZeitFormat)});
+  });
+  return ok ? nr : 0;
+}
+
+QString Pruefprotokoll::berichtOrdner(const QString& kunde) const {
+  QDir d(state_.Datenverzeichnis);
+  QString pfad = d.filePath(ReportFolderName);
+  const QString sicher = sichererDateiname(kunde);
+  if (!sicher.isEmpty()) pfad = QDir(pfad).filePath(sicher);
+  return pfad;
+}
+
+QString Pruefprotokoll::berichtName(const QString& projektname, const QDate& datum, int k) {
+  return sichererDateiname(projektname) + QLatin1Char('_') + datum.toString(QStringLiteral("yyyyMMdd")) +
+         QLatin1Char('_') + QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0')) + QStringLiteral(".csv");
+}
+
+void Pruefprotokoll::fehlerMelden(const QString& datei, const QString& grund) {
+  const bool de = state_.Sprache == 1;
+  const QString text =
+      de ? QStringLiteral("Das Prüfprotokoll konnte nicht geschrieben werden:\n%1\n%2\n\nDie Messungen bleiben "
+                          "gespeichert und kommen in das nächste Prüfprotokoll.")
+               .arg(QDir::toNativeSeparators(datei), grund)
+         : QStringLiteral("The test report could not be written:\n%1\n%2\n\nThe test records are kept and go into "
+                          "the next test report.")
+               .arg(QDir::toNativeSeparators(datei), grund);
+  meldungen_.Box(text, de ? QStringLiteral("Prüfprotokoll") : QStringLiteral("Test report"), MsgFlags::Critical);
+}
+
+Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
+  pfad_.clear();
+  if (!state_.ProtokollAktiv) return Ergebnis::KeinBericht;
+  RecordSet saetze = db_.query(QStringLiteral(
+      "SELECT Nr, VerbindungsFehler, WackelkontaktFehler, Datum, Uhrzeit FROM Messungen ORDER BY rowid"));
+  if (saetze.empty()) return Ergebnis::KeinBericht;
+
+  RecordSet projekt = db_.query(QStringLiteral("SELECT * FROM Projekte WHERE Projektnummer=?"),
+                                {state_.AktuelleProjektnummer});
+  if (projekt.eof()) {
+    fehlerMelden(state_.AktuellerProjektname, state_.Sprache == 1 ? QStringLiteral("Projekt nicht gefunden.")
+                                                                  : QStringLiteral("Project not found."));
+    return Ergebnis::Fehlgeschlagen;
+  }
+  const int verzeichnis = projekt.value("Verzeichnis").toInt();
+  QString kunde;
+  if (verzeichnis > 0)
+    kunde = text(db_.scalar(QStringLiteral("SELECT Pruefername FROM Kunden WHERE Laufnummer=?"), {verzeichnis}));
+
+  const QString ordner = berichtOrdner(kunde);
+  if (!QDir().mkpath(ordner)) {
+    fehlerMelden(ordner, state_.Sprache == 1 ? QStringLiteral("Der Ordner kann nicht angelegt werden.")
+                                             : QStringLiteral("The folder cannot be created."));
+    return Ergebnis::Fehlgeschlagen;
+  }
+
+  const QDate heute = jetzt().date();
+  const QString projektname = text(projekt.value("Projektname"));
+  int k = 1;
+  while (k <= MaxLaufnummer && QFileInfo::exists(QDir(ordner).filePath(berichtName(projektname, heute, k)))) ++k;
+  if (k > MaxLaufnummer) {
+    meldungen_.Meldung_Anzeigen(34, 46, MsgFlags::Critical);
+    return Ergebnis::Fehlgeschlagen;
+  }
+  const QString datei = QDir(ordner).filePath(berichtName(projektname, heute, k));
+
+  const bool de = state_.Sprache == 1;
+  const auto feld = [&](const char* spalte) { return csvFeld(text(projekt.value(QLatin1String(spalte)))); };
+  QStringList zeilen;
+  zeilen << QStringLiteral("sep=,") << QString()
+         << (de ? QStringLiteral(",Lieferant:,") : QStringLiteral(",Supplier:,")) + feld("Lieferant")
+         << QStringLiteral(",Adapter:,") + feld("Adapter")
+         << (de ? QStringLiteral(",Kabel-Name:,") : QStringLiteral(",Cable-Name:,")) + feld("Kabelbezeichnung")
+         << (de ? QStringLiteral(",Kabel-Nr:,") : QStringLiteral(",Cable-Nr:,")) + feld("Kabelnummer")
+         << (de ? QStringLiteral(",Kunde:,") : QStringLiteral(",Customer:,")) + csvFeld(kunde)
+         << (de ? QStringLiteral(",Prüfer:,") : QStringLiteral(",Auditor:,")) + csvFeld(state_.AngemeldeterPruefer)
+         << (de ? QStringLiteral(",Auftrags-Nr:,") : QStringLiteral(",Order-Nr:,")) + feld("Auftragsnummer")
+         << QString() << QString() << QString() << QString()
+         << (de ? QStringLiteral(",,,Prüf-Protokoll") : QStringLiteral(",,,Audit-report")) << QString()
+         << (de ? QStringLiteral(",Nr,Verbindung,Wackelkontakt,Datum,Uhrzeit")
+                : QStringLiteral(",Nr,Connection,Loose-contact,Date,Time"));
+  const QString fehlerText = de ? QStringLiteral("FEHLER") : QStringLiteral("FAIL");
+  for (; !saetze.eof(); saetze.next()) {
+    const QString nr = QStringLiteral("%1").arg(saetze.value(0).toInt(), 5, 10, QLatin1Char('0'));
+    const bool verbindung = saetze.value(1).toInt() != 0;
+    const bool wackel = saetze.value(2).toInt() != 0;
+    const QString datumRoh = text(saetze.value(3));
+    const QString zeitRoh = text(saetze.value(4));
+    const QDate datum = QDate::fromString(datumRoh, DatumFormat);
+    const QTime zeit = QTime::fromString(zeitRoh, ZeitFormat);
+    const QString d = datum.isValid() ? datum.toString(QStringLiteral("dd.MM.yyyy")) : csvFeld(datumRoh);
+    const QString u = zeit.isValid() ? zeit.toString(QStringLiteral("HH:mm")) : csvFeld(zeitRoh);
+    const QString spalten = wackel       ? QStringLiteral(",,") + fehlerText + QLatin1Char(',')
+                            : verbindung ? QLatin1Char(',') + fehlerText + QStringLiteral(",,")
+                                         : QStringLiteral(",,,");
+    zeilen << QLatin1Char(',') + nr + spalten + d + QLatin1Char(',') + u;
+  }
+
+  QByteArray bytes;
+  for (const QString& z : zeilen) bytes += windows1252(z) + "\r\n";
+
+  // Written to a sibling file and renamed into place: a report is either
+  // complete or not there.
+  QSaveFile f(datei);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    fehlerMelden(datei, f.errorString());
+    return Ergebnis::Fehlgeschlagen;
+  }
+  pfad_ = datei;
+  db_.exec(QStringLiteral("DELETE FROM Messungen"));
+  return Ergebnis::Geschrieben;
+}

@@ -1,0 +1,205 @@
+#include "testing/Pruefschritte.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/AppState.h"
+#include "link/Hex.h"
+#include "link/SerialPort.h"
+#include "link/TesterLink.h"
+#include "store/Datenbank.h"
+
+QByteArray Feedbackbefehl(int zyklen, int stueckzahl) {
+  // The tester takes the counter as a signed 16-bit number.
+  const int gesendet = std::clamp(stueckzahl, 0, 32767);
+  QByteArray text = QByteArray(1, Ctl::STX) + "F" + Hex2(static_cast<std::int16_t>(zyklen & 0xFF)) +
+                    Hex4(static_cast<std::int16_t>(gesendet));
+  return text + Pruefsumme(text);
+}
+
+Pruefschritte::Pruefschritte(Datenbank& db, TesterLink& link, Meldungen& meldungen, AppState& state,
+                             Pruefanzeige& anzeige)
+    : db_(db), link_(link), meldungen_(meldungen), state_(state), anzeige_(anzeige) {}
+
+bool Pruefschritte::beendet() const { return state_.PruefungBeendet || (quitPending && quitPending()); }
+
+void Pruefschritte::status(Kabelstatus s) {
+  anzeige_.statusZeigen(s, kabelstatusText(s, state_.Sprache), kabelstatusFarbe(s));
+}
+
+bool Pruefschritte::Warten(int ticks) {
+  link_.setTimer100Enabled(true);
+  link_.Tickzaehler = 0;
+  while (link_.Tickzaehler < ticks) {
+    if (beendet()) return false;
+    link_.DoEvents();
+  }
+  return !beendet();
+}
+
+bool Pruefschritte::Feedback_OK(qint64 laenge) {
+  SerialPort& port = link_.Communication();
+  int versuche = 0;
+  for (;;) {
+    if (beendet()) return false;
+    if (port.bytesWaiting() == laenge) {
+      link_.Antwort = port.readAll();
+      if (laenge == 1) return link_.Antwort.size() == 1 && link_.Antwort.at(0) == Ctl::ACK;
+      return link_.Pruefsumme_OK();
+    }
+    if (link_.Tickzaehler >= FeedbackTicks && ++versuche >= FeedbackPolls) {
+      link_.Antwort = port.readAll();
+      if (link_.Antwort.isEmpty()) return false;
+      return link_.Pruefsumme_OK();
+    }
+    link_.DoEvents();
+  }
+}
+
+bool Pruefschritte::feedbackSenden(int zyklen) {
+  link_.Befehl_Abschicken(Feedbackbefehl(zyklen, anzeige_.stueckzahl()));
+  return Feedback_OK(1);
+}
+
+bool Pruefschritte::eineLesung(QByteArray* lesung) {
+  SerialPort& port = link_.Communication();
+  link_.Befehl_Abschicken(QByteArray(1, Ctl::STX) + "GI");
+  const qint64 laenge = cycleReplyLength(1);
+  for (;;) {
+    // Events run before every look, so the reply and clicks arrive between readings.
+    link_.DoEvents();
+    if (beendet()) return false;
+    if (port.bytesWaiting() == laenge) {
+      link_.Antwort = port.readAll();
+      *lesung = link_.Antwort.mid(1);
+      return true;
+    }
+    if (link_.Tickzaehler > LeseTicks) return false;
+  }
+}
+
+bool Pruefschritte::Aufnahme_Belegt() {
+  for (int versuch = 1;; ++versuch) {
+    if (feedbackSenden(1)) break;
+    if (versuch >= FeedbackVersuche || !Warten(2)) return false;
+  }
+  status(Kabelstatus::KabelStecken);
+  anzeige_.kabelErwartet();
+
+  int stabil = 0;
+  QByteArray vorige;
+  for (;;) {
+    QByteArray lesung;
+    if (!eineLesung(&lesung)) return false;
+    if (lesung == vorige && showsConnection(partnerTableFromFrame(lesung))) {
+      if (++stabil >= GleicheLesungen) {
+        link_.Antwort = lesung;
+        return true;
+      }
+    } else {
+      stabil = 0;
+    }
+    vorige = lesung;
+  }
+}
+
+bool Pruefschritte::Ergebnis_OK(int zyklen) {
+  if (!feedbackSenden(zyklen)) return false;
+  if (!Warten(2)) return false;
+  status(Kabelstatus::Pruefung);
+  anzeige_.zyklenZeigen(0);
+
+  SerialPort& port = link_.Communication();
+  link_.Befehl_Abschicken(QByteArray(1, Ctl::STX) + "GI");
+  const qint64 laenge = cycleReplyLength(zyklen);
+  int gezeigt = 0;
+  for (;;) {
+    const qint64 wartend = port.bytesWaiting();
+    if (wartend == laenge) {
+      link_.Antwort = port.readAll().right(laenge - 1);
+      anzeige_.zyklenZeigen(zyklen);
+      return true;
+    }
+    const int fertig = static_cast<int>(std::lround(double(wartend) / double(CycleFrameLength)));
+    if (fertig != gezeigt) anzeige_.zyklenZeigen(gezeigt = fertig);
+    if (link_.Tickzaehler > TicksProZyklus * zyklen) return false;
+    link_.DoEvents();
+    if (beendet()) return false;
+  }
+}
+
+Kabelergebnis Pruefschritte::Zyklen_Auswerten(const QByteArray& frames, int zyklen, Fehlerbild* fehler) {
+  const std::vector<QByteArray> teile = splitCycleFrames(frames, zyklen);
+  std::vector<PartnerTable> tabellen;
+  for (const QByteArray& f : teile) tabellen.push_back(partnerTableFromFrame(f));
+  if (tabellen.empty()) tabellen.push_back(identityPartnerTable());
+
+  // The first cycle that reads differently from cycle 1; the marker and the
+  // checksum digits carry nothing about the cable.
+  std::size_t d = tabellen.size() - 1;
+  bool wackelt = false;
+  for (std::size_t k = 1; k < tabellen.size(); ++k)
+    if (tabellen[k] != tabellen[0]) {
+      d = k;
+      wackelt = true;
+      break;
+    }
+
+  db_.exec(QStringLiteral("DELETE FROM Verbindungen_Aktuell"));
+  db_.exec(QStringLiteral("DELETE FROM Wackelkontakte"));
+  state_.WackelkontaktGefunden = false;
+  if (fehler) *fehler = {};
+
+  if (!wackelt) return KabelOK(tabellen[d], fehler) ? Kabelergebnis::OK : Kabelergebnis::Defekt;
+
+  state_.WackelkontaktGefunden = true;
+  // Points that read differently, with their partner of cycle 1 (a point
+  // connected only in the other cycle is stored with itself).
+  const PartnerTable& erster = tabellen[0];
+  const PartnerTable& anderer = tabellen[d];
+  QStringList statements;
+  for (int p = 1; p <= TestPoints; ++p)
+    if (anderer[p - 1] != erster[p - 1]) {
+      const QString sql = partnerInsertStatement(QStringLiteral("Wackelkontakte"), p, erster[p - 1]);
+      if (!sql.isEmpty()) statements << sql;
+    }
+  db_.transaction([&] {
+    for (const QString& sql : statements)
+      if (!db_.exec(sql)) return false;
+    return true;
+  });
+  if (fehler) fehler->wackelnd = wackelstellen(erster, anderer);
+  return Kabelergebnis::Wackelkontakt;
+}
+
+bool Pruefschritte::KabelOK(const PartnerTable& partner, Fehlerbild* fehler) {
+  insertPartnerTable(db_, QStringLiteral("Verbindungen_Aktuell"), partner);
+
+  std::vector<ConnectionRow> soll;
+  RecordSet rs = db_.query(QStringLiteral("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Soll"));
+  for (; !rs.eof(); rs.next())
+    soll.push_back(ConnectionRow{rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(),
+                                 rs.value(4).toInt(), false});
+  const Gruppentabelle sollGruppen = gruppenAusZeilen(soll);
+  const Gruppentabelle istGruppen = gruppenAusPartnertabelle(partner);
+  if (fehler) *fehler = verbindungsfehler(sollGruppen, istGruppen);
+  return sollGruppen == istGruppen;
+}
+
+bool Pruefschritte::Aufnahme_Leer() {
+  if (!feedbackSenden(1)) return false;
+  if (!Warten(2)) return false;
+  int leer = 0;
+  for (;;) {
+    QByteArray lesung;
+    if (!eineLesung(&lesung)) return false;
+    if (!showsConnection(partnerTableFromFrame(lesung.right(CycleFrameLength)))) {
+      if (++leer >= LeereLesungen) {
+        state_.WackelkontaktGefunden = false;
+        return true;
+      }
+    } else {
+      leer = 0;
+    }
+  }
+}

@@ -1,0 +1,82 @@
+#include "testing/Pruefungslauf.h"
+
+#include "common/AppState.h"
+#include "link/Hex.h"
+#include "link/Parameterbefehl.h"
+#include "link/SerialPort.h"
+#include "link/TesterLink.h"
+#include "store/Einstellungen.h"
+
+Pruefungslauf::Pruefungslauf(Datenbank& db, TesterLink& link, Meldungen& meldungen, AppState& state,
+                             Pruefanzeige& anzeige, Herkunft herkunft)
+    : db_(db),
+      link_(link),
+      state_(state),
+      anzeige_(anzeige),
+      herkunft_(herkunft),
+      schritte_(db, link, meldungen, state, anzeige),
+      protokoll_(db, meldungen, state) {}
+
+bool Pruefungslauf::starten(int zyklen) {
+  const QByteArray stx(1, Ctl::STX);
+  const std::optional<Einstellungen> e = Einstellungen::laden(db_);
+  if (!e) return false;
+  Einstellungen gesendet = *e;
+  gesendet.Pruefzyklen = zyklen;
+  return link_.Schnittstelle_Oeffnen() && !schritte_.beendet() && link_.Befehl_Senden(stx + "IK", 1) &&
+         link_.Tester_Pruefen() && link_.Befehl_Senden(Parameterbefehl(gesendet), 1) && schritte_.Warten(2) &&
+         link_.Befehl_Senden(stx + "CE", 1);
+}
+
+Pruefungslauf::Bericht Pruefungslauf::Pruefung() {
+  Bericht bericht;
+  state_.PruefungBeendet = false;
+  if (herkunft_ == Herkunft::Hauptfenster) anzeige_.stueckzahlSetzen(0);
+  anzeige_.laufBeginnt();
+
+  const std::optional<Einstellungen> e = Einstellungen::laden(db_);
+  // The tester and the "F" command see the same count.
+  const int zyklen = gueltigePruefzyklen(e ? e->Pruefzyklen : 5);
+  const bool hauptfenster = herkunft_ == Herkunft::Hauptfenster;
+  const auto zeigen = [&](Kabelstatus s) {
+    if (hauptfenster) anzeige_.statusZeigen(s, kabelstatusText(s, state_.Sprache), kabelstatusFarbe(s));
+  };
+
+  if (starten(zyklen)) {
+    bericht.gestartet = true;
+    for (;;) {
+      if (!schritte_.Aufnahme_Belegt()) break;
+      if (!schritte_.Ergebnis_OK(zyklen)) break;
+      Kabelbefund befund;
+      befund.ergebnis = schritte_.Zyklen_Auswerten(link_.Antwort, zyklen, &befund.fehler);
+      int nr = 0;
+      switch (befund.ergebnis) {
+        case Kabelergebnis::Wackelkontakt:
+          if (state_.ProtokollAktiv) nr = protokoll_.Datensatz_Anlegen(false);
+          zeigen(Kabelstatus::Wackelkontakt);
+          break;
+        case Kabelergebnis::OK:
+          anzeige_.stueckzahlSetzen(anzeige_.stueckzahl() + 1);
+          zeigen(Kabelstatus::OK);
+          if (state_.ProtokollAktiv) nr = protokoll_.Datensatz_Anlegen(true);
+          break;
+        case Kabelergebnis::Defekt:
+          zeigen(Kabelstatus::Defekt);
+          if (state_.ProtokollAktiv) nr = protokoll_.Datensatz_Anlegen(false);
+          break;
+      }
+      ++bericht.kabel;
+      befund.nr = nr > 0 ? nr : bericht.kabel;
+      anzeige_.ergebnisZeigen(befund);
+      if (!schritte_.Aufnahme_Leer()) break;
+      if (maxKabel > 0 && bericht.kabel >= maxKabel) break;
+    }
+  }
+
+  if (link_.Communication().isOpen()) link_.Communication().close();
+  anzeige_.zyklenVerbergen();
+  bericht.protokoll = protokoll_.Pruefprotokoll_Generieren();
+  bericht.protokollPfad = protokoll_.berichtPfad();
+  anzeige_.laufEndet();
+  return bericht;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "testing/Pruefanzeige.h"
+#include "testing/Pruefprotokoll.h"
+#include "testing/Pruefschritte.h"
+
+class Datenbank;
+class Meldungen;
+class TesterLink;
+struct AppState;
+
+// A test series: open the tester, send its settings, then test cable after
+// cable until a step fails (the user ended the series, the tester stopped
+// answering, the port went away), close the port and write the report.
+// The main window, the editor and `r5d test` all run it.
+class Pruefungslauf {
+ public:
+  // Started from the main window: the piece counter starts at 0 and the
+  // status field shows each result. From the editor: the counter goes on
+  // and results only reach ergebnisZeigen.
+  enum class Herkunft { Hauptfenster, Editor };
+
+  Pruefungslauf(Datenbank& db, TesterLink& link, Meldungen& meldungen, AppState& state, Pruefanzeige& anzeige,
+                Herkunft herkunft = Herkunft::Hauptfenster);
+
+  struct Bericht {
+    bool gestartet = false;  // the start steps passed and cables were awaited
+    int kabel = 0;           // cables judged
+    Pruefprotokoll::Ergebnis protokoll = Pruefprotokoll::Ergebnis::KeinBericht;
+    QString protokollPfad;
+  };
+
+  // Runs the series to its end. Nothing of it is left open afterwards.
+  Bericht Pruefung();
+
+  // Ends the series after this many cables (each after its removal); 0: no limit.
+  int maxKabel = 0;
+
+  Pruefschritte& schritte() { return schritte_; }
+  Pruefprotokoll& protokoll() { return protokoll_; }
+
+ private:
+  bool starten(int zyklen);
+
+  Datenbank& db_;
+  TesterLink& link_;
+  AppState& state_;
+  Pruefanzeige& anzeige_;
+  Herkunft herkunft_;
+  Pruefschritte schritte_;
+  Pruefprotokoll protokoll_;
+};

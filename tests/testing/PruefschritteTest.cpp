@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "TestingSupport.h"
+#include "link/Hex.h"
+#include "link/Parameterbefehl.h"
+#include "store/Datenbank.h"
+#include "testing/Pruefschritte.h"
+
+namespace {
+
+TEST(Befehle, SettingsCommandKeepsCountsOutOfTheHornBit) {
+  struct Fall {
+    int zyklen;
+    bool hupe;
+    int language;
+    bool lang;
+    QByteArray text;  // without STX
+  };
+  const Fall faelle[] = {
+      {10, true, 1, false, "B8A000000DD"},   // 10 cycles, horn, German
+      {5, false, 2, true, "B05C00000DC"},    // 5 cycles, English, long cables
+      {99, false, 1, false, "B63000000"},    // the highest count goes out as it is
+      {100, false, 1, false, "B05000000"},   // out of range: sent as 5
+      {200, true, 1, false, "B85000000"},    // would otherwise flip the horn bit
+      {0, false, 1, false, "B05000000"},
+      {4, false, 1, false, "B05000000"},
+  };
+  for (const Fall& f : faelle) {
+    const QByteArray b = Parameterbefehl(f.zyklen, f.hupe, f.language, f.lang);
+    ASSERT_EQ(b.at(0), Ctl::STX);
+    EXPECT_TRUE(b.mid(1).startsWith(f.text)) << f.zyklen << " -> " << b.mid(1).constData();
+    EXPECT_EQ(b.right(2), Pruefsumme(b.left(b.size() - 2)));
+    EXPECT_EQ(b.size(), 12);
+  }
+}
+
+TEST(Befehle, FeedbackCommandCapsThePieceCounter) {
+  const struct {
+    int zyklen, stueck;
+    QByteArray params;
+  } faelle[] = {{1, 0, "010000"}, {5, 420, "0501A4"}, {99, 32767, "637FFF"}, {1, 40000, "017FFF"}, {1, -3, "010000"}};
+  for (const auto& f : faelle) {
+    const QByteArray cmd = Feedbackbefehl(f.zyklen, f.stueck);
+    EXPECT_EQ(cmd.mid(1, 7), "F" + f.params) << f.stueck;
+    EXPECT_EQ(cmd.right(2), Pruefsumme(cmd.left(cmd.size() - 2)));
+  }
+}
+
+// Judging the frames of one cable against a nominal list.
+struct AuswertungFall {
+  const char* name;
+  QString soll;
+  std::vector<PartnerTable> frames;
+  Kabelergebnis erwartet;
+  std::vector<ConnectionRow> wackelzeilen;
+  QString detail;  // Fehlerbild::text in German
+};
+
+class Auswertung : public ::testing::TestWithParam<AuswertungFall> {};
+
+TEST_P(Auswertung, JudgesFrames) {
+  const AuswertungFall& fall = GetParam();
+  LaufFixture lf;
+  for (const ConnectionRow& r : zeilen(fall.soll))
+    lf.f.db->exec("INSERT INTO Verbindungen_Soll VALUES (?, ?, ?, ?, ?, 0)", {r.Laufnummer, r.Conn1, r.Pin1, r.Conn2, r.Pin2});
+  QByteArray text;
+  for (std::size_t k = 0; k < fall.frames.size(); ++k) text += frameAus(fall.frames[k], k == 2 ? 'H' : 'G');
+  Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+  Fehlerbild fehler;
+  const Kabelergebnis e = s.Zyklen_Auswerten(text, int(fall.frames.size()), &fehler);
+  EXPECT_EQ(e, fall.erwartet);
+  EXPECT_EQ(lf.f.state.WackelkontaktGefunden, fall.erwartet == Kabelergebnis::Wackelkontakt);
+  std::vector<ConnectionRow> wackel;
+  RecordSet rs = lf.f.db->query("SELECT * FROM Wackelkontakte ORDER BY rowid");
+  for (; !rs.eof(); rs.next())
+    wackel.push_back({rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(),
+                      rs.value(4).toInt(), false});
+  EXPECT_EQ(wackel, fall.wackelzeilen);
+  const int aktuell = lf.f.db->scalar("SELECT COUNT(*) FROM Verbindungen_Aktuell").toInt();
+  EXPECT_EQ(aktuell > 0, fall.erwartet != Kabelergebnis::Wackelkontakt);
+  EXPECT_EQ(fehler.text(1), fall.detail);
+}
+
+const PartnerTable beispiel = partner({{20, 5}, {99, 5}});  // 1/5 joined with 1/20 and 2/3
+const PartnerTable ohne20 = partner({{99, 5}});
+const PartnerTable ohne99 = partner({{20, 5}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, Auswertung,
+    ::testing::Values(
+        AuswertungFall{"FiveEqualFramesMatchingTheList", "1/5 1/20\n1/5 2/3", {beispiel, beispiel, beispiel, beispiel, beispiel},
+                       Kabelergebnis::OK, {}, ""},
+        AuswertungFall{"NominalStarDrawnFromAnotherContact", "1/5 1/20\n1/20 2/3", {beispiel, beispiel, beispiel, beispiel, beispiel},
+                       Kabelergebnis::OK, {}, ""},
+        AuswertungFall{"FramesOneAndFourOnly", "1/5 1/20\n1/5 2/3", {beispiel, beispiel, beispiel, ohne20, ohne99},
+                       Kabelergebnis::Wackelkontakt, {{20, 1, 5, 1, 20, false}}, "1/5 1/20"},
+        AuswertungFall{"PointConnectedOnlyInFrameD", "1/5 1/20", {ohne99, ohne99, beispiel, ohne99, ohne99},
+                       Kabelergebnis::Wackelkontakt, {{99, 2, 3, 2, 3, false}}, "1/5 2/3"},
+        AuswertungFall{"MissingConnection", "1/5 1/20\n1/5 2/3", {ohne99, ohne99, ohne99, ohne99, ohne99},
+                       Kabelergebnis::Defekt, {}, "fehlt 1/5-2/3"},
+        AuswertungFall{"ExtraConnection", "1/5 1/20", {partner({{20, 5}, {8, 7}}), partner({{20, 5}, {8, 7}}),
+                       partner({{20, 5}, {8, 7}}), partner({{20, 5}, {8, 7}}), partner({{20, 5}, {8, 7}})},
+                       Kabelergebnis::Defekt, {}, "zusätzlich 1/7-1/8"},
+        AuswertungFall{"WireOnTheWrongPin", "1/5 1/20", {partner({{20, 6}}), partner({{20, 6}}), partner({{20, 6}}),
+                       partner({{20, 6}}), partner({{20, 6}})},
+                       Kabelergebnis::Defekt, {}, "fehlt 1/5-1/20 zusätzlich 1/6-1/20"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Verbindungsvergleich, MissingAndExtraNameEveryBrokenOrJoinedGroup) {
+  // Nominal: 1/1-1/2-1/3 one net, 1/10-1/11. Measured: 1/3 cut off, 1/10 joined with 1/20.
+  const Gruppentabelle soll = gruppenAusZeilen(zeilen("1/1 1/2\n1/1 1/3\n1/10 1/11"));
+  const Gruppentabelle ist = gruppenAusPartnertabelle(partner({{2, 1}, {11, 10}, {20, 10}}));
+  const Fehlerbild f = verbindungsfehler(soll, ist);
+  EXPECT_EQ(f.fehlend, (std::vector<Punktpaar>{{1, 3}}));
+  EXPECT_EQ(f.zusaetzlich, (std::vector<Punktpaar>{{10, 20}}));
+  EXPECT_EQ(f.text(2), "missing 1/1-1/3 extra 1/10-1/20");
+  EXPECT_TRUE(verbindungsfehler(soll, soll).leer());
+}
+
+TEST(Pruefschritte, MeasuresFiveAndNinetyNineCycles) {
+  for (int n : {5, 99}) {
+    LaufFixture lf;
+    lf.tester.plug(kabel("1/5 2/5\n1/6 2/6"));
+    ASSERT_TRUE(lf.port.open());
+    Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+    ASSERT_TRUE(s.Ergebnis_OK(n));
+    EXPECT_EQ(lf.link.Antwort.size(), n * CycleFrameLength);  // 1946 bytes on the line for 5
+    EXPECT_EQ(lf.anzeige.zyklen.back(), n);
+    EXPECT_EQ(lf.anzeige.status, std::vector<Kabelstatus>{Kabelstatus::Pruefung});
+    EXPECT_EQ(lf.anzeige.texte.back(), "Prüfung");
+    EXPECT_EQ(lf.anzeige.farben.back(), QColor(255, 0, 255));
+    EXPECT_EQ(lf.tester.cycles, n);
+  }
+}
+
+TEST(Pruefschritte, PlugIsAcceptedAfterFourEqualReadings) {
+  for (int bounce : {0, 3}) {
+    LaufFixture lf;
+    lf.tester.plug(kabel("1/5 2/5\n1/6 2/6\n1/7 2/7"), bounce);
+    lf.anzeige.stueck = 40000;  // beyond what the tester can take
+    Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+    ASSERT_TRUE(lf.port.open());
+    EXPECT_TRUE(s.Aufnahme_Belegt());
+    EXPECT_EQ(lf.giGesendet(), 4 + bounce) << "bounce " << bounce;
+    EXPECT_EQ(lf.tester.pieceCounter, 32767);
+    EXPECT_EQ(lf.anzeige.status, std::vector<Kabelstatus>{Kabelstatus::KabelStecken});
+    EXPECT_EQ(lf.anzeige.farben.back(), QColor(255, 255, 0));
+    EXPECT_EQ(lf.anzeige.erwartet, 1);
+  }
+}
+
+TEST(Pruefschritte, RemovalNeedsThreeEmptyReadingsInARow) {
+  LaufFixture lf;
+  const sim::Cable c = kabel("1/5 2/5");
+  // Readings while the cable is pulled: it flickers once before it is gone.
+  const std::vector<bool> steckt{true, false, false, true, false, false, false, false, false};
+  lf.pump.onWait.push_back([&] {
+    const int n = lf.giGesendet();
+    if (n < int(steckt.size()) && steckt[n])
+      lf.tester.plug(c);
+    else
+      lf.tester.unplug();
+  });
+  lf.f.state.WackelkontaktGefunden = true;
+  Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+  ASSERT_TRUE(lf.port.open());
+  EXPECT_TRUE(s.Aufnahme_Leer());
+  EXPECT_EQ(lf.giGesendet(), 7);
+  EXPECT_FALSE(lf.f.state.WackelkontaktGefunden);
+}
+
+TEST(Pruefschritte, SilentTesterFailsEveryStep) {
+  LaufFixture lf;
+  lf.tester.faults.deaf = true;
+  Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+  ASSERT_TRUE(lf.port.open());
+  EXPECT_FALSE(s.Aufnahme_Belegt());
+  int f = 0;
+  for (const auto& w : lf.port.writes) f += w.bytes.startsWith("\x02" "F");
+  EXPECT_EQ(f, 5);  // five attempts, two ticks apart
+  EXPECT_FALSE(s.Ergebnis_OK(5));
+  EXPECT_FALSE(s.Aufnahme_Leer());
+  EXPECT_TRUE(lf.f.sink.shown.empty());
+}
+
+TEST(Pruefschritte, EndingWhileWaitingForACableStopsAtTheNextPoll) {
+  LaufFixture lf;  // empty fixture: the tester reads nothing, again and again
+  Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+  int giBeimEnde = -1;
+  lf.pump.onWait.push_back([&] {
+    if (lf.pump.waits == 40) {
+      lf.f.state.PruefungBeendet = true;
+      giBeimEnde = lf.giGesendet();
+    }
+  });
+  ASSERT_TRUE(lf.port.open());
+  EXPECT_FALSE(s.Aufnahme_Belegt());
+  EXPECT_GT(giBeimEnde, 3);
+  EXPECT_LE(lf.giGesendet(), giBeimEnde);
+  EXPECT_LE(lf.pump.waits, 41);
+
+  // A quit request ends the waits the same way.
+  lf.f.state.PruefungBeendet = false;
+  s.quitPending = [] { return true; };
+  const qint64 vorher = lf.pump.waits;
+  EXPECT_FALSE(s.Aufnahme_Leer());
+  EXPECT_FALSE(s.Ergebnis_OK(5));
+  EXPECT_LE(lf.pump.waits - vorher, 2);
+}
+
+}  // namespace

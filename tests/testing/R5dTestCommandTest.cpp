@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include "TestingSupport.h"
+#include "store/Datenbank.h"
+
+namespace {
+
+// A child process, killed whatever happens in the test.
+struct Kind {
+  QProcess p;
+  ~Kind() {
+    if (p.state() != QProcess::NotRunning) {
+      p.kill();
+      p.waitForFinished(5000);
+    }
+  }
+  QByteArray zeile(int ms = 15000) {
+    while (!p.canReadLine())
+      if (!p.waitForReadyRead(ms)) return {};
+    return p.readLine().trimmed();
+  }
+};
+
+struct R5dTestCommand : ::testing::Test {
+  DbFixture f;
+  QString gut, defekt;
+  Kind sim;
+
+  void SetUp() override {
+    f.db->exec("UPDATE SystemProperties SET ComAutomatisch=0, Comport=3, Language=1");
+    f.db->exec("INSERT INTO Kunden VALUES (3, 'Müller/Söhne', '')");
+    f.db->exec(
+        "INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Kunde, Pruefer, Protokoll, Pruefzyklen) "
+        "VALUES (7, 'Kabel1', 3, 3, 0, 1, 5)");
+    f.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (7,1,5,2,5), (7,1,6,2,6)");
+    gut = QDir(f.dataDir()).filePath("gut.txt");
+    defekt = QDir(f.dataDir()).filePath("defekt.txt");
+    schreiben(gut, "1/5 2/5\n1/6 2/6\n");
+    schreiben(defekt, "1/6 2/6\n1/7 1/8\n");
+    sim.p.start(R5D_SIM_BINARY, {"--data-dir", f.dataDir(), "--port", "3", "--pace"});
+    ASSERT_TRUE(sim.p.waitForStarted(5000));
+    ASSERT_TRUE(sim.zeile().startsWith("r5d-sim: COM3 -> "));
+  }
+  static void schreiben(const QString& pfad, const QByteArray& text) {
+    QFile d(pfad);
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    d.write(text);
+  }
+  void befehl(const QByteArray& b) {
+    sim.p.write(b + "\n");
+    sim.zeile();
+  }
+  void starten(Kind& r5d, const QStringList& extra, const QByteArray& passwort) {
+    r5d.p.start(R5D_BINARY, QStringList{"test", "--data-dir", f.dataDir(), "--project", "kabel1", "--tester",
+                                        "Administrator"} + extra);
+    ASSERT_TRUE(r5d.p.waitForStarted(5000));
+    r5d.p.write(passwort + "\n");
+    ASSERT_TRUE(r5d.p.waitForBytesWritten(5000));
+  }
+};
+
+TEST_F(R5dTestCommand, TestsCablesOverAPseudoTerminal) {
+  befehl("plug " + gut.toUtf8());
+  Kind r5d;
+  starten(r5d, {"--cables", "3"}, "");
+  EXPECT_EQ(r5d.zeile(), "00001 OK");
+  befehl("unplug");
+  QThread::msleep(1000);  // long enough for the three empty readings
+  befehl("plug " + defekt.toUtf8());
+  EXPECT_EQ(r5d.zeile(), QString::fromUtf8("00002 DEFEKT fehlt 1/5-2/5 zusätzlich 1/7-1/8").toUtf8());
+  befehl("unplug");
+  QThread::msleep(1000);
+  befehl("loose 1/5");
+  befehl("plug " + gut.toUtf8());
+  EXPECT_EQ(r5d.zeile(), "00003 WACKELKONTAKT 1/5 2/5");
+  befehl("unplug");
+  const QString bericht = QDir(f.dataDir()).filePath(QString::fromUtf8("Protokolle/Müller_Söhne/Kabel1_") +
+                                                     QDate::currentDate().toString("yyyyMMdd") + "_01.csv");
+  EXPECT_EQ(QString::fromUtf8(r5d.zeile()), bericht);
+  ASSERT_TRUE(r5d.p.waitForFinished(15000));
+  EXPECT_EQ(r5d.p.exitCode(), 0) << r5d.p.readAllStandardError().constData();
+  QFile d(bericht);
+  ASSERT_TRUE(d.open(QIODevice::ReadOnly));
+  const QByteArray csv = d.readAll();
+  EXPECT_TRUE(csv.contains(",Pr\xFC" "fer:,Administrator\r\n"));
+  EXPECT_TRUE(csv.contains(",00002,FEHLER,,"));
+  EXPECT_TRUE(csv.contains(",00003,,FEHLER,"));
+  EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Messungen").toInt(), 0);
+}
+
+TEST_F(R5dTestCommand, InterruptEndsTheSeriesAndWritesTheReport) {
+  f.db->exec("UPDATE SystemProperties SET Language=2, Hupe=1");
+  f.db->exec("INSERT INTO Messungen (Nr, VerbindungsFehler, Datum, Uhrzeit) VALUES (4, 1, '2009-10-17', '14:05:00')");
+  Kind r5d;
+  starten(r5d, {}, "");
+  // The series has sent its settings and waits for a cable in the empty fixture.
+  for (int i = 0; i < 100; ++i) {
+    sim.p.write("status\n");
+    if (sim.zeile().contains("settings 85 80")) break;
+    QThread::msleep(100);
+  }
+  QThread::msleep(300);
+  ASSERT_EQ(r5d.p.state(), QProcess::Running);
+  ::kill(static_cast<pid_t>(r5d.p.processId()), SIGINT);
+  ASSERT_TRUE(r5d.p.waitForFinished(5000));
+  EXPECT_EQ(r5d.p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(r5d.p.exitCode(), 0) << r5d.p.readAllStandardError().constData();
+  const QString pfad = QString::fromUtf8(r5d.p.readAllStandardOutput().trimmed());
+  EXPECT_TRUE(pfad.endsWith("_01.csv")) << qPrintable(pfad);
+  QFile d(pfad);
+  ASSERT_TRUE(d.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(d.readAll().contains(",00004,FAIL,,17.10.2009,14:05\r\n"));
+}
+
+TEST_F(R5dTestCommand, WrongPasswordIsRefusedBeforeThePortOpens) {
+  f.db->exec("UPDATE SystemProperties SET Hupe=1, Pruefzyklen=7");  // "B" would make the settings 87 00
+  befehl("plug " + gut.toUtf8());
+  Kind r5d;
+  starten(r5d, {}, "nicht");
+  ASSERT_TRUE(r5d.p.waitForFinished(15000));
+  EXPECT_EQ(r5d.p.exitCode(), 1);
+  EXPECT_TRUE(r5d.p.readAllStandardError().contains("wrong password"));
+  EXPECT_TRUE(r5d.p.readAllStandardOutput().isEmpty());
+  // The tester heard nothing: its settings are still those it started with.
+  sim.p.write("status\n");
+  const QByteArray status = sim.zeile();
+  EXPECT_TRUE(status.contains("settings 05 00")) << status.constData();
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include <termios.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "Command.h"
+#include "admin/Passwort.h"
+#include "common/AppState.h"
+#include "link/QtEventPump.h"
+#include "link/QtSerialPort.h"
+#include "link/TesterLink.h"
+#include "store/Datenbank.h"
+#include "store/Meldungen.h"
+#include "testing/Pruefprojekt.h"
+#include "testing/Pruefungslauf.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+// One line of standard input, without echo when it is a terminal; false at end of input.
+bool readSecretLine(QString* line) {
+  const bool tty = isatty(STDIN_FILENO);
+  termios saved{};
+  bool quiet = false;
+  if (tty) {
+    std::fprintf(stderr, "Password: ");
+    std::fflush(stderr);
+    if (tcgetattr(STDIN_FILENO, &saved) == 0) {
+      termios t = saved;
+      t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+      quiet = tcsetattr(STDIN_FILENO, TCSAFLUSH, &t) == 0;
+    }
+  }
+  std::string s;
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(stdin)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    s.push_back(static_cast<char>(c));
+  }
+  if (quiet) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (tty) std::fprintf(stderr, "\n");
+  if (!s.empty() && s.back() == '\r') s.pop_back();
+  *line = QString::fromStdString(s);
+  std::fill(s.begin(), s.end(), '\0');
+  return any;
+}
+
+// The tester's row as the login finds it: the exact name first, else the one
+// name equal regardless of letter case. Returns its stored name and hash.
+bool findTester(Datenbank& db, const QString& name, QString* stored, QString* hash, QString* error) {
+  RecordSet rs = db.query(QStringLiteral("SELECT Pruefername, Passwort FROM Pruefer WHERE Laufnummer>0 AND "
+                                         "Pruefername = ? COLLATE NAME_NOCASE ORDER BY Laufnummer"),
+                          {name});
+  std::vector<std::pair<QString, QString>> exact, folded;
+  for (; !rs.eof(); rs.next())
+    (rs.value(0).toString() == name ? exact : folded).emplace_back(rs.value(0).toString(), rs.value(1).toString());
+  const auto& found = exact.empty() ? folded : exact;
+  if (found.size() != 1) {
+    *error = found.empty() ? QStringLiteral("no tester named '%1'").arg(name)
+                           : QStringLiteral("several testers are named '%1'").arg(name);
+    return false;
+  }
+  *stored = found.front().first;
+  *hash = found.front().second;
+  return true;
+}
+
+// Prints one line per cable: its record number and what it came to.
+class ConsoleAnzeige : public Pruefanzeige {
+ public:
+  explicit ConsoleAnzeige(const AppState& state) : state_(state) {}
+  void statusZeigen(Kabelstatus, const QString&, const QColor&) override {}
+  void zyklenZeigen(int) override {}
+  void zyklenVerbergen() override {}
+  int stueckzahl() const override { return stueck_; }
+  void stueckzahlSetzen(int n) override { stueck_ = n; }
+  void kabelErwartet() override {}
+  void ergebnisZeigen(const Kabelbefund& b) override {
+    const bool en = state_.Sprache == 2;
+    QString wort;
+    switch (b.ergebnis) {
+      case Kabelergebnis::OK:
+        wort = QStringLiteral("OK");
+        break;
+      case Kabelergebnis::Defekt:
+        wort = en ? QStringLiteral("DEFECT") : QStringLiteral("DEFEKT");
+        break;
+      case Kabelergebnis::Wackelkontakt:
+        wort = en ? QStringLiteral("LOOSE CONTACT") : QStringLiteral("WACKELKONTAKT");
+        break;
+    }
+    QString line = QStringLiteral("%1 %2").arg(b.nr, 5, 10, QLatin1Char('0')).arg(wort);
+    const QString detail = b.fehler.text(en ? 2 : 1);
+    if (!detail.isEmpty()) line += QLatin1Char(' ') + detail;
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+  }
+
+ private:
+  const AppState& state_;
+  int stueck_ = 0;
+};
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: r5d test --data-dir DIR --project NAME [--customer NAME] --tester NAME [--cables N]\n");
+  return 2;
+}
+
+int runTest(const QStringList& argsIn) {
+  QStringList args = argsIn;
+  const QString dataDir =
+      takeOption(args, QStringLiteral("--data-dir"), QCoreApplication::applicationDirPath());
+  const QString projekt = takeOption(args, QStringLiteral("--project"));
+  const QString kunde = takeOption(args, QStringLiteral("--customer"));
+  const QString tester = takeOption(args, QStringLiteral("--tester"));
+  const QString kabelText = takeOption(args, QStringLiteral("--cables"), QStringLiteral("0"));
+  bool zahl = false;
+  const int maxKabel = kabelText.toInt(&zahl);
+  if (!args.isEmpty() || projekt.isEmpty() || tester.isEmpty() || !zahl || maxKabel < 0) return usage();
+
+  // From here on an interrupt never kills the process half-way: before the
+  // series it ends the password entry, during it the series.
+  if (::pipe(g_signalPipe) != 0) return 1;
+  struct sigaction sa{};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+
+  // One program per data folder: the same lock as the program's.
+  QLockFile lock(QDir(dataDir).filePath(QStringLiteral(".r5d-xp.lock")));
+  lock.setStaleLockTime(0);
+  if (!lock.tryLock(0)) {
+    std::fprintf(stderr, "r5d test: the data folder is in use by another program\n");
+    return 1;
+  }
+
+  ConsoleMessageSink sink;
+  auto db = openDataFolderDatabase(dataDir, "test", sink);
+  if (!db) return 1;
+  AppState state;
+  state.Datenverzeichnis = dataDir;
+  state.Datenbankpfad = db->path();
+  state.Sprache =
+      static_cast<std::uint8_t>(db->scalar(QStringLiteral("SELECT Language FROM SystemProperties")).toInt());
+  Meldungen meldungen(*db, state, sink);
+
+  QString fehler;
+  const std::optional<Pruefprojekt> p = Pruefprojekt::finden(*db, projekt, kunde, &fehler);
+  if (!p) {
+    std::fprintf(stderr, "r5d test: %s\n", qPrintable(fehler));
+    return 1;
+  }
+  QString name, hash;
+  if (!findTester(*db, tester, &name, &hash, &fehler)) {
+    std::fprintf(stderr, "r5d test: %s\n", qPrintable(fehler));
+    return 1;
+  }
+  QString passwort;
+  const bool gelesen = readSecretLine(&passwort);
+  const bool ok = gelesen && passwort.size() <= PasswortLaenge && Passwort_Pruefen(hash, passwort);
+  passwort.fill(QLatin1Char(' '));
+  if (!ok) {
+    std::fprintf(stderr, "r5d test: wrong password\n");
+    return 1;
+  }
+  state.LoginOK = true;
+  state.AngemeldeterPruefer = name;
+  state.AdministratorAngemeldet = name == QLatin1String("Administrator");
+  if (!p->oeffnen(*db, state)) return 1;
+
+  // Ctrl+C ends the series through its normal end: port closed, report
+  // written. The signal is noted in a pipe that the series' waits watch.
+  QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+    char c;
+    [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+    state.PruefungBeendet = true;
+  });
+
+  QtSerialPort port(dataDir);
+  QtEventPump pump;
+  TesterLink link(*db, meldungen, port, pump);
+  ConsoleAnzeige anzeige(state);
+  Pruefungslauf lauf(*db, link, meldungen, state, anzeige);
+  lauf.maxKabel = maxKabel;
+  const Pruefungslauf::Bericht bericht = lauf.Pruefung();
+  if (!bericht.protokollPfad.isEmpty()) std::printf("%s\n", qPrintable(QDir::toNativeSeparators(bericht.protokollPfad)));
+
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  return bericht.gestartet ? 0 : 1;
+}
+
+}  // namespace
+
+static R5dCommandRegistration reg(
+    "test",
+    "test --data-dir DIR --project NAME [--customer NAME] --tester NAME [--cables N]  run a test series "
+    "(password from standard input)",
+    runTest);
