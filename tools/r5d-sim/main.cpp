@@ -2,7 +2,10 @@
 // DIR/ports/COMn so that the program finds it as port n.
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,9 +13,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "PtyLine.h"
 #include "SimConsole.h"
+#include "SimPanel.h"
 #include "sim/Cable.h"
 #include "sim/SimTester.h"
 
@@ -40,16 +45,23 @@ void onSignal(int) {
 int usage() {
   std::fprintf(
       stderr,
-      "usage: r5d-sim --data-dir DIR --port N [--cable FILE] [--bounce N] [--pace]\n"
+      "usage: r5d-sim --data-dir DIR --port N [--cable FILE] [--bounce N] [--pace] [--panel]\n"
       "  links a simulated tester as DIR/ports/COMN; commands on standard input:\n"
-      "  plug FILE, unplug, loose POINTS, silent|deaf|lf [on|off], badsum K, short K, status, quit\n");
+      "  plug FILE, unplug, loose POINTS, silent|deaf|lf [on|off], badsum K, short K, status, quit\n"
+      "  --panel also opens a control panel window (needs a display)\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // The panel needs the window system; the console alone does not.
+  bool panel = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--panel") == 0) panel = true;
+  std::unique_ptr<QCoreApplication> appPtr =
+      panel ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+  QCoreApplication& app = *appPtr;
   QStringList args = app.arguments().mid(1);
   QString dataDir, cableFile;
   int port = 0, bounce = 0;
@@ -67,6 +79,8 @@ int main(int argc, char** argv) {
       bounce = args[++i].toInt();
     } else if (a == "--pace") {
       paced = true;
+    } else if (a == "--panel") {
+      // handled above
     } else {
       return usage();
     }
@@ -142,7 +156,22 @@ int main(int argc, char** argv) {
     }
   });
 
+  std::unique_ptr<SimPanel> window;
+  if (panel) {
+    // Closing the panel leaves the tester attached; it ends with the program's run.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    window = std::make_unique<SimPanel>(tester, cableFile.isEmpty() ? QStringLiteral(R5D_SAMPLE_CABLE) : cableFile);
+    window->setWindowFlag(Qt::WindowStaysOnTopHint);
+    window->adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect r = screen->availableGeometry();
+      window->move(r.right() - window->frameGeometry().width() - 20, r.top() + 140);
+    }
+    window->show();
+  }
+
   const int rc = app.exec();
+  window.reset();
   removeLink();
   return rc;
 }
