@@ -71,7 +71,10 @@ int main(int argc, char** argv) {
                                                                   : QStringLiteral("Import list"),
                                                         QString(), filter);
     };
-    return std::make_unique<KabeleditorForm>(host, std::move(d));
+    KabeleditorBefehle b;
+    // A test series from the editor's menu runs in the main window's strip.
+    b.pruefung = [&form] { form.EditorPruefung(); };
+    return std::make_unique<KabeleditorForm>(host, std::move(d), std::move(b));
   });
   form.setDocumentOpener([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
   form.setProgramFolder(QApplication::applicationDirPath());
