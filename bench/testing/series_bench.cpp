@@ -33,7 +33,8 @@ namespace {
 double cpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 struct PrintSink : MessageSink {
@@ -118,10 +119,12 @@ int main(int argc, char** argv) {
   QByteArray text;
   db->exec("UPDATE SystemProperties SET ComAutomatisch=0, Comport=1, Pruefzyklen=?", {cycles});
   db->exec("INSERT INTO Kunden VALUES (1, 'Bench', '')");
-  db->exec("INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Protokoll) VALUES (1, 'Bench', 1, 1)");
+  db->exec(
+      "INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Protokoll) VALUES (1, 'Bench', 1, 1)");
   for (int p = 1; p <= 40; ++p) {
     text += QByteArray("1/") + QByteArray::number(p) + " 2/" + QByteArray::number(p) + "\n";
-    db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (1, 1, ?, 2, ?)", {p, p});
+    db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (1, 1, ?, 2, ?)",
+             {p, p});
   }
   f.write(text);
   f.close();

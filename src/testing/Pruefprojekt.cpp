@@ -17,19 +17,22 @@ std::optional<Pruefprojekt> Pruefprojekt::finden(Datenbank& db, const QString& n
                   {name});
   } else {
     RecordSet k = db.query(
-        QStringLiteral("SELECT Laufnummer FROM Kunden WHERE Pruefername = ? COLLATE NAME_NOCASE ORDER BY Laufnummer"),
+        QStringLiteral(
+            "SELECT Laufnummer FROM Kunden WHERE Pruefername = ? COLLATE NAME_NOCASE ORDER BY Laufnummer"),
         {kunde});
     if (k.eof()) return fail(QStringLiteral("no customer named '%1'").arg(kunde));
     if (k.size() > 1) return fail(QStringLiteral("several customers are named '%1'").arg(kunde));
-    rs = db.query(QStringLiteral("SELECT Projektnummer, Projektname, Verzeichnis, Protokoll FROM Projekte "
-                                 "WHERE Projektname = ? COLLATE NAME_NOCASE AND Verzeichnis = ? ORDER BY Projektnummer"),
+    rs = db.query(QStringLiteral(
+                      "SELECT Projektnummer, Projektname, Verzeichnis, Protokoll FROM Projekte "
+                      "WHERE Projektname = ? COLLATE NAME_NOCASE AND Verzeichnis = ? ORDER BY Projektnummer"),
                   {name, k.value(0)});
   }
   if (rs.eof())
     return fail(kunde.isEmpty() ? QStringLiteral("no project named '%1'").arg(name)
                                 : QStringLiteral("no project named '%1' for customer '%2'").arg(name, kunde));
   if (rs.size() > 1)
-    return fail(QStringLiteral("several projects are named '%1'; name the customer with --customer").arg(name));
+    return fail(
+        QStringLiteral("several projects are named '%1'; name the customer with --customer").arg(name));
   Pruefprojekt p;
   p.Projektnummer = rs.value(0).toInt();
   p.Projektname = rs.value(1).toString();
@@ -41,9 +44,10 @@ std::optional<Pruefprojekt> Pruefprojekt::finden(Datenbank& db, const QString& n
 bool Pruefprojekt::oeffnen(Datenbank& db, AppState& state) const {
   const bool ok = db.transaction([&] {
     if (!db.exec(QStringLiteral("DELETE FROM Verbindungen_Soll"))) return false;
-    RecordSet rs = db.query(QStringLiteral("SELECT Conn1, Pin1, Conn2, Pin2 FROM Verbindungen WHERE Projektnummer=? "
-                                           "ORDER BY Laufnummer"),
-                            {Projektnummer});
+    RecordSet rs =
+        db.query(QStringLiteral("SELECT Conn1, Pin1, Conn2, Pin2 FROM Verbindungen WHERE Projektnummer=? "
+                                "ORDER BY Laufnummer"),
+                 {Projektnummer});
     for (; !rs.eof(); rs.next()) {
       const Contact b{rs.value(2).toInt(), rs.value(3).toInt()};
       if (!db.exec(QStringLiteral("INSERT INTO Verbindungen_Soll VALUES (?, ?, ?, ?, ?, 0)"),

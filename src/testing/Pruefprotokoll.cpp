@@ -48,8 +48,8 @@ QByteArray windows1252(const QString& text) {
 }
 
 QString csvFeld(const QString& wert) {
-  if (!wert.contains(QLatin1Char(',')) && !wert.contains(QLatin1Char('"')) && !wert.contains(QLatin1Char('\n')) &&
-      !wert.contains(QLatin1Char('\r')))
+  if (!wert.contains(QLatin1Char(',')) && !wert.contains(QLatin1Char('"')) &&
+      !wert.contains(QLatin1Char('\n')) && !wert.contains(QLatin1Char('\r')))
     return wert;
   QString q = wert;
   q.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -59,7 +59,8 @@ QString csvFeld(const QString& wert) {
 QString sichererDateiname(const QString& name) {
   static const QString reserviert = QStringLiteral("/\\:*?\"<>|");
   QString s;
-  for (QChar c : name) s += (c.unicode() < 0x20 || c.unicode() == 0x7F || reserviert.contains(c)) ? QChar('_') : c;
+  for (QChar c : name)
+    s += (c.unicode() < 0x20 || c.unicode() == 0x7F || reserviert.contains(c)) ? QChar('_') : c;
   // Windows drops trailing dots and blanks; "." and ".." name other folders.
   for (qsizetype i = s.size() - 1; i >= 0 && (s[i] == QLatin1Char('.') || s[i] == QLatin1Char(' ')); --i)
     s[i] = QLatin1Char('_');
@@ -82,10 +83,11 @@ int Pruefprotokoll::Datensatz_Anlegen(bool verbindungOk) {
   int nr = 0;
   const bool ok = db_.transaction([&] {
     nr = db_.scalar(QStringLiteral("SELECT COALESCE(MAX(Nr), 0) + 1 FROM Messungen")).toInt();
-    return nr > 0 && db_.exec(QStringLiteral("INSERT INTO Messungen (Nr, VerbindungsFehler, WackelkontaktFehler, "
-                                             "Datum, Uhrzeit) VALUES (?, ?, ?, ?, ?)"),
-                              {nr, int(verbindung), int(wackel), t.date().toString(DatumFormat),
-                               t.time().toString(ZeitFormat)});
+    return nr > 0 &&
+           db_.exec(QStringLiteral("INSERT INTO Messungen (Nr, VerbindungsFehler, WackelkontaktFehler, "
+                                   "Datum, Uhrzeit) VALUES (?, ?, ?, ?, ?)"),
+                    {nr, int(verbindung), int(wackel), t.date().toString(DatumFormat),
+                     t.time().toString(ZeitFormat)});
   });
   return ok ? nr : 0;
 }
@@ -106,13 +108,16 @@ QString Pruefprotokoll::berichtName(const QString& projektname, const QDate& dat
 void Pruefprotokoll::fehlerMelden(const QString& datei, const QString& grund) {
   const bool de = state_.Sprache == 1;
   const QString text =
-      de ? QStringLiteral("Das Prüfprotokoll konnte nicht geschrieben werden:\n%1\n%2\n\nDie Messungen bleiben "
-                          "gespeichert und kommen in das nächste Prüfprotokoll.")
+      de ? QStringLiteral(
+               "Das Prüfprotokoll konnte nicht geschrieben werden:\n%1\n%2\n\nDie Messungen bleiben "
+               "gespeichert und kommen in das nächste Prüfprotokoll.")
                .arg(QDir::toNativeSeparators(datei), grund)
-         : QStringLiteral("The test report could not be written:\n%1\n%2\n\nThe test records are kept and go into "
-                          "the next test report.")
+         : QStringLiteral(
+               "The test report could not be written:\n%1\n%2\n\nThe test records are kept and go into "
+               "the next test report.")
                .arg(QDir::toNativeSeparators(datei), grund);
-  meldungen_.Box(text, de ? QStringLiteral("Prüfprotokoll") : QStringLiteral("Test report"), MsgFlags::Critical);
+  meldungen_.Box(text, de ? QStringLiteral("Prüfprotokoll") : QStringLiteral("Test report"),
+                 MsgFlags::Critical);
 }
 
 Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
@@ -132,7 +137,8 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
   const int verzeichnis = projekt.value("Verzeichnis").toInt();
   QString kunde;
   if (verzeichnis > 0)
-    kunde = text(db_.scalar(QStringLiteral("SELECT Pruefername FROM Kunden WHERE Laufnummer=?"), {verzeichnis}));
+    kunde =
+        text(db_.scalar(QStringLiteral("SELECT Pruefername FROM Kunden WHERE Laufnummer=?"), {verzeichnis}));
 
   const QString ordner = berichtOrdner(kunde);
   if (!QDir().mkpath(ordner)) {
@@ -144,7 +150,8 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
   const QDate heute = jetzt().date();
   const QString projektname = text(projekt.value("Projektname"));
   int k = 1;
-  while (k <= MaxLaufnummer && QFileInfo::exists(QDir(ordner).filePath(berichtName(projektname, heute, k)))) ++k;
+  while (k <= MaxLaufnummer && QFileInfo::exists(QDir(ordner).filePath(berichtName(projektname, heute, k))))
+    ++k;
   if (k > MaxLaufnummer) {
     meldungen_.Meldung_Anzeigen(34, 46, MsgFlags::Critical);
     return Ergebnis::Fehlgeschlagen;
@@ -157,10 +164,12 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
   zeilen << QStringLiteral("sep=,") << QString()
          << (de ? QStringLiteral(",Lieferant:,") : QStringLiteral(",Supplier:,")) + feld("Lieferant")
          << QStringLiteral(",Adapter:,") + feld("Adapter")
-         << (de ? QStringLiteral(",Kabel-Name:,") : QStringLiteral(",Cable-Name:,")) + feld("Kabelbezeichnung")
+         << (de ? QStringLiteral(",Kabel-Name:,") : QStringLiteral(",Cable-Name:,")) +
+                feld("Kabelbezeichnung")
          << (de ? QStringLiteral(",Kabel-Nr:,") : QStringLiteral(",Cable-Nr:,")) + feld("Kabelnummer")
          << (de ? QStringLiteral(",Kunde:,") : QStringLiteral(",Customer:,")) + csvFeld(kunde)
-         << (de ? QStringLiteral(",Prüfer:,") : QStringLiteral(",Auditor:,")) + csvFeld(state_.AngemeldeterPruefer)
+         << (de ? QStringLiteral(",Prüfer:,") : QStringLiteral(",Auditor:,")) +
+                csvFeld(state_.AngemeldeterPruefer)
          << (de ? QStringLiteral(",Auftrags-Nr:,") : QStringLiteral(",Order-Nr:,")) + feld("Auftragsnummer")
          << QString() << QString() << QString() << QString()
          << (de ? QStringLiteral(",,,Prüf-Protokoll") : QStringLiteral(",,,Audit-report")) << QString()

@@ -176,10 +176,11 @@ bool Pruefschritte::KabelOK(const PartnerTable& partner, Fehlerbild* fehler) {
   insertPartnerTable(db_, QStringLiteral("Verbindungen_Aktuell"), partner);
 
   std::vector<ConnectionRow> soll;
-  RecordSet rs = db_.query(QStringLiteral("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Soll"));
+  RecordSet rs =
+      db_.query(QStringLiteral("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Soll"));
   for (; !rs.eof(); rs.next())
-    soll.push_back(ConnectionRow{rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(),
-                                 rs.value(4).toInt(), false});
+    soll.push_back(ConnectionRow{rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(),
+                                 rs.value(3).toInt(), rs.value(4).toInt(), false});
   const Gruppentabelle sollGruppen = gruppenAusZeilen(soll);
   const Gruppentabelle istGruppen = gruppenAusPartnertabelle(partner);
   if (fehler) *fehler = verbindungsfehler(sollGruppen, istGruppen);

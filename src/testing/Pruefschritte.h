@@ -21,7 +21,8 @@ QByteArray Feedbackbefehl(int zyklen, int stueckzahl);
 // once the series is ended (PruefungBeendet) or the program is quitting.
 class Pruefschritte {
  public:
-  Pruefschritte(Datenbank& db, TesterLink& link, Meldungen& meldungen, AppState& state, Pruefanzeige& anzeige);
+  Pruefschritte(Datenbank& db, TesterLink& link, Meldungen& meldungen, AppState& state,
+                Pruefanzeige& anzeige);
 
   // Waits for the acknowledgement of a command sent with Befehl_Abschicken:
   // ten ticks, then five more polls.
@@ -32,7 +33,7 @@ class Pruefschritte {
   bool Ergebnis_OK(int zyklen);
   // Judges the frames in frames: loose contact when two cycles differ
   // (Wackelkontakte filled from frame 1 and the first differing frame),
-  // otherwise KabelOK on the last frame. befund->fehler tells what is wrong.
+  // otherwise KabelOK on the last frame. *fehler tells what is wrong.
   Kabelergebnis Zyklen_Auswerten(const QByteArray& frames, int zyklen, Fehlerbild* fehler = nullptr);
   // Fills Verbindungen_Aktuell with the measured table and compares the
   // groups of joined contacts with those of Verbindungen_Soll.

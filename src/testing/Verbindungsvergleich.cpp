@@ -93,7 +93,8 @@ QString kontaktText(int tp) {
 QString Fehlerbild::text(int sprache, QChar strich) const {
   const bool de = sprache == 1;
   QStringList teile;
-  if (!fehlend.empty()) teile << (de ? QStringLiteral("fehlt ") : QStringLiteral("missing ")) + paareText(fehlend, strich);
+  if (!fehlend.empty())
+    teile << (de ? QStringLiteral("fehlt ") : QStringLiteral("missing ")) + paareText(fehlend, strich);
   if (!zusaetzlich.empty())
     teile << (de ? QStringLiteral("zusätzlich ") : QStringLiteral("extra ")) + paareText(zusaetzlich, strich);
   QStringList kontakte;

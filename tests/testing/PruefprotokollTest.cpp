@@ -10,18 +10,24 @@
 namespace {
 
 TEST(Protokollformat, FieldsAreQuotedOnlyWhenTheyMustBe) {
-  const std::pair<QString, QString> faelle[] = {
-      {"AD-7", "AD-7"},           {"", ""},
-      {"a,b", "\"a,b\""},         {"Kabel \"X\"", "\"Kabel \"\"X\"\"\""},
-      {"zwei\nZeilen", "\"zwei\nZeilen\""}, {"cr\r", "\"cr\r\""},
-      {"semi;colon", "semi;colon"}};
+  const std::pair<QString, QString> faelle[] = {{"AD-7", "AD-7"},
+                                                {"", ""},
+                                                {"a,b", "\"a,b\""},
+                                                {"Kabel \"X\"", "\"Kabel \"\"X\"\"\""},
+                                                {"zwei\nZeilen", "\"zwei\nZeilen\""},
+                                                {"cr\r", "\"cr\r\""},
+                                                {"semi;colon", "semi;colon"}};
   for (const auto& [in, out] : faelle) EXPECT_EQ(csvFeld(in), out) << qPrintable(in);
 }
 
 TEST(Protokollformat, Windows1252OneByteACharacter) {
   const std::pair<QString, QByteArray> faelle[] = {
-      {QString::fromUtf8("Prüfer"), "Pr\xFC" "fer"},
-      {QString::fromUtf8("Maß €5 – „x“"), "Ma\xDF \x80" "5 \x96 \x84x\x93"},
+      {QString::fromUtf8("Prüfer"),
+       "Pr\xFC"
+       "fer"},
+      {QString::fromUtf8("Maß €5 – „x“"),
+       "Ma\xDF \x80"
+       "5 \x96 \x84x\x93"},
       {QString::fromUtf8("Ω漢"), "??"},
       {QString::fromUtf8("😀"), "?"},  // one character, one byte, even beyond 16 bits
       {QString(QChar(0x81)), "?"}};

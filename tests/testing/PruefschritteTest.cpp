@@ -17,13 +17,12 @@ TEST(Befehle, SettingsCommandKeepsCountsOutOfTheHornBit) {
     QByteArray text;  // without STX
   };
   const Fall faelle[] = {
-      {10, true, 1, false, "B8A000000DD"},   // 10 cycles, horn, German
-      {5, false, 2, true, "B05C00000DC"},    // 5 cycles, English, long cables
-      {99, false, 1, false, "B63000000"},    // the highest count goes out as it is
-      {100, false, 1, false, "B05000000"},   // out of range: sent as 5
-      {200, true, 1, false, "B85000000"},    // would otherwise flip the horn bit
-      {0, false, 1, false, "B05000000"},
-      {4, false, 1, false, "B05000000"},
+      {10, true, 1, false, "B8A000000DD"},  // 10 cycles, horn, German
+      {5, false, 2, true, "B05C00000DC"},   // 5 cycles, English, long cables
+      {99, false, 1, false, "B63000000"},   // the highest count goes out as it is
+      {100, false, 1, false, "B05000000"},  // out of range: sent as 5
+      {200, true, 1, false, "B85000000"},   // would otherwise flip the horn bit
+      {0, false, 1, false, "B05000000"},   {4, false, 1, false, "B05000000"},
   };
   for (const Fall& f : faelle) {
     const QByteArray b = Parameterbefehl(f.zyklen, f.hupe, f.language, f.lang);
@@ -38,7 +37,8 @@ TEST(Befehle, FeedbackCommandCapsThePieceCounter) {
   const struct {
     int zyklen, stueck;
     QByteArray params;
-  } faelle[] = {{1, 0, "010000"}, {5, 420, "0501A4"}, {99, 32767, "637FFF"}, {1, 40000, "017FFF"}, {1, -3, "010000"}};
+  } faelle[] = {
+      {1, 0, "010000"}, {5, 420, "0501A4"}, {99, 32767, "637FFF"}, {1, 40000, "017FFF"}, {1, -3, "010000"}};
   for (const auto& f : faelle) {
     const QByteArray cmd = Feedbackbefehl(f.zyklen, f.stueck);
     EXPECT_EQ(cmd.mid(1, 7), "F" + f.params) << f.stueck;
@@ -62,7 +62,8 @@ TEST_P(Auswertung, JudgesFrames) {
   const AuswertungFall& fall = GetParam();
   LaufFixture lf;
   for (const ConnectionRow& r : zeilen(fall.soll))
-    lf.f.db->exec("INSERT INTO Verbindungen_Soll VALUES (?, ?, ?, ?, ?, 0)", {r.Laufnummer, r.Conn1, r.Pin1, r.Conn2, r.Pin2});
+    lf.f.db->exec("INSERT INTO Verbindungen_Soll VALUES (?, ?, ?, ?, ?, 0)",
+                  {r.Laufnummer, r.Conn1, r.Pin1, r.Conn2, r.Pin2});
   QByteArray text;
   for (std::size_t k = 0; k < fall.frames.size(); ++k) text += frameAus(fall.frames[k], k == 2 ? 'H' : 'G');
   Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
@@ -87,23 +88,51 @@ const PartnerTable ohne99 = partner({{20, 5}});
 
 INSTANTIATE_TEST_SUITE_P(
     Faelle, Auswertung,
-    ::testing::Values(
-        AuswertungFall{"FiveEqualFramesMatchingTheList", "1/5 1/20\n1/5 2/3", {beispiel, beispiel, beispiel, beispiel, beispiel},
-                       Kabelergebnis::OK, {}, ""},
-        AuswertungFall{"NominalStarDrawnFromAnotherContact", "1/5 1/20\n1/20 2/3", {beispiel, beispiel, beispiel, beispiel, beispiel},
-                       Kabelergebnis::OK, {}, ""},
-        AuswertungFall{"FramesOneAndFourOnly", "1/5 1/20\n1/5 2/3", {beispiel, beispiel, beispiel, ohne20, ohne99},
-                       Kabelergebnis::Wackelkontakt, {{20, 1, 5, 1, 20, false}}, "1/5 1/20"},
-        AuswertungFall{"PointConnectedOnlyInFrameD", "1/5 1/20", {ohne99, ohne99, beispiel, ohne99, ohne99},
-                       Kabelergebnis::Wackelkontakt, {{99, 2, 3, 2, 3, false}}, "1/5 2/3"},
-        AuswertungFall{"MissingConnection", "1/5 1/20\n1/5 2/3", {ohne99, ohne99, ohne99, ohne99, ohne99},
-                       Kabelergebnis::Defekt, {}, "fehlt 1/5-2/3"},
-        AuswertungFall{"ExtraConnection", "1/5 1/20", {partner({{20, 5}, {8, 7}}), partner({{20, 5}, {8, 7}}),
-                       partner({{20, 5}, {8, 7}}), partner({{20, 5}, {8, 7}}), partner({{20, 5}, {8, 7}})},
-                       Kabelergebnis::Defekt, {}, "zusätzlich 1/7-1/8"},
-        AuswertungFall{"WireOnTheWrongPin", "1/5 1/20", {partner({{20, 6}}), partner({{20, 6}}), partner({{20, 6}}),
-                       partner({{20, 6}}), partner({{20, 6}})},
-                       Kabelergebnis::Defekt, {}, "fehlt 1/5-1/20 zusätzlich 1/6-1/20"}),
+    ::testing::Values(AuswertungFall{"FiveEqualFramesMatchingTheList",
+                                     "1/5 1/20\n1/5 2/3",
+                                     {beispiel, beispiel, beispiel, beispiel, beispiel},
+                                     Kabelergebnis::OK,
+                                     {},
+                                     ""},
+                      AuswertungFall{"NominalStarDrawnFromAnotherContact",
+                                     "1/5 1/20\n1/20 2/3",
+                                     {beispiel, beispiel, beispiel, beispiel, beispiel},
+                                     Kabelergebnis::OK,
+                                     {},
+                                     ""},
+                      AuswertungFall{"FramesOneAndFourOnly",
+                                     "1/5 1/20\n1/5 2/3",
+                                     {beispiel, beispiel, beispiel, ohne20, ohne99},
+                                     Kabelergebnis::Wackelkontakt,
+                                     {{20, 1, 5, 1, 20, false}},
+                                     "1/5 1/20"},
+                      AuswertungFall{"PointConnectedOnlyInFrameD",
+                                     "1/5 1/20",
+                                     {ohne99, ohne99, beispiel, ohne99, ohne99},
+                                     Kabelergebnis::Wackelkontakt,
+                                     {{99, 2, 3, 2, 3, false}},
+                                     "1/5 2/3"},
+                      AuswertungFall{"MissingConnection",
+                                     "1/5 1/20\n1/5 2/3",
+                                     {ohne99, ohne99, ohne99, ohne99, ohne99},
+                                     Kabelergebnis::Defekt,
+                                     {},
+                                     "fehlt 1/5-2/3"},
+                      AuswertungFall{
+                          "ExtraConnection",
+                          "1/5 1/20",
+                          {partner({{20, 5}, {8, 7}}), partner({{20, 5}, {8, 7}}), partner({{20, 5}, {8, 7}}),
+                           partner({{20, 5}, {8, 7}}), partner({{20, 5}, {8, 7}})},
+                          Kabelergebnis::Defekt,
+                          {},
+                          "zusätzlich 1/7-1/8"},
+                      AuswertungFall{"WireOnTheWrongPin",
+                                     "1/5 1/20",
+                                     {partner({{20, 6}}), partner({{20, 6}}), partner({{20, 6}}),
+                                      partner({{20, 6}}), partner({{20, 6}})},
+                                     Kabelergebnis::Defekt,
+                                     {},
+                                     "fehlt 1/5-1/20 zusätzlich 1/6-1/20"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Verbindungsvergleich, MissingAndExtraNameEveryBrokenOrJoinedGroup) {
@@ -176,7 +205,10 @@ TEST(Pruefschritte, SilentTesterFailsEveryStep) {
   ASSERT_TRUE(lf.port.open());
   EXPECT_FALSE(s.Aufnahme_Belegt());
   int f = 0;
-  for (const auto& w : lf.port.writes) f += w.bytes.startsWith("\x02" "F");
+  for (const auto& w : lf.port.writes)
+    f += w.bytes.startsWith(
+        "\x02"
+        "F");
   EXPECT_EQ(f, 5);  // five attempts, two ticks apart
   EXPECT_FALSE(s.Ergebnis_OK(5));
   EXPECT_FALSE(s.Aufnahme_Leer());

@@ -93,44 +93,49 @@ TEST_P(Serie, GoodDefectiveAndLooseCable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sprachen, Serie,
-    ::testing::Values(
-        SerieFall{1,
-                  {"Kabel stecken", "Prüfung", "OK", "Kabel stecken", "Prüfung", "Defekt", "Kabel stecken", "Prüfung",
-                   " Wackel- kontakt"},
-                  {"", "fehlt 1/5-2/5 zusätzlich 1/7-1/8", "1/5 2/5"},
-                  bytes("sep=,\r\n\r\n"
-                        ",Lieferant:,\"Kabelwerk S\xFC" "d, Halle 2\"\r\n"
-                        ",Adapter:,AD-7\r\n"
-                        ",Kabel-Name:,\"Steuerkabel \"\"X\"\"\"\r\n"
-                        ",Kabel-Nr:,K-1\r\n"
-                        ",Kunde:,M\xFCller/S\xF6hne\r\n"
-                        ",Pr\xFC" "fer:,J\xFCrgen ?mega\r\n"
-                        ",Auftrags-Nr:,A-42\r\n"
-                        "\r\n\r\n\r\n\r\n"
-                        ",,,Pr\xFC" "f-Protokoll\r\n\r\n"
-                        ",Nr,Verbindung,Wackelkontakt,Datum,Uhrzeit\r\n"
-                        ",00001,,,17.10.2009,14:05\r\n"
-                        ",00002,FEHLER,,17.10.2009,14:05\r\n"
-                        ",00003,,FEHLER,17.10.2009,14:05\r\n")},
-        SerieFall{2,
-                  {"Put in cable", "Checking", "OK", "Put in cable", "Checking", "Defect", "Put in cable", "Checking",
-                   "Loose contact"},
-                  {"", "missing 1/5-2/5 extra 1/7-1/8", "1/5 2/5"},
-                  bytes("sep=,\r\n\r\n"
-                        ",Supplier:,\"Kabelwerk S\xFC" "d, Halle 2\"\r\n"
-                        ",Adapter:,AD-7\r\n"
-                        ",Cable-Name:,\"Steuerkabel \"\"X\"\"\"\r\n"
-                        ",Cable-Nr:,K-1\r\n"
-                        ",Customer:,M\xFCller/S\xF6hne\r\n"
-                        ",Auditor:,J\xFCrgen ?mega\r\n"
-                        ",Order-Nr:,A-42\r\n"
-                        "\r\n\r\n\r\n\r\n"
-                        ",,,Audit-report\r\n\r\n"
-                        ",Nr,Connection,Loose-contact,Date,Time\r\n"
-                        ",00001,,,17.10.2009,14:05\r\n"
-                        ",00002,FAIL,,17.10.2009,14:05\r\n"
-                        ",00003,,FAIL,17.10.2009,14:05\r\n")}),
-    [](const auto& info) { return info.param.sprache == 1 ? std::string("Deutsch") : std::string("English"); });
+    ::testing::Values(SerieFall{1,
+                                {"Kabel stecken", "Prüfung", "OK", "Kabel stecken", "Prüfung", "Defekt",
+                                 "Kabel stecken", "Prüfung", " Wackel- kontakt"},
+                                {"", "fehlt 1/5-2/5 zusätzlich 1/7-1/8", "1/5 2/5"},
+                                bytes("sep=,\r\n\r\n"
+                                      ",Lieferant:,\"Kabelwerk S\xFC"
+                                      "d, Halle 2\"\r\n"
+                                      ",Adapter:,AD-7\r\n"
+                                      ",Kabel-Name:,\"Steuerkabel \"\"X\"\"\"\r\n"
+                                      ",Kabel-Nr:,K-1\r\n"
+                                      ",Kunde:,M\xFCller/S\xF6hne\r\n"
+                                      ",Pr\xFC"
+                                      "fer:,J\xFCrgen ?mega\r\n"
+                                      ",Auftrags-Nr:,A-42\r\n"
+                                      "\r\n\r\n\r\n\r\n"
+                                      ",,,Pr\xFC"
+                                      "f-Protokoll\r\n\r\n"
+                                      ",Nr,Verbindung,Wackelkontakt,Datum,Uhrzeit\r\n"
+                                      ",00001,,,17.10.2009,14:05\r\n"
+                                      ",00002,FEHLER,,17.10.2009,14:05\r\n"
+                                      ",00003,,FEHLER,17.10.2009,14:05\r\n")},
+                      SerieFall{2,
+                                {"Put in cable", "Checking", "OK", "Put in cable", "Checking", "Defect",
+                                 "Put in cable", "Checking", "Loose contact"},
+                                {"", "missing 1/5-2/5 extra 1/7-1/8", "1/5 2/5"},
+                                bytes("sep=,\r\n\r\n"
+                                      ",Supplier:,\"Kabelwerk S\xFC"
+                                      "d, Halle 2\"\r\n"
+                                      ",Adapter:,AD-7\r\n"
+                                      ",Cable-Name:,\"Steuerkabel \"\"X\"\"\"\r\n"
+                                      ",Cable-Nr:,K-1\r\n"
+                                      ",Customer:,M\xFCller/S\xF6hne\r\n"
+                                      ",Auditor:,J\xFCrgen ?mega\r\n"
+                                      ",Order-Nr:,A-42\r\n"
+                                      "\r\n\r\n\r\n\r\n"
+                                      ",,,Audit-report\r\n\r\n"
+                                      ",Nr,Connection,Loose-contact,Date,Time\r\n"
+                                      ",00001,,,17.10.2009,14:05\r\n"
+                                      ",00002,FAIL,,17.10.2009,14:05\r\n"
+                                      ",00003,,FAIL,17.10.2009,14:05\r\n")}),
+    [](const auto& info) {
+      return info.param.sprache == 1 ? std::string("Deutsch") : std::string("English");
+    });
 
 TEST(Serie, EndingWhileWaitingForACableWritesTheReportOnce) {
   LaufFixture lf;

@@ -37,9 +37,11 @@ struct R5dTestCommand : ::testing::Test {
     f.db->exec("UPDATE SystemProperties SET ComAutomatisch=0, Comport=3, Language=1");
     f.db->exec("INSERT INTO Kunden VALUES (3, 'Müller/Söhne', '')");
     f.db->exec(
-        "INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Kunde, Pruefer, Protokoll, Pruefzyklen) "
+        "INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Kunde, Pruefer, Protokoll, "
+        "Pruefzyklen) "
         "VALUES (7, 'Kabel1', 3, 3, 0, 1, 5)");
-    f.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (7,1,5,2,5), (7,1,6,2,6)");
+    f.db->exec(
+        "INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (7,1,5,2,5), (7,1,6,2,6)");
     gut = QDir(f.dataDir()).filePath("gut.txt");
     defekt = QDir(f.dataDir()).filePath("defekt.txt");
     schreiben(gut, "1/5 2/5\n1/6 2/6\n");
@@ -59,7 +61,8 @@ struct R5dTestCommand : ::testing::Test {
   }
   void starten(Kind& r5d, const QStringList& extra, const QByteArray& passwort) {
     r5d.p.start(R5D_BINARY, QStringList{"test", "--data-dir", f.dataDir(), "--project", "kabel1", "--tester",
-                                        "Administrator"} + extra);
+                                        "Administrator"} +
+                                extra);
     ASSERT_TRUE(r5d.p.waitForStarted(5000));
     r5d.p.write(passwort + "\n");
     ASSERT_TRUE(r5d.p.waitForBytesWritten(5000));
@@ -72,24 +75,27 @@ TEST_F(R5dTestCommand, TestsCablesOverAPseudoTerminal) {
   starten(r5d, {"--cables", "3"}, "");
   EXPECT_EQ(r5d.zeile(), "00001 OK");
   befehl("unplug");
-  QThread::msleep(1000);  // long enough for the three empty readings
+  QThread::msleep(2000);  // long enough for the three empty readings, even on a busy machine
   befehl("plug " + defekt.toUtf8());
   EXPECT_EQ(r5d.zeile(), QString::fromUtf8("00002 DEFEKT fehlt 1/5-2/5 zusätzlich 1/7-1/8").toUtf8());
   befehl("unplug");
-  QThread::msleep(1000);
+  QThread::msleep(2000);
   befehl("loose 1/5");
   befehl("plug " + gut.toUtf8());
   EXPECT_EQ(r5d.zeile(), "00003 WACKELKONTAKT 1/5 2/5");
   befehl("unplug");
-  const QString bericht = QDir(f.dataDir()).filePath(QString::fromUtf8("Protokolle/Müller_Söhne/Kabel1_") +
-                                                     QDate::currentDate().toString("yyyyMMdd") + "_01.csv");
+  const QString bericht = QDir(f.dataDir())
+                              .filePath(QString::fromUtf8("Protokolle/Müller_Söhne/Kabel1_") +
+                                        QDate::currentDate().toString("yyyyMMdd") + "_01.csv");
   EXPECT_EQ(QString::fromUtf8(r5d.zeile()), bericht);
   ASSERT_TRUE(r5d.p.waitForFinished(15000));
   EXPECT_EQ(r5d.p.exitCode(), 0) << r5d.p.readAllStandardError().constData();
   QFile d(bericht);
   ASSERT_TRUE(d.open(QIODevice::ReadOnly));
   const QByteArray csv = d.readAll();
-  EXPECT_TRUE(csv.contains(",Pr\xFC" "fer:,Administrator\r\n"));
+  EXPECT_TRUE(
+      csv.contains(",Pr\xFC"
+                   "fer:,Administrator\r\n"));
   EXPECT_TRUE(csv.contains(",00002,FEHLER,,"));
   EXPECT_TRUE(csv.contains(",00003,,FEHLER,"));
   EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Messungen").toInt(), 0);
@@ -97,7 +103,9 @@ TEST_F(R5dTestCommand, TestsCablesOverAPseudoTerminal) {
 
 TEST_F(R5dTestCommand, InterruptEndsTheSeriesAndWritesTheReport) {
   f.db->exec("UPDATE SystemProperties SET Language=2, Hupe=1");
-  f.db->exec("INSERT INTO Messungen (Nr, VerbindungsFehler, Datum, Uhrzeit) VALUES (4, 1, '2009-10-17', '14:05:00')");
+  f.db->exec(
+      "INSERT INTO Messungen (Nr, VerbindungsFehler, Datum, Uhrzeit) VALUES (4, 1, '2009-10-17', "
+      "'14:05:00')");
   Kind r5d;
   starten(r5d, {}, "");
   // The series has sent its settings and waits for a cable in the empty fixture.

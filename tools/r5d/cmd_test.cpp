@@ -67,7 +67,8 @@ bool findTester(Datenbank& db, const QString& name, QString* stored, QString* ha
                           {name});
   std::vector<std::pair<QString, QString>> exact, folded;
   for (; !rs.eof(); rs.next())
-    (rs.value(0).toString() == name ? exact : folded).emplace_back(rs.value(0).toString(), rs.value(1).toString());
+    (rs.value(0).toString() == name ? exact : folded)
+        .emplace_back(rs.value(0).toString(), rs.value(1).toString());
   const auto& found = exact.empty() ? folded : exact;
   if (found.size() != 1) {
     *error = found.empty() ? QStringLiteral("no tester named '%1'").arg(name)
@@ -116,27 +117,40 @@ class ConsoleAnzeige : public Pruefanzeige {
 };
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: r5d test --data-dir DIR --project NAME [--customer NAME] --tester NAME [--cables N]\n");
+  std::fprintf(
+      stderr, "usage: r5d test --data-dir DIR --project NAME [--customer NAME] --tester NAME [--cables N]\n");
   return 2;
+}
+
+// Takes "--name VALUE" out of args. False when the option is given without
+// a value or more than once.
+bool option(QStringList& args, const QString& name, QString* value) {
+  const int i = args.indexOf(name);
+  if (i < 0) return true;
+  if (i + 1 >= args.size()) return false;
+  *value = args.at(i + 1);
+  args.remove(i, 2);
+  return !args.contains(name);
 }
 
 int runTest(const QStringList& argsIn) {
   QStringList args = argsIn;
-  const QString dataDir =
-      takeOption(args, QStringLiteral("--data-dir"), QCoreApplication::applicationDirPath());
-  const QString projekt = takeOption(args, QStringLiteral("--project"));
-  const QString kunde = takeOption(args, QStringLiteral("--customer"));
-  const QString tester = takeOption(args, QStringLiteral("--tester"));
-  const QString kabelText = takeOption(args, QStringLiteral("--cables"), QStringLiteral("0"));
+  QString dataDir = QCoreApplication::applicationDirPath(), projekt, kunde, tester,
+          kabelText = QStringLiteral("0");
+  const bool optionenOk = option(args, QStringLiteral("--data-dir"), &dataDir) &&
+                          option(args, QStringLiteral("--project"), &projekt) &&
+                          option(args, QStringLiteral("--customer"), &kunde) &&
+                          option(args, QStringLiteral("--tester"), &tester) &&
+                          option(args, QStringLiteral("--cables"), &kabelText);
   bool zahl = false;
   const int maxKabel = kabelText.toInt(&zahl);
-  if (!args.isEmpty() || projekt.isEmpty() || tester.isEmpty() || !zahl || maxKabel < 0) return usage();
+  if (!optionenOk || !args.isEmpty() || projekt.isEmpty() || tester.isEmpty() || !zahl || maxKabel < 0)
+    return usage();
 
   // From here on an interrupt never kills the process half-way: before the
   // series it ends the password entry, during it the series.
   if (::pipe(g_signalPipe) != 0) return 1;
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
@@ -200,7 +214,8 @@ int runTest(const QStringList& argsIn) {
   Pruefungslauf lauf(*db, link, meldungen, state, anzeige);
   lauf.maxKabel = maxKabel;
   const Pruefungslauf::Bericht bericht = lauf.Pruefung();
-  if (!bericht.protokollPfad.isEmpty()) std::printf("%s\n", qPrintable(QDir::toNativeSeparators(bericht.protokollPfad)));
+  if (!bericht.protokollPfad.isEmpty())
+    std::printf("%s\n", qPrintable(QDir::toNativeSeparators(bericht.protokollPfad)));
 
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
