@@ -16,7 +16,7 @@
 #include "testing/Pruefungslauf.h"
 
 namespace {
-constexpr int StatusfeldBreite = 2295;   // twips
+constexpr int StatusfeldBreite = 2295;  // twips
 constexpr int StatusfeldHoehe = 1095;
 // The defect line: below the verdict's text (the verdict label is 615 high at
 // 320; its text leaves the lowest twips of it free).
@@ -212,9 +212,12 @@ void Mainform::VerbindungenIstSollButton_Click() {
   // The caption names the list the next click shows.
   Pruefzugang* z = pruefzugang();
   const QString caption = VerbindungenIstSollButton->text();
-  const bool istZeigen = state_.Sprache == 1 ? caption == istSollText(1, false) : caption != istSollText(2, true);
+  const bool istZeigen =
+      state_.Sprache == 1 ? caption == istSollText(1, false) : caption != istSollText(2, true);
   VerbindungenIstSollButton->setText(istSollText(state_.Sprache, istZeigen));
   if (!z) return;
-  if (istZeigen) z->pruefIstAnzeigen();
-  else z->pruefSollAnzeigen();
+  if (istZeigen)
+    z->pruefIstAnzeigen();
+  else
+    z->pruefSollAnzeigen();
 }

@@ -36,7 +36,8 @@ void KabeleditorForm::pruefSollAnzeigen() {
 }
 
 void KabeleditorForm::pruefMenuesSperren() {
-  for (QAction* a : {mnuCom->menuAction(), mnuExtras->menuAction(), mnuende, mnuSaveAs, mnuOpen}) a->setEnabled(false);
+  for (QAction* a : {mnuCom->menuAction(), mnuExtras->menuAction(), mnuende, mnuSaveAs, mnuOpen})
+    a->setEnabled(false);
 }
 
 void KabeleditorForm::pruefMenuesFreigeben() {

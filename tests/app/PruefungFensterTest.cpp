@@ -100,7 +100,8 @@ struct Fixture : DbFixture {
     // Customer, project with records, opened for testing, editor open.
     db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (3, 'Kunde', '')");
     db->exec(
-        "INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Kunde, Pruefer, Protokoll, Lieferant, "
+        "INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Kunde, Pruefer, Protokoll, "
+        "Lieferant, "
         "Adapter, Kabelbezeichnung, Kabelnummer, Auftragsnummer, Pruefzyklen) "
         "VALUES (7, 'Kabel1', 3, 3, 0, 1, 'L', 'A', 'K', 'N', 'O', 5)");
     for (const QString& line : soll.split('\n')) {
@@ -154,7 +155,8 @@ struct Fixture : DbFixture {
     const Kabelstatus z = zustand();
     // A series from the editor shows no verdict: there the cable is judged
     // once all cycles are in.
-    const bool geurteilt = z == Kabelstatus::OK || z == Kabelstatus::Defekt || z == Kabelstatus::Wackelkontakt ||
+    const bool geurteilt = z == Kabelstatus::OK || z == Kabelstatus::Defekt ||
+                           z == Kabelstatus::Wackelkontakt ||
                            (z == Kabelstatus::Pruefung && w<QLabel>("ZyklusCounter")->text() == "5");
     if (tester.plugged() && geurteilt && bilder.size() < gesteckt) {
       bilder.push_back(bild());
@@ -170,9 +172,7 @@ struct Fixture : DbFixture {
     if (jedesMal) jedesMal();
   }
 
-  QStringList berichte() {
-    return QDir(QDir(dataDir()).filePath("Protokolle/Kunde")).entryList(QDir::Files);
-  }
+  QStringList berichte() { return QDir(QDir(dataDir()).filePath("Protokolle/Kunde")).entryList(QDir::Files); }
   QByteArray bericht() {
     QFile f(QDir(dataDir()).filePath("Protokolle/Kunde/" + berichte().value(0)));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -185,6 +185,8 @@ struct SerienFall {
   QStringList details;
   QString istSoll, istSollZurueck;
 };
+
+void PrintTo(const SerienFall& fall, std::ostream* os) { *os << "Sprache " << fall.sprache; }
 
 class SerieImFenster : public ::testing::TestWithParam<SerienFall> {};
 
@@ -229,7 +231,8 @@ TEST_P(SerieImFenster, GoodDefectiveAndLooseCableInTheStrip) {
       const int ist = b.diagramm12;
       knopf->click();
       EXPECT_EQ(knopf->text(), fall.istSollZurueck);
-      EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), 2);  // the nominal 1/5-2/5 and 1/6-2/6
+      EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(),
+                2);  // the nominal 1/5-2/5 and 1/6-2/6
       knopf->click();
       EXPECT_EQ(knopf->text(), fall.istSoll);
       EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), ist);
@@ -285,7 +288,8 @@ TEST_P(SerieImFenster, GoodDefectiveAndLooseCableInTheStrip) {
   EXPECT_FALSE(f.sichtbar("VerbindungenIstSollButton"));
   EXPECT_TRUE(f.sichtbar("PruefungButton"));
   EXPECT_TRUE(f.sichtbar("ZurueckButton"));
-  for (const char* name : {"mnuCom", "mnuExtras", "mnuende", "mnuOpen"}) EXPECT_TRUE(f.eintrag(name)->isEnabled()) << name;
+  for (const char* name : {"mnuCom", "mnuExtras", "mnuende", "mnuOpen"})
+    EXPECT_TRUE(f.eintrag(name)->isEnabled()) << name;
   EXPECT_FALSE(f.eintrag("mnuSaveAs")->isEnabled());
   EXPECT_FALSE(f.port->isOpen());
   EXPECT_FALSE(f.form.pruefungLaeuft());
@@ -307,7 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"", QString::fromUtf8("missing 1/5–2/5 extra 1/7–1/8"), "1/5 2/5"},
                                  "Connections nominal",
                                  "Connections actual"}),
-    [](const auto& info) { return info.param.sprache == 1 ? std::string("Deutsch") : std::string("English"); });
+    [](const auto& info) {
+      return info.param.sprache == 1 ? std::string("Deutsch") : std::string("English");
+    });
 
 // How a series ends early: each way ends it through its normal end (port
 // closed, one report, strip restored) within a few polls.
@@ -317,7 +323,8 @@ TEST(SerieImFenster, EveryEndGoesThroughTheNormalEnd) {
     std::function<void(Fixture&)> ausloesen;
     qint64 hoechstensWaits;  // polls after the trigger
   } wege[] = {
-      {"Prüfung Ende while waiting for a cable", [](Fixture& f) { f.knopf("PruefungEndeButton")->click(); }, 1},
+      {"Prüfung Ende while waiting for a cable", [](Fixture& f) { f.knopf("PruefungEndeButton")->click(); },
+       1},
       {"tester unplugged", [](Fixture& f) { f.port->vanish(); }, 60},
       {"Beenden", [](Fixture& f) { f.form.mnuEnde_Click(); }, 1},
       {"close request", [](Fixture& f) { f.form.close(); }, 1},
@@ -379,7 +386,8 @@ TEST(SerieImFenster, FromTheEditorTheCounterGoesOnAndTheStatusFieldStaysHidden) 
   const int sollLinien = f.editor()->diagramm().schaltbild().listen().Anzahl12();
   bool editorMenuesVerborgen = true, hauptmenuesSichtbar = true;
   f.beimUrteil = [&](const Bild&) {
-    for (QMenu* m : f.editor()->menus()) editorMenuesVerborgen = editorMenuesVerborgen && !m->menuAction()->isVisible();
+    for (QMenu* m : f.editor()->menus())
+      editorMenuesVerborgen = editorMenuesVerborgen && !m->menuAction()->isVisible();
     hauptmenuesSichtbar = hauptmenuesSichtbar && f.form.menu("mnuDatei")->menuAction()->isVisible();
   };
   // Nothing on screen ends this series: the tester falls silent after the second cable.
@@ -414,7 +422,8 @@ TEST(SerieImFenster, FromTheEditorTheCounterGoesOnAndTheStatusFieldStaysHidden) 
   f.tester.faults.silent = false;
   f.kabelfolge.push_back({kabel(soll), {}});
   f.jedesMal = [&] {
-    if (f.bilder.size() == 3 && f.zustand() == Kabelstatus::KabelStecken) f.knopf("PruefungEndeButton")->click();
+    if (f.bilder.size() == 3 && f.zustand() == Kabelstatus::KabelStecken)
+      f.knopf("PruefungEndeButton")->click();
   };
   f.knopf("PruefungButton")->click();
   ASSERT_EQ(f.bilder.size(), 3u);

@@ -1,10 +1,10 @@
 // The simulator's control panel drives the simulated tester (offscreen).
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QFile>
 
 #include "SimPanel.h"
 #include "sim/Cable.h"

@@ -14,7 +14,9 @@
 
 namespace {
 QString kontakt(int point) {
-  return QStringLiteral("%1/%2").arg((point - 1) / sim::PinsPerConnector + 1).arg((point - 1) % sim::PinsPerConnector + 1);
+  return QStringLiteral("%1/%2")
+      .arg((point - 1) / sim::PinsPerConnector + 1)
+      .arg((point - 1) % sim::PinsPerConnector + 1);
 }
 QString draht(const std::pair<int, int>& w) { return kontakt(w.first) + QChar(0x2013) + kontakt(w.second); }
 }  // namespace
@@ -72,7 +74,8 @@ std::optional<std::vector<std::pair<int, int>>> SimPanel::draehte(const QString&
   return wires;
 }
 
-bool SimPanel::stecke(const std::vector<std::pair<int, int>>& wires, const std::set<int>& loose, const QString& was) {
+bool SimPanel::stecke(const std::vector<std::pair<int, int>>& wires, const std::set<int>& loose,
+                      const QString& was) {
   sim::Cable cable;
   for (const auto& [a, b] : wires) cable.connect(a, b);
   tester_.plug(cable);
@@ -91,7 +94,8 @@ bool SimPanel::steckeDatei(const QString& path) {
     aktualisieren();
     return false;
   }
-  return stecke(*wires, {}, path == sampleFile_ ? QStringLiteral("sample cable") : QFileInfo(path).fileName());
+  return stecke(*wires, {},
+                path == sampleFile_ ? QStringLiteral("sample cable") : QFileInfo(path).fileName());
 }
 
 bool SimPanel::steckeOhneDraht() {
@@ -148,19 +152,24 @@ void SimPanel::testerSchalten(bool an) {
 
 QString SimPanel::zustand() const {
   QString fixture;
-  if (!tester_.plugged()) fixture = QStringLiteral("No cable plugged.");
-  else fixture = QStringLiteral("Plugged: %1.").arg(gesteckt_.isEmpty() ? QStringLiteral("a cable") : gesteckt_);
-  QString s = fixture + QStringLiteral("\nTester %1, pieces %2, cycles %3.")
-                            .arg(tester_.faults.silent ? QStringLiteral("off (silent)") : QStringLiteral("on"))
-                            .arg(tester_.pieceCounter)
-                            .arg(tester_.cycles);
+  if (!tester_.plugged())
+    fixture = QStringLiteral("No cable plugged.");
+  else
+    fixture = QStringLiteral("Plugged: %1.").arg(gesteckt_.isEmpty() ? QStringLiteral("a cable") : gesteckt_);
+  QString s =
+      fixture + QStringLiteral("\nTester %1, pieces %2, cycles %3.")
+                    .arg(tester_.faults.silent ? QStringLiteral("off (silent)") : QStringLiteral("on"))
+                    .arg(tester_.pieceCounter)
+                    .arg(tester_.cycles);
   if (!fehler_.isEmpty()) s += QStringLiteral("\nError: ") + fehler_;
   return s;
 }
 
 void SimPanel::aktualisieren() {
-  if (!tester_.plugged()) gesteckt_.clear();
-  else if (gesteckt_.isEmpty()) gesteckt_ = QStringLiteral("a cable");
+  if (!tester_.plugged())
+    gesteckt_.clear();
+  else if (gesteckt_.isEmpty())
+    gesteckt_ = QStringLiteral("a cable");
   zustandLabel_->setText(zustand());
   anAus_->setText(tester_.faults.silent ? QStringLiteral("Tester on") : QStringLiteral("Tester off"));
 }

@@ -29,8 +29,8 @@ class SimPanel : public QWidget {
   // The button actions (also for tests). False with the reason shown in the
   // state line when the cable file cannot be read.
   bool steckeBeispiel();
-  bool steckeOhneDraht();       // the sample with its first wire missing
-  bool steckeMitExtradraht();   // the sample with one wire more, between two free contacts
+  bool steckeOhneDraht();         // the sample with its first wire missing
+  bool steckeMitExtradraht();     // the sample with one wire more, between two free contacts
   bool steckeMitWackelkontakt();  // the sample with the first contact of its first wire loose
   bool steckeDatei(const QString& path);
   void ziehen();

@@ -4,11 +4,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -43,12 +43,11 @@ void onSignal(int) {
 }
 
 int usage() {
-  std::fprintf(
-      stderr,
-      "usage: r5d-sim --data-dir DIR --port N [--cable FILE] [--bounce N] [--pace] [--panel]\n"
-      "  links a simulated tester as DIR/ports/COMN; commands on standard input:\n"
-      "  plug FILE, unplug, loose POINTS, silent|deaf|lf [on|off], badsum K, short K, status, quit\n"
-      "  --panel also opens a control panel window (needs a display)\n");
+  std::fprintf(stderr,
+               "usage: r5d-sim --data-dir DIR --port N [--cable FILE] [--bounce N] [--pace] [--panel]\n"
+               "  links a simulated tester as DIR/ports/COMN; commands on standard input:\n"
+               "  plug FILE, unplug, loose POINTS, silent|deaf|lf [on|off], badsum K, short K, status, quit\n"
+               "  --panel also opens a control panel window (needs a display)\n");
   return 2;
 }
 
@@ -160,7 +159,8 @@ int main(int argc, char** argv) {
   if (panel) {
     // Closing the panel leaves the tester attached; it ends with the program's run.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    window = std::make_unique<SimPanel>(tester, cableFile.isEmpty() ? QStringLiteral(R5D_SAMPLE_CABLE) : cableFile);
+    window = std::make_unique<SimPanel>(tester,
+                                        cableFile.isEmpty() ? QStringLiteral(R5D_SAMPLE_CABLE) : cableFile);
     window->setWindowFlag(Qt::WindowStaysOnTopHint);
     window->adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
