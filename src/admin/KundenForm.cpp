@@ -7,11 +7,10 @@
 
 #include "admin/RecordNavigator.h"
 #include "common/AppState.h"
-#include "store/Datenbank.h"
 #include "store/Meldungen.h"
 
 KundenForm::KundenForm(Datenbank& db, AppState& state, Meldungen& meldungen, QWidget* parent)
-    : RecordDialog(db, state, meldungen, QStringLiteral("Kunden"), &KundenForm::neueLaufnummer, parent) {
+    : RecordDialog(db, state, meldungen, parent), kunden_(db) {
   setObjectName(QStringLiteral("KundenForm"));
   finishLayout();
   bindNavigator();
@@ -43,39 +42,20 @@ void KundenForm::SpracheAendern() {
   }
 }
 
-int KundenForm::neueLaufnummer(Datenbank& db) {
-  const QVariant max = db.scalar(QStringLiteral("SELECT MAX(Laufnummer) AS LaufnummerMax FROM Kunden"));
-  // Rows at 0 or below are hidden; a new customer must be visible.
-  return max.isValid() ? std::max(max.toInt() + 1, 1) : 1;
-}
+std::vector<int> KundenForm::laufnummern() { return kunden_.laufnummern(); }
+std::optional<Stammsatz> KundenForm::laden(int laufnummer) { return kunden_.laden(laufnummer); }
+int KundenForm::neueLaufnummer() { return kunden_.neueLaufnummer(); }
 
 void KundenForm::SpeichernButton_Click() {
   if (nameMissing(19)) return;
-  const QString name = pruefername_->text();
-  const QString bemerkungen = bemerkungen_->toPlainText();
-  const bool ok =
-      aendernActive_
-          ? db_.exec(QStringLiteral("UPDATE Kunden SET Pruefername=?, Bemerkungen=? WHERE Laufnummer=?"),
-                     {name, bemerkungen, laufnummer_})
-          : db_.exec(
-                QStringLiteral("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, ?, ?)"),
-                {laufnummer_, name, bemerkungen});
-  if (!ok) return;  // the store has told the user; the entry stays on screen
+  const Stammsatz kunde = eingabe();
+  if (!(aendernActive_ ? kunden_.aendern(kunde) : kunden_.anlegen(kunde)))
+    return;  // the store has told the user; the entry stays on screen
   afterSave();
 }
 
 void KundenForm::LoeschenButton_Click() {
-  if (navigator_->isEmpty()) return;
-  if (meldungen_.Meldung_Abfragen(16, 36, 292) == 7) return;
-  // A customer named in a project's report data or holding filed projects stays.
-  if (!db_.query(QStringLiteral("SELECT 1 FROM Projekte WHERE Kunde=? OR Verzeichnis=? LIMIT 1"),
-                 {laufnummer_, laufnummer_})
-           .empty()) {
-    meldungen_.Meldung_Anzeigen(21, 37, 16);
-    return;
-  }
-  if (!db_.exec(QStringLiteral("DELETE FROM Kunden WHERE Laufnummer=?"), {laufnummer_})) return;
-  meldungen_.Meldung_Anzeigen(17, 36, 64);
+  if (!loeschenMitFragen(16, 17, [this](Loeschsperre* s) { return kunden_.loeschen(laufnummer_, s); })) return;
   pruefername_->clear();
   bemerkungen_->clear();
   afterDelete();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/RecordDialog.h"
+#include "store/Kunden.h"
 
 // Maintains the customers (table Kunden). Closing drops an unsaved entry without asking.
 class KundenForm : public RecordDialog {
@@ -10,10 +11,12 @@ class KundenForm : public RecordDialog {
 
   void SpracheAendern();
 
-  // The number a new customer gets: one above the highest customer, at least 1.
-  static int neueLaufnummer(Datenbank& db);
-
  private:
+  std::vector<int> laufnummern() override;
+  std::optional<Stammsatz> laden(int laufnummer) override;
+  int neueLaufnummer() override;
   void SpeichernButton_Click() override;
   void LoeschenButton_Click() override;
+
+  Kunden kunden_;
 };

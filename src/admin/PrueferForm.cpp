@@ -12,17 +12,10 @@
 #include "admin/RecordNavigator.h"
 #include "admin/TextBoxes.h"
 #include "common/AppState.h"
-#include "store/Datenbank.h"
 #include "store/Meldungen.h"
 
-namespace {
-
-const QString Administrator = QStringLiteral("Administrator");
-
-}  // namespace
-
 PrueferForm::PrueferForm(Datenbank& db, AppState& state, Meldungen& meldungen, QWidget* parent)
-    : RecordDialog(db, state, meldungen, QStringLiteral("Pruefer"), &PrueferForm::neueLaufnummer, parent) {
+    : RecordDialog(db, state, meldungen, parent), pruefer_(db) {
   setObjectName(QStringLiteral("PrueferForm"));
   auto named = [](QWidget* w, const char* name) {
     w->setObjectName(QLatin1String(name));
@@ -87,18 +80,12 @@ void PrueferForm::SpracheAendern() {
   }
 }
 
-int PrueferForm::neueLaufnummer(Datenbank& db) {
-  // Only the exact name is the administrator; a tester called "administrator" still takes a number.
-  const QVariant max = db.scalar(
-      QStringLiteral("SELECT MAX(Laufnummer) AS LaufnummerMax FROM Pruefer WHERE Pruefername IS NOT ?"),
-      {Administrator});
-  int n = max.isValid() ? std::max(max.toInt() + 1, 1) : 1;
-  // The administrator may stand at any number; never hand out a taken one.
-  while (db.scalar(QStringLiteral("SELECT COUNT(*) FROM Pruefer WHERE Laufnummer=?"), {n}).toInt() > 0) ++n;
-  return n;
-}
+std::vector<int> PrueferForm::laufnummern() { return pruefer_.laufnummern(); }
+std::optional<Stammsatz> PrueferForm::laden(int laufnummer) { return pruefer_.laden(laufnummer); }
+int PrueferForm::neueLaufnummer() { return pruefer_.neueLaufnummer(); }
 
-bool PrueferForm::isAdministrator() const { return pruefername_->text() == Administrator; }
+// The row on screen is the administrator's (not merely a row of that name).
+bool PrueferForm::isAdministrator() const { return adminNr_ && *adminNr_ == laufnummer_; }
 
 void PrueferForm::clearPasswordBoxes() {
   passwort_->clear();
@@ -110,6 +97,7 @@ void PrueferForm::clearPasswordBoxes() {
 void PrueferForm::ShowPrueferData() {
   passwortLeer_->setChecked(false);
   clearPasswordBoxes();
+  adminNr_ = pruefer_.administrator();
   RecordDialog::ShowPrueferData();
   if (navigator_->isEmpty()) return;
   const bool admin = isAdministrator();
@@ -128,64 +116,67 @@ void PrueferForm::NeuButton_Click() {
 
 void PrueferForm::SpeichernButton_Click() {
   if (nameMissing(14)) return;
-  // A new tester always gets the password of the boxes (empty when left empty);
-  // an existing one keeps its password unless the boxes were typed in.
+  const Stammsatz pruefer = eingabe();
+  const bool deutsch = state_.Sprache != 2;
+  if (pruefer_.nameVorbehalten(pruefer.Pruefername, pruefer.Laufnummer)) {
+    nameVorbehaltenMelden();
+    return;
+  }
+  // A new tester always gets the password of the boxes (empty when left empty).
+  // An existing one keeps its password while both boxes are empty: only the tick
+  // stores an empty one, so typing a character and erasing it changes nothing.
   const bool leer = passwortLeer_->isChecked();
   const bool neuesPasswort =
-      leer || !aendernActive_ || passwort_->isModified() || wiederholung_->isModified();
+      leer || !aendernActive_ || !passwort_->text().isEmpty() || !wiederholung_->text().isEmpty();
   if (!leer && neuesPasswort && passwort_->text() != wiederholung_->text()) {
-    meldungen_.Meldung_Anzeigen(32, 44, 16);
+    meldungen_.Meldung_Anzeigen(32, 44, MsgFlags::Critical);
     passwort_->setFocus();
     return;
   }
-  QString hash;
+  std::optional<QString> hash;
   if (neuesPasswort) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     hash = Passwort_Hashen(leer ? QString() : passwort_->text());
     QApplication::restoreOverrideCursor();
-    if (hash.isEmpty()) {
-      meldungen_.Box(state_.Sprache == 2 ? QStringLiteral("The password could not be stored.")
-                                         : QStringLiteral("Das Passwort konnte nicht gespeichert werden."),
-                     state_.Sprache == 2 ? QStringLiteral("Password") : QStringLiteral("Passwort"), 16);
+    if (hash->isEmpty()) {
+      meldungen_.Box(deutsch ? QStringLiteral("Das Passwort konnte nicht gespeichert werden.")
+                             : QStringLiteral("The password could not be stored."),
+                     deutsch ? QStringLiteral("Passwort") : QStringLiteral("Password"), MsgFlags::Critical);
       return;
     }
   }
-  const QString name = pruefername_->text();
-  const QString bemerkungen = bemerkungen_->toPlainText();
-  bool ok;
-  if (aendernActive_) {
-    ok = neuesPasswort
-             ? db_.exec(QStringLiteral(
-                            "UPDATE Pruefer SET Pruefername=?, Bemerkungen=?, Passwort=? WHERE Laufnummer=?"),
-                        {name, bemerkungen, hash, laufnummer_})
-             : db_.exec(QStringLiteral("UPDATE Pruefer SET Pruefername=?, Bemerkungen=? WHERE Laufnummer=?"),
-                        {name, bemerkungen, laufnummer_});
-  } else {
-    ok = db_.exec(
-        QStringLiteral(
-            "INSERT INTO Pruefer (Laufnummer, Pruefername, Passwort, Bemerkungen) VALUES (?, ?, ?, ?)"),
-        {laufnummer_, name, hash, bemerkungen});
+  const Pruefer::Speichern ergebnis =
+      aendernActive_ ? pruefer_.aendern(pruefer, hash) : pruefer_.anlegen(pruefer, hash.value_or(QString()));
+  if (ergebnis == Pruefer::Speichern::NameVorbehalten) {
+    nameVorbehaltenMelden();
+    return;
   }
-  if (!ok) return;  // the store has told the user; the entry stays on screen
+  if (ergebnis != Pruefer::Speichern::Gespeichert) return;  // the store has told the user; the entry stays
   // Shown again also after a change: the password boxes empty, the administrator locked.
   if (!afterSave()) ShowPrueferData();
 }
 
+void PrueferForm::nameVorbehaltenMelden() {
+  if (state_.Sprache == 2)
+    meldungen_.Box(QStringLiteral("The name \"Administrator\" is reserved for the administrator.\n"
+                                  "Please choose another name."),
+                   QStringLiteral("Input error"), MsgFlags::Critical);
+  else
+    meldungen_.Box(QStringLiteral("Der Name \"Administrator\" ist dem Administrator vorbehalten.\n"
+                                  "Bitte wählen Sie einen anderen Namen."),
+                   QStringLiteral("Eingabefehler"), MsgFlags::Critical);
+  pruefername_->setFocus();
+}
+
 void PrueferForm::LoeschenButton_Click() {
-  if (isAdministrator() || navigator_->isEmpty()) return;
-  if (meldungen_.Meldung_Abfragen(15, 36, 292) == 7) return;
-  if (!db_.query(QStringLiteral("SELECT 1 FROM Projekte WHERE Pruefer=? LIMIT 1"), {laufnummer_}).empty()) {
-    meldungen_.Meldung_Anzeigen(22, 38, 16);
-    return;
-  }
-  if (!db_.exec(QStringLiteral("DELETE FROM Pruefer WHERE Laufnummer=?"), {laufnummer_})) return;
-  meldungen_.Meldung_Anzeigen(18, 36, 64);
+  if (isAdministrator()) return;
+  if (!loeschenMitFragen(15, 18, [this](Loeschsperre* s) { return pruefer_.loeschen(laufnummer_, s); })) return;
   afterDelete();
 }
 
 void PrueferForm::reject() {
   if (speichern_->isEnabled()) {
-    if (meldungen_.Meldung_Abfragen(33, 45, 36) == 6) {
+    if (meldungen_.Meldung_Abfragen(33, 45, MsgFlags::YesNo | MsgFlags::Question) == MsgAnswer::Yes) {
       SpeichernButton_Click();
       if (speichern_->isEnabled()) return;  // a check failed: stay open
     }

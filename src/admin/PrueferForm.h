@@ -1,12 +1,14 @@
 #pragma once
 
 #include "admin/RecordDialog.h"
+#include "store/Pruefer.h"
 
 class QCheckBox;
 
 // Maintains the testers (table Pruefer). Passwords are never shown: the two
 // password boxes open empty, and an existing tester keeps the stored password
-// unless one of them is typed in or "empty password" is ticked.
+// while both boxes are empty; only the "empty password" tick empties it. No row
+// but the administrator's may be named "Administrator", in any letter case.
 class PrueferForm : public RecordDialog {
   Q_OBJECT
  public:
@@ -15,21 +17,25 @@ class PrueferForm : public RecordDialog {
   void SpracheAendern();
   void ShowPrueferData() override;
 
-  // The number a new tester gets: one above the highest tester other than the
-  // administrator, at least 1, skipping a number that is taken.
-  static int neueLaufnummer(Datenbank& db);
-
  protected:
   // Close button, window close and Escape: asks about unsaved changes.
   void reject() override;
 
  private:
+  std::vector<int> laufnummern() override;
+  std::optional<Stammsatz> laden(int laufnummer) override;
+  int neueLaufnummer() override;
   bool deletable() const override { return !isAdministrator(); }
   void NeuButton_Click() override;
   void SpeichernButton_Click() override;
   void LoeschenButton_Click() override;
   void clearPasswordBoxes();
   bool isAdministrator() const;
+  // The literal box refusing a second "Administrator"; the name box takes the focus.
+  void nameVorbehaltenMelden();
+
+  Pruefer pruefer_;
+  std::optional<int> adminNr_;
 
   QLabel* passwortLabel_;
   QLineEdit* passwort_;

@@ -2,6 +2,7 @@
 
 #include "admin/Passwort.h"
 #include "store/Datenbank.h"
+#include "store/Pruefer.h"
 
 bool PrueferPasswortSetzen(Datenbank& db, const QString& name, const QString& passwort, QString* error) {
   auto fail = [error](const QString& why) {
@@ -10,18 +11,16 @@ bool PrueferPasswortSetzen(Datenbank& db, const QString& name, const QString& pa
   };
   if (passwort.size() > PasswortLaenge)
     return fail(QStringLiteral("the password is longer than %1 characters").arg(PasswortLaenge));
-  RecordSet rs = db.query(QStringLiteral("SELECT Laufnummer, Pruefername FROM Pruefer WHERE Laufnummer>0 AND "
-                                         "Pruefername = ? COLLATE NAME_NOCASE ORDER BY Laufnummer"),
-                          {name});
-  std::vector<int> exact, folded;
-  for (; !rs.eof(); rs.next())
-    (rs.value(1).toString() == name ? exact : folded).push_back(rs.value(0).toInt());
-  const std::vector<int>& found = exact.empty() ? folded : exact;
-  if (found.empty()) return fail(QStringLiteral("no tester named '%1'").arg(name));
-  if (found.size() > 1) return fail(QStringLiteral("several testers are named '%1'").arg(name));
+  Pruefer pruefer(db);
+  const std::vector<Stammsatz> gleich = pruefer.namensgleiche(name);
+  // An exact match wins over names that differ only in letter case.
+  std::size_t treffer = 0;
+  while (treffer < gleich.size() && gleich[treffer].Pruefername == name) ++treffer;
+  if (treffer == 0) treffer = gleich.size();
+  if (treffer == 0) return fail(QStringLiteral("no tester named '%1'").arg(name));
+  if (treffer > 1) return fail(QStringLiteral("several testers are named '%1'").arg(name));
   const QString hash = Passwort_Hashen(passwort);
   if (hash.isEmpty()) return fail(QStringLiteral("the password could not be hashed"));
-  if (!db.exec(QStringLiteral("UPDATE Pruefer SET Passwort=? WHERE Laufnummer=?"), {hash, found.front()}))
-    return fail(db.lastError());
+  if (!pruefer.passwortSpeichern(gleich.front().Laufnummer, hash)) return fail(db.lastError());
   return true;
 }

@@ -12,13 +12,7 @@
 #include "admin/Passwort.h"
 #include "admin/Pictures.h"
 #include "common/AppState.h"
-#include "store/Datenbank.h"
-
-namespace {
-
-const QString Administrator = QStringLiteral("Administrator");
-
-}  // namespace
+#include "store/Pruefer.h"
 
 Pwdfrm::Pwdfrm(Datenbank& db, AppState& state, Meldungen& /*meldungen*/, QWidget* parent)
     : QDialog(parent), db_(db), state_(state) {
@@ -59,14 +53,15 @@ Pwdfrm::Pwdfrm(Datenbank& db, AppState& state, Meldungen& /*meldungen*/, QWidget
   state_.LoginAbgebrochen = false;
   SpracheAendern();
   state_.LoginOK = false;
+  // Each entry carries its row's number, so the password is checked against
+  // exactly the row chosen; the administrator is its delivered row, never
+  // another one of that name.
+  Pruefer pruefer(db_);
+  adminNr_ = pruefer.administrator();
   if (state_.NurAdministrator) {
-    user_->addItem(Administrator);
+    user_->addItem(Pruefer::Administrator, adminNr_ ? QVariant(*adminNr_) : QVariant());
   } else {
-    // Table order; each entry carries its row's number so the password is
-    // checked against exactly the row chosen.
-    RecordSet rs = db_.query(
-        QStringLiteral("SELECT Laufnummer, Pruefername FROM Pruefer WHERE Laufnummer>0 ORDER BY rowid"));
-    for (; !rs.eof(); rs.next()) user_->addItem(rs.value(1).toString(), rs.value(0));
+    for (const auto& [nr, name] : pruefer.loginListe()) user_->addItem(name, nr);
   }
   user_->setCurrentIndex(user_->count() - 1);
   passwort_->setFocus();
@@ -89,13 +84,7 @@ void Pwdfrm::SpracheAendern() {
 
 QString Pwdfrm::gespeicherterHash() const {
   const QVariant key = user_->currentData();
-  if (key.isValid())
-    return db_.scalar(QStringLiteral("SELECT Passwort FROM Pruefer WHERE Laufnummer=?"), {key}).toString();
-  // The administrator-only entry: the row with exactly that name.
-  return db_
-      .scalar(QStringLiteral("SELECT Passwort FROM Pruefer WHERE Pruefername=? ORDER BY Laufnummer LIMIT 1"),
-              {user_->currentText()})
-      .toString();
+  return key.isValid() ? Pruefer(db_).passwortHash(key.toInt()) : QString();
 }
 
 void Pwdfrm::OkButton_Click() {
@@ -105,7 +94,7 @@ void Pwdfrm::OkButton_Click() {
   state_.LoginOK = user_->currentIndex() >= 0 && Passwort_Pruefen(gespeicherterHash(), passwort_->text());
   QApplication::restoreOverrideCursor();
   if (state_.LoginOK) {
-    state_.AdministratorAngemeldet = name == Administrator;
+    state_.AdministratorAngemeldet = adminNr_ && user_->currentData() == QVariant(*adminNr_);
     state_.AngemeldeterPruefer = name;
   }
   passwort_->clear();

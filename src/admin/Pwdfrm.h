@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 struct AppState;
 class Datenbank;
@@ -28,6 +29,7 @@ class Pwdfrm : public QDialog {
 
   Datenbank& db_;
   AppState& state_;
+  std::optional<int> adminNr_;
   QLabel* userLabel_;
   QComboBox* user_;
   QLabel* passwortLabel_;

@@ -11,12 +11,12 @@
 #include "admin/Pictures.h"
 #include "admin/RecordNavigator.h"
 #include "admin/TextBoxes.h"
+#include "common/MessageSink.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
 
-RecordDialog::RecordDialog(Datenbank& db, AppState& state, Meldungen& meldungen, const QString& table,
-                           NewNumber newNumber, QWidget* parent)
-    : QDialog(parent), db_(db), state_(state), meldungen_(meldungen), table_(table), newNumber_(newNumber) {
+RecordDialog::RecordDialog(Datenbank& db, AppState& state, Meldungen& meldungen, QWidget* parent)
+    : QDialog(parent), db_(db), state_(state), meldungen_(meldungen) {
   nrLabel_ = new QLabel(QStringLiteral("Nr:"), this);
   laufnummer_label_ = new QLabel(QStringLiteral("1"), this);
   laufnummer_label_->setObjectName(QStringLiteral("Laufnummer"));
@@ -89,13 +89,7 @@ void RecordDialog::finishLayout() {
   connect(navigator_, &RecordNavigator::moved, this, &RecordDialog::ShowPrueferData);
 }
 
-void RecordDialog::bindNavigator() {
-  std::vector<int> keys;
-  RecordSet rs = db_.query(
-      QStringLiteral("SELECT Laufnummer FROM %1 WHERE Laufnummer>0 ORDER BY Laufnummer").arg(table_));
-  for (; !rs.eof(); rs.next()) keys.push_back(rs.value(0).toInt());
-  navigator_->setKeys(std::move(keys));
-}
+void RecordDialog::bindNavigator() { navigator_->setKeys(laufnummern()); }
 
 void RecordDialog::setEditing(bool editing) {
   neu_->setEnabled(!editing);
@@ -107,7 +101,7 @@ void RecordDialog::setEditing(bool editing) {
 }
 
 void RecordDialog::startNewEntry() {
-  laufnummer_ = newNumber_(db_);
+  laufnummer_ = neueLaufnummer();
   laufnummer_label_->setText(QString::number(laufnummer_));
   aendernActive_ = false;
   setEditing(true);
@@ -120,12 +114,10 @@ void RecordDialog::ShowPrueferData() {
     return;
   }
   laufnummer_ = navigator_->currentKey();
-  RecordSet rs =
-      db_.query(QStringLiteral("SELECT Pruefername, Bemerkungen FROM %1 WHERE Laufnummer=?").arg(table_),
-                {laufnummer_});
+  const Stammsatz satz = laden(laufnummer_).value_or(Stammsatz{});
   laufnummer_label_->setText(QString::number(laufnummer_));
-  pruefername_->setText(rs.value(0).toString());
-  bemerkungen_->setPlainText(rs.value(1).toString());
+  pruefername_->setText(satz.Pruefername);
+  bemerkungen_->setPlainText(satz.Bemerkungen);
 }
 
 void RecordDialog::NeuButton_Click() {
@@ -142,8 +134,32 @@ void RecordDialog::AendernButton_Click() {
 
 bool RecordDialog::nameMissing(int meldung) {
   if (!pruefername_->text().isEmpty()) return false;
-  meldungen_.Meldung_Anzeigen(meldung, 6, 16);
+  meldungen_.Meldung_Anzeigen(meldung, 6, MsgFlags::Critical);
   pruefername_->setFocus();
+  return true;
+}
+
+Stammsatz RecordDialog::eingabe() const {
+  return Stammsatz{laufnummer_, pruefername_->text(), bemerkungen_->toPlainText()};
+}
+
+bool RecordDialog::loeschenMitFragen(int frage, int erfolg,
+                                     const std::function<Loeschergebnis(Loeschsperre*)>& loeschen) {
+  if (navigator_->isEmpty()) return false;
+  if (meldungen_.Meldung_Abfragen(frage, 36, MsgFlags::YesNo | MsgFlags::Question | MsgFlags::DefaultButton2) ==
+      MsgAnswer::No)
+    return false;
+  Loeschsperre sperre;
+  switch (loeschen(&sperre)) {
+    case Loeschergebnis::Gesperrt:
+      if (sperre.meldung != 0) meldungen_.Meldung_Anzeigen(sperre.meldung, sperre.titel, MsgFlags::Critical);
+      return false;
+    case Loeschergebnis::Fehler:
+      return false;  // the store has told the user
+    case Loeschergebnis::Geloescht:
+      break;
+  }
+  meldungen_.Meldung_Anzeigen(erfolg, 36, MsgFlags::Information);
   return true;
 }
 

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "store/Stammdaten.h"
 
 struct AppState;
 class Datenbank;
@@ -25,13 +30,14 @@ class RecordDialog : public QDialog {
   virtual void ShowPrueferData();
 
  protected:
-  using NewNumber = int (*)(Datenbank&);
-
   // Creates the number and the name in grid rows 0 to 2; a form puts its own rows
-  // below them, then calls finishLayout(). `table` goes into the statements as it
-  // is: a fixed name from the form, never typed input.
-  RecordDialog(Datenbank& db, AppState& state, Meldungen& meldungen, const QString& table,
-               NewNumber newNumber, QWidget* parent);
+  // below them, then calls finishLayout().
+  RecordDialog(Datenbank& db, AppState& state, Meldungen& meldungen, QWidget* parent);
+
+  // The form's table, through its class in the store.
+  virtual std::vector<int> laufnummern() = 0;
+  virtual std::optional<Stammsatz> laden(int laufnummer) = 0;
+  virtual int neueLaufnummer() = 0;
 
   // Creates the remarks below the grid's rows and the buttons, lays out the dialog
   // and connects the buttons.
@@ -50,6 +56,11 @@ class RecordDialog : public QDialog {
 
   // A missing name is refused with message `meldung`; the name box takes the focus.
   bool nameMissing(int meldung);
+  // The row on screen as typed.
+  Stammsatz eingabe() const;
+  // Delete asked and answered Yes (message `frage`, title 36), then refused with its
+  // reason or deleted and told with message `erfolg`. True when the row is gone.
+  bool loeschenMitFragen(int frage, int erfolg, const std::function<Loeschergebnis(Loeschsperre*)>& loeschen);
   // Back to browsing after a save; a new row joins the navigator, which moves onto it.
   // True when that move showed the row.
   bool afterSave();
@@ -78,8 +89,6 @@ class RecordDialog : public QDialog {
   void startNewEntry();
   void AendernButton_Click();
 
-  const QString table_;
-  const NewNumber newNumber_;
   QLabel* nrLabel_;
   QLabel* laufnummer_label_;
 };

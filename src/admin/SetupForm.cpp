@@ -8,7 +8,7 @@
 
 #include "admin/Pictures.h"
 #include "common/AppState.h"
-#include "store/Datenbank.h"
+#include "store/Einstellungen.h"
 
 // A clickable 32 x 32 picture.
 class FlagButton : public QAbstractButton {
@@ -96,7 +96,7 @@ void SetupForm::SpracheEinstellen() {
 
 void SetupForm::spracheWaehlen(int sprache) {
   state_.Sprache = static_cast<std::uint8_t>(sprache);
-  db_.exec(QStringLiteral("UPDATE SystemProperties SET Language=?"), {sprache});
+  Einstellungen::spracheSpeichern(db_, sprache);
   mainWindow_.SpracheEinstellen();
   const bool de = sprache == 1;
   mainWindow_.setControlCaption(QStringLiteral("PruefungEndeButton"),
@@ -113,6 +113,6 @@ void SetupForm::spracheWaehlen(int sprache) {
 }
 
 void SetupForm::OKButton_Click() {
-  db_.exec(QStringLiteral("UPDATE SystemProperties SET Language=?"), {static_cast<int>(state_.Sprache)});
+  Einstellungen::spracheSpeichern(db_, state_.Sprache);
   accept();
 }

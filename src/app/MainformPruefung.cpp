@@ -170,7 +170,6 @@ void Mainform::pruefungLaufen(bool ausEditor) {
 
   Pruefungslauf lauf(db_, z->pruefLink(), meldungen_, state_, *this,
                      ausEditor ? Pruefungslauf::Herkunft::Editor : Pruefungslauf::Herkunft::Hauptfenster);
-  lauf.schritte().quitPending = [this] { return pump_.quitPending(); };
   lauf.Pruefung();
 
   if (!ausEditor) {

@@ -1,5 +1,10 @@
 #include "app/StartUp.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,12 +18,36 @@
 QString programTempFolder(const QString& tempRoot) { return QDir(tempRoot).filePath(QStringLiteral("q47-xp")); }
 
 void Tempordner_Leeren(const QString& tempRoot) {
-  QDir dir(programTempFolder(tempRoot));
-  if (!dir.exists()) return;
-  // Files only, links removed as links: nothing outside the folder is touched.
-  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-    dir.remove(name);
-  QDir(tempRoot).rmdir(QStringLiteral("q47-xp"));
+  // The temp root is shared with every other user: the folder is opened
+  // without following a link and checked before anything in it is deleted,
+  // and entries are deleted relative to that open folder, so a link swapped
+  // in meanwhile cannot redirect the deletion.
+  const QByteArray folder = QFile::encodeName(programTempFolder(tempRoot));
+  struct stat st {};
+  if (::lstat(folder.constData(), &st) != 0) return;
+  if (S_ISLNK(st.st_mode)) {
+    ::unlink(folder.constData());  // the link only; fails harmlessly when another user owns it
+    return;
+  }
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    return;
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  // Files only (links removed as links); subfolders stay, as "*.*" leaves them.
+  while (const dirent* e = ::readdir(dir)) {
+    struct stat entry {};
+    if (::fstatat(fd, e->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(entry.st_mode)) continue;
+    ::unlinkat(fd, e->d_name, 0);
+  }
+  ::closedir(dir);
+  ::rmdir(folder.constData());  // fails on a link put in its place: nothing behind it is touched
 }
 
 namespace {
@@ -58,43 +87,53 @@ bool Datenbank_Komprimieren(AppState& state) {
   const QString work = QDir(state.Datenverzeichnis).filePath(QString::fromLatin1(CompactFileName));
   // A work file left from an earlier start must never reach the database.
   QFile::remove(work);
-  if (QFileInfo::exists(work)) return false;
+  if (QFileInfo::exists(work) || QFileInfo(work).isSymLink()) return false;
   if (!QFileInfo::exists(state.Datenbankpfad)) return false;
+  bool compacted = false;
   {
     auto source = Datenbank::open(state.Datenbankpfad);
-    if (!source) return false;
-    if (!source->compactInto(work)) {
-      source.reset();
-      QFile::remove(work);
-      return false;
-    }
+    compacted = source && source->compactInto(work);
   }
-  {
+  if (compacted) {
     // The compacted copy must itself be a sound database before it replaces anything.
     auto check = Datenbank::open(work);
-    if (!check) return false;
+    compacted = check != nullptr;
   }
-  return replaceAtomically(work, state.Datenbankpfad);
-}
-
-SingleInstance::SingleInstance(const QString& dataDir)
-    : lock_(std::make_unique<QLockFile>(QDir(dataDir).filePath(QStringLiteral(".r5d-xp.lock")))) {
-  lock_->setStaleLockTime(0);  // a lock is stale only when its process is gone
-  acquired_ = lock_->tryLock(0);
+  const bool replaced = compacted && replaceAtomically(work, state.Datenbankpfad);
+  // Neither a second full copy nor a partial one (a full disk) stays behind.
+  QFile::remove(work);
+  return replaced;
 }
 
 StartUpResult runStartUp(AppState& state, const StartUpOptions& options, MessageSink& sink) {
   StartUpResult result;
   state.Datenverzeichnis = options.dataDir;
 
-  result.instance = std::make_unique<SingleInstance>(options.dataDir);
-  if (!result.instance->acquired()) {
-    showBox(sink, QStringLiteral("Programm wurde schon mal\n\rgestartet!"), QStringLiteral("Info"),
-            MsgFlags::Information);
-    result.status = StartUpResult::Status::SecondInstance;
-    result.instance.reset();
-    return result;
+  DataFolderLock::Result lock = DataFolderLock::acquire(options.dataDir, DataFolderLock::Holder::Program);
+  switch (lock.status) {
+    case DataFolderLock::Result::Status::Ok:
+      break;
+    case DataFolderLock::Result::Status::HeldByProgram:
+      showBox(sink, QStringLiteral("Programm wurde schon mal\n\rgestartet!"), QStringLiteral("Info"),
+              MsgFlags::Information);
+      result.status = StartUpResult::Status::SecondInstance;
+      return result;
+    case DataFolderLock::Result::Status::HeldByCommand:
+      showBox(sink,
+              QStringLiteral("Ein r5d-Befehl (Prozess %1) arbeitet gerade mit der Datenbank.\n"
+                             "Bitte nach seinem Ende erneut starten.")
+                  .arg(lock.pid),
+              QStringLiteral("Info"), MsgFlags::Information);
+      result.status = StartUpResult::Status::HeldByCommand;
+      return result;
+    case DataFolderLock::Result::Status::Error:
+      showBox(sink, QStringLiteral("Datenordner nicht benutzbar:\n%1").arg(lock.error), QStringLiteral("Datenfehler"),
+              MsgFlags::Critical);
+      result.error = lock.error;
+      result.status = StartUpResult::Status::FolderUnusable;
+      return result;
   }
+  result.instance = std::move(lock.lock);
 
   Tempordner_Leeren(options.tempRoot);
   Datenbank_Komprimieren(state);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "cable/Farben.h"
+#include "cable/PinBearbeitung.h"
 #include "cable/Verbindungslisten.h"
 #include "common/AppState.h"
 #include "common/ListFile.h"
@@ -48,6 +49,11 @@ KabeleditorForm::KabeleditorForm(EditorHost& host, KabeleditorDienste dienste, K
   diagram_ = new DiagramWidget(state_, this);
   diagram_->setObjectName(QStringLiteral("Diagramm"));
   layout->addWidget(diagram_, 1, Qt::AlignLeft);
+  pins_ = std::make_unique<PinBearbeitung>(
+      db_, state_, diagram_->schaltbild(),
+      PinBearbeitung::Anbindung{d_.stueckzaehlerSichtbar, [this] { aenderungMelden(); }, [this] { update(); }});
+  connect(diagram_, &DiagramWidget::pinPressed, this,
+          [this](int conn, int pin, Qt::MouseButton button) { pins_->PinMouseDown(conn, pin, button); });
 
   communication_ = d_.portErzeugen();
   link_ = std::make_unique<TesterLink>(db_, meldungen_, *communication_, *d_.pump);

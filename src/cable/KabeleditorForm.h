@@ -16,6 +16,7 @@ class Datenbank;
 class DiagramWidget;
 class EventPump;
 class Meldungen;
+class PinBearbeitung;
 class SerialPort;
 class TesterLink;
 struct AppState;
@@ -39,6 +40,8 @@ struct KabeleditorDienste {
   std::function<QString(bool exportieren)> listenDatei;
   // Screen width in twips; by default the width of the window's screen.
   std::function<int()> bildschirmbreite;
+  // True while the main window's piece counter is shown: pin clicks do nothing then.
+  std::function<bool()> stueckzaehlerSichtbar;
 };
 
 // Commands of other parts of the program reached from the editor's menus.
@@ -105,6 +108,7 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang 
   bool EntladenAkzeptiert() const { return entladenAkzeptiert_; }
 
   DiagramWidget& diagramm() { return *diagram_; }
+  PinBearbeitung& pinBearbeitung() { return *pins_; }
   TesterLink& link() { return *link_; }
   SerialPort& Communication() { return *communication_; }
   QMenu* menu(const QString& objectName) const;
@@ -131,6 +135,7 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang 
   std::unique_ptr<SerialPort> communication_;
   std::unique_ptr<TesterLink> link_;
   DiagramWidget* diagram_ = nullptr;
+  std::unique_ptr<PinBearbeitung> pins_;
   QTimer* Timer150 = nullptr;
   bool entladenAkzeptiert_ = false;
 

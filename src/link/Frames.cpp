@@ -38,6 +38,11 @@ ConnectionRow connectionRow(int p, int q) {
   if (!isValidTestPoint(p) || !isValidTestPoint(q)) return ConnectionRow{0, 0, 0, 0, 0, false};
   const Contact partner = contactOf(q);
   const Contact reporter = contactOf(p);
+  // A connector-1 point naming a connector-2 partner: the row still runs
+  // from connector 1 to connector 2 and is numbered by its second contact,
+  // the partner, as a stored row between the same contacts is.
+  if (reporter.conn == 1 && partner.conn == 2)
+    return ConnectionRow{q, reporter.conn, reporter.pin, partner.conn, partner.pin, false};
   return ConnectionRow{p, partner.conn, partner.pin, reporter.conn, reporter.pin, false};
 }
 
@@ -63,8 +68,9 @@ QString partnerInsertStatement(const QString& table, int p, int q) {
   // The subtraction of 96 is left to the database.
   if (p <= PinsPerConnector) {
     // The tester reports connector-1 points with connector-1 partners; should
-    // one name a connector-2 partner, the row still names that contact.
-    if (q > PinsPerConnector) return head + sp + ",2," + sq + "-96,1," + sp + ",0)";
+    // one name a connector-2 partner, the row runs from p to q and takes q's
+    // number, like every row whose second contact is on connector 2.
+    if (q > PinsPerConnector) return head + sq + ",1," + sp + ",2," + sq + "-96,0)";
     return head + sp + ",1," + sq + ",1," + sp + ",0)";
   }
   if (q > PinsPerConnector) return head + sp + ",2," + sq + "-96,2," + sp + "-96,0)";

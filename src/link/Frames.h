@@ -39,8 +39,10 @@ std::vector<QByteArray> splitCycleFrames(const QByteArray& frames, int cycles);
 // first, then connector 2, and stops at the first difference.
 bool showsConnection(const PartnerTable& table);
 
-// The row test point p reports with partner q, or a row with Laufnummer 0
-// when p or q lies outside 1..192.
+// The row test point p reports with partner q: from q to p, numbered p;
+// when p is on connector 1 and q on connector 2, from p to q, numbered q.
+// Laufnummer is always the test point of the second contact. A row with
+// Laufnummer 0 when p or q lies outside 1..192.
 ConnectionRow connectionRow(int p, int q);
 
 // The rows of a partner table, test points 1..192 in increasing order,

@@ -53,3 +53,13 @@ bool checksumMatches(const QByteArray& frame) {
   const QByteArray digits = hexPadded(static_cast<std::int16_t>(codeSum(frame, len - 3) & 0xFF), 2);
   return frame.at(len - 3) == digits.at(0) && frame.at(len - 2) == digits.at(1);
 }
+
+bool replyFrameValid(const QByteArray& frame) {
+  const qsizetype len = frame.size();
+  // STX, marker, 2k payload digits, two checksum digits, ETX.
+  if (len < 5 || (len - 5) % 2 != 0) return false;
+  if (frame.at(0) != Ctl::STX || frame.at(len - 1) != Ctl::ETX) return false;
+  for (qsizetype i = 2; i < len - 1; ++i)
+    if (!isUpperHexDigit(frame.at(i))) return false;
+  return checksumMatches(frame);
+}

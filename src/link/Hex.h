@@ -34,3 +34,7 @@ QByteArray Pruefsumme(const QByteArray& text);
 // True when the reply frame (STX, marker, payload, two checksum digits,
 // ETX) carries the right checksum.
 bool checksumMatches(const QByteArray& frame);
+
+// True when a reply frame without its ACK is well formed: STX, a marker,
+// pairs of upper-case hex digits, two checksum digits that match, ETX.
+bool replyFrameValid(const QByteArray& frame);

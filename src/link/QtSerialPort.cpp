@@ -2,6 +2,21 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTime>
+
+Q_LOGGING_CATEGORY(lcLink, "r5d.link", QtInfoMsg)
+
+namespace {
+
+QString stamp() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")); }
+
+// "12:04:05.120 COM2 > 02 45 47 03": > written, < read.
+void logBytes(int port, const char* direction, const QByteArray& bytes) {
+  qCDebug(lcLink).noquote() << stamp() << QStringLiteral("COM%1").arg(port) << direction
+                            << QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+}  // namespace
 
 QString portDevicePath(int n, const QString& dataDir) {
   if (n < 1) return {};
@@ -33,7 +48,11 @@ QtSerialPort::~QtSerialPort() { close(); }
 bool QtSerialPort::open() {
   if (port_.isOpen()) port_.close();
   const QString path = portDevicePath(number_, dataDir_);
-  if (path.isEmpty()) return false;
+  if (path.isEmpty()) {
+    lastOpenError_ = QStringLiteral("COM%1: no such port").arg(number_);
+    qCDebug(lcLink).noquote() << stamp() << lastOpenError_;
+    return false;
+  }
   port_.setPortName(path);
   port_.setBaudRate(QSerialPort::Baud115200);
   port_.setDataBits(QSerialPort::Data8);
@@ -41,9 +60,13 @@ bool QtSerialPort::open() {
   port_.setStopBits(QSerialPort::OneStop);
   port_.setFlowControl(QSerialPort::NoFlowControl);
   if (!port_.open(QIODevice::ReadWrite)) {
+    lastOpenError_ = QStringLiteral("COM%1 (%2): %3").arg(number_).arg(path, port_.errorString());
+    qCDebug(lcLink).noquote() << stamp() << "open failed:" << lastOpenError_;
     port_.clearError();
     return false;
   }
+  lastOpenError_.clear();
+  qCDebug(lcLink).noquote() << stamp() << QStringLiteral("COM%1 (%2) open").arg(number_).arg(path);
   // A pseudo-terminal refuses the modem-line ioctls; that is harmless.
   if (port_.error() == QSerialPort::UnsupportedOperationError) port_.clearError();
   return true;
@@ -56,10 +79,16 @@ void QtSerialPort::close() {
 
 qint64 QtSerialPort::bytesWaiting() { return port_.isOpen() ? port_.bytesAvailable() : 0; }
 
-QByteArray QtSerialPort::readAll() { return port_.isOpen() ? port_.readAll() : QByteArray(); }
+QByteArray QtSerialPort::readAll() {
+  if (!port_.isOpen()) return {};
+  const QByteArray bytes = port_.readAll();
+  if (!bytes.isEmpty()) logBytes(number_, "<", bytes);
+  return bytes;
+}
 
 bool QtSerialPort::write(const QByteArray& bytes) {
   if (!port_.isOpen()) return false;
+  logBytes(number_, ">", bytes);
   if (port_.write(bytes) != bytes.size()) return false;
   // Commands are short; hand them to the driver now rather than on the next
   // event-loop turn.

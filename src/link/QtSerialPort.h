@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QSerialPort>
 #include <QString>
 
 #include "link/SerialPort.h"
+
+// Every command and reply on the tester's port, as hex with a time stamp;
+// off unless switched on, e.g. QT_LOGGING_RULES="r5d.link=true".
+Q_DECLARE_LOGGING_CATEGORY(lcLink)
 
 // Where port n lives: DIR/ports/COMn when that link exists (a simulated
 // tester), otherwise the platform's n-th serial port.
@@ -27,9 +32,11 @@ class QtSerialPort : public SerialPort {
   qint64 bytesWaiting() override;
   QByteArray readAll() override;
   bool write(const QByteArray& bytes) override;
+  QString lastOpenError() const override { return lastOpenError_; }
 
  private:
   QString dataDir_;
+  QString lastOpenError_;
   int number_ = 1;
   QSerialPort port_;
 };

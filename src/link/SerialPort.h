@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 // The serial port as the tester link uses it: a numbered port (1..16) that
 // can be opened, polled for waiting bytes, read as a whole and written.
@@ -18,4 +19,7 @@ class SerialPort {
   // All waiting bytes; empties the receive buffer.
   virtual QByteArray readAll() = 0;
   virtual bool write(const QByteArray& bytes) = 0;
+  // Why the last failed open failed (no such device, permission denied,
+  // in use), naming the device; empty after a successful open.
+  virtual QString lastOpenError() const { return {}; }
 };

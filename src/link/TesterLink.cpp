@@ -38,6 +38,14 @@ bool TesterLink::Pruefsumme_OK() {
   return checksumMatches(Antwort);
 }
 
+bool TesterLink::replyAccepted(qint64 laenge) {
+  if (laenge == 1) return Antwort.size() == 1 && Antwort.at(0) == Ctl::ACK;
+  if (laenge < 2 || Antwort.size() != laenge || Antwort.at(0) != Ctl::ACK) return false;
+  // Drops the ACK, then wants STX, hex digits only, the checksum and ETX: a
+  // frame with other digits carries no values, whatever its checksum says.
+  return Pruefsumme_OK() && replyFrameValid(Antwort);
+}
+
 bool TesterLink::Befehl_Senden(const QByteArray& text, qint64 laenge) {
   QByteArray copy = text;
   return Befehl_Senden(copy, laenge);
@@ -57,12 +65,7 @@ bool TesterLink::Befehl_Senden(QByteArray& text, qint64 laenge) {
       if (pump_.quitPending()) return false;  // the program is ending: no retry, no box
       if (port_.bytesWaiting() == laenge) {
         Antwort = port_.readAll();
-        if (laenge == 1) {
-          if (Antwort.size() == 1 && Antwort.at(0) == Ctl::ACK) return true;
-        } else if (Antwort.size() >= 2 && Antwort.at(0) == Ctl::ACK && Antwort.at(1) == Ctl::STX &&
-                   Antwort.back() == Ctl::ETX && Pruefsumme_OK()) {
-          return true;
-        }
+        if (replyAccepted(laenge)) return true;
         // Not an answer: it is consumed, and the wait goes on to its timeout.
       }
       if (Tickzaehler >= ReplyTicks) break;
@@ -71,8 +74,10 @@ bool TesterLink::Befehl_Senden(QByteArray& text, qint64 laenge) {
     ++Sendeversuche;
     if (Sendeversuche >= Sends) break;
   }
+  // What arrived after the last poll gets the same judgement as a polled
+  // reply: framing, length and digits, not only the checksum.
   Antwort = port_.readAll();
-  if (!Antwort.isEmpty() && Pruefsumme_OK()) return true;
+  if (!Antwort.isEmpty() && replyAccepted(laenge)) return true;
   meldungen_.Box(QStringLiteral("Communication-Error"), QStringLiteral("Communication-Error"),
                  MsgFlags::Critical);
   return false;

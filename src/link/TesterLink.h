@@ -62,6 +62,7 @@ class TesterLink {
   SerialPort& Communication() { return port_; }
   Meldungen& meldungen() { return meldungen_; }
   Datenbank& datenbank() { return db_; }
+  EventPump& pump() { return pump_; }
 
   // Called when no tester was found, after message 26: the editor enables
   // its way back to the main window (mnuende, ZurueckButton).
@@ -77,6 +78,10 @@ class TesterLink {
   // Writes STX "HJ" ETX to the open port and waits up to four ticks for any
   // reply; returns what arrived (empty when nothing did).
   QByteArray probe();
+  // Judges the reply just read into Antwort for an exchange that expects
+  // laenge bytes: the single ACK, or ACK and a well-formed frame of exactly
+  // that length with a matching checksum (Antwort then loses its ACK).
+  bool replyAccepted(qint64 laenge);
   void readSettings(int& comport, bool& automatisch);
 
   Datenbank& db_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/AppState.h"
+#include "link/EventPump.h"
 #include "link/Hex.h"
 #include "link/SerialPort.h"
 #include "link/TesterLink.h"
@@ -21,7 +22,9 @@ Pruefschritte::Pruefschritte(Datenbank& db, TesterLink& link, Meldungen& meldung
                              Pruefanzeige& anzeige)
     : db_(db), link_(link), meldungen_(meldungen), state_(state), anzeige_(anzeige) {}
 
-bool Pruefschritte::beendet() const { return state_.PruefungBeendet || (quitPending && quitPending()); }
+bool Pruefschritte::beendet() const {
+  return state_.PruefungBeendet || link_.pump().quitPending() || (quitPending && quitPending());
+}
 
 void Pruefschritte::status(Kabelstatus s) {
   anzeige_.statusZeigen(s, kabelstatusText(s, state_.Sprache), kabelstatusFarbe(s));

@@ -24,7 +24,7 @@ bool Pruefungslauf::starten(int zyklen) {
   Einstellungen gesendet = *e;
   gesendet.Pruefzyklen = zyklen;
   return link_.Schnittstelle_Oeffnen() && !schritte_.beendet() && link_.Befehl_Senden(stx + "IK", 1) &&
-         link_.Tester_Pruefen() && link_.Befehl_Senden(Parameterbefehl(gesendet), 1) && schritte_.Warten(2) &&
+         link_.Tester_Pruefen() && link_.Befehl_Senden(Parameterbefehl(Testereinstellungen_Aus(gesendet)), 1) && schritte_.Warten(2) &&
          link_.Befehl_Senden(stx + "CE", 1);
 }
 

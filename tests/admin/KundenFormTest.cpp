@@ -52,7 +52,7 @@ TEST(KundenForm, NumberingAfterNewAndDelete) {
   again.show();
   click(again, "Last");
   EXPECT_EQ(name(again), "Kunde 4");
-  f.sink.answerNext(6);
+  f.sink.answerNext(MsgAnswer::Yes);
   click(again, "LoeschenButton");
   EXPECT_EQ(f.sink.numbers(), (std::vector<int>{16, 17}));
   EXPECT_EQ(name(again), "Kunde 3");  // on the highest-numbered customer
@@ -89,9 +89,9 @@ TEST(KundenForm, DeleteRefusesCustomersOfProjects) {
     addProjekt(f, 1, c.verzeichnis, c.kunde, 0);
     KundenForm dlg(*f.db, f.state, *f.meldungen);
     dlg.show();
-    f.sink.answerNext(7);
+    f.sink.answerNext(MsgAnswer::No);
     click(dlg, "LoeschenButton");
-    f.sink.answerNext(6);
+    f.sink.answerNext(MsgAnswer::Yes);
     click(dlg, "LoeschenButton");
     EXPECT_EQ(f.sink.numbers(), (std::vector<int>{16, 16, 21}));
     EXPECT_TRUE(f.sink.contains(21, 37));

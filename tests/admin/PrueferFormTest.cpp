@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@
 #include "AdminTestSupport.h"
 #include "admin/Passwort.h"
 #include "admin/PrueferForm.h"
+#include "admin/Pwdfrm.h"
 #include "admin/RecordNavigator.h"
 
 namespace {
@@ -154,9 +156,9 @@ TEST(PrueferForm, DeleteAsksRefusesTestersOfProjectsAndLandsOnTheHighest) {
   dlg.show();
   EXPECT_EQ(name(dlg), "Anna");
 
-  f.sink.answerNext(7);  // No
+  f.sink.answerNext(MsgAnswer::No);  // No
   click(dlg, "LoeschenButton");
-  f.sink.answerNext(6);
+  f.sink.answerNext(MsgAnswer::Yes);
   click(dlg, "LoeschenButton");
   EXPECT_EQ(f.sink.numbers(), (std::vector<int>{15, 15, 22}));
   EXPECT_TRUE(f.sink.contains(22, 38));
@@ -164,7 +166,7 @@ TEST(PrueferForm, DeleteAsksRefusesTestersOfProjectsAndLandsOnTheHighest) {
 
   click(dlg, "Next");
   EXPECT_EQ(name(dlg), "Bert");
-  f.sink.answerNext(6);
+  f.sink.answerNext(MsgAnswer::Yes);
   click(dlg, "LoeschenButton");
   EXPECT_TRUE(f.sink.contains(18, 36));
   EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Pruefer WHERE Laufnummer=2").toInt(), 0);
@@ -180,10 +182,10 @@ TEST(PrueferForm, CloseQuestionWithMismatchKeepsTheDialogOpen) {
     typeInto(dlg, "Pruefername", "Hans");
     typeInto(dlg, "Passwort", "abc");
     typeInto(dlg, "PasswortWiederholung", "xyz");
-    f.sink.answerNext(6);  // Yes, save first
+    f.sink.answerNext(MsgAnswer::Yes);  // Yes, save first
     click(dlg, "AbbruchButton");
     stillOpen = dlg.isVisible();
-    f.sink.answerNext(7);  // No: close without saving
+    f.sink.answerNext(MsgAnswer::No);  // No: close without saving
     click(dlg, "AbbruchButton");
     if (dlg.isVisible()) dlg.done(QDialog::Rejected);  // never leave exec() hanging
   });
@@ -191,7 +193,7 @@ TEST(PrueferForm, CloseQuestionWithMismatchKeepsTheDialogOpen) {
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(f.sink.numbers(), (std::vector<int>{33, 32, 33}));
   EXPECT_TRUE(f.sink.contains(33, 45));
-  EXPECT_EQ(f.sink.shown.front().flags, 36);
+  EXPECT_EQ(f.sink.shown.front().flags, MsgFlags::YesNo | MsgFlags::Question);
   EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Pruefer WHERE Pruefername='Hans'").toInt(), 0);
 }
 
@@ -201,7 +203,7 @@ TEST(PrueferForm, CloseQuestionYesSavesAndCloses) {
   QTimer::singleShot(0, &dlg, [&] {
     click(dlg, "NeuButton");
     typeInto(dlg, "Pruefername", "O'Neil 100%_*?");
-    f.sink.answerNext(6);
+    f.sink.answerNext(MsgAnswer::Yes);
     click(dlg, "AbbruchButton");
     if (dlg.isVisible()) dlg.done(QDialog::Accepted);
   });
@@ -232,6 +234,116 @@ TEST(PrueferForm, TextBoxesSelectTheirTextOnFocusAndKeepTheirLimits) {
   auto* remarks = control<QPlainTextEdit>(dlg, "Bemerkungen");
   remarks->setPlainText(QString(300, 'x'));
   EXPECT_EQ(remarks->toPlainText().size(), 255);
+}
+
+}  // namespace
+
+namespace {
+
+// Typing into a password box and erasing it again is no new password: two empty
+// boxes without the "empty password" tick keep the stored one.
+TEST(PrueferForm, ErasedPasswordBoxesKeepTheStoredPassword) {
+  struct Case {
+    const char* label;
+    const char* box;  // typed into, then erased
+  } cases[] = {{"password box", "Passwort"}, {"repetition box", "PasswortWiederholung"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DbFixture f;
+    addPruefer(f, 1, "Hans", "geheim");
+    const QString hash = f.db->scalar("SELECT Passwort FROM Pruefer WHERE Laufnummer=1").toString();
+    PrueferForm dlg(*f.db, f.state, *f.meldungen);
+    dlg.show();
+    click(dlg, "AendernButton");
+    auto* box = control<QLineEdit>(dlg, c.box);
+    QTest::keyClick(box, 'x');
+    QTest::keyClick(box, Qt::Key_Backspace);
+    ASSERT_TRUE(box->text().isEmpty());
+    click(dlg, "SpeichernButton");
+    EXPECT_TRUE(f.sink.shown.empty());
+    EXPECT_FALSE(enabled(dlg, "SpeichernButton"));
+    EXPECT_EQ(f.db->scalar("SELECT Passwort FROM Pruefer WHERE Laufnummer=1").toString(), hash);
+    EXPECT_TRUE(login(f, "Hans", "geheim"));
+    EXPECT_FALSE(login(f, "Hans", ""));
+  }
+}
+
+// The name "Administrator" (any letter case, umlauts folded) belongs to the
+// delivered administrator only; New and Change refuse it with a literal box.
+TEST(PrueferForm, NoSecondAdministrator) {
+  struct Case {
+    const char* label;
+    bool aendern;  // change tester 1 instead of entering a new one
+    QString name;
+    int sprache;
+  } cases[] = {
+      {"new, exact name", false, "Administrator", 1},
+      {"new, other letter case", false, "ADMINISTRATOR", 2},
+      {"change, lower case", true, "administrator", 1},
+      {"change, exact name", true, "Administrator", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DbFixture f;
+    f.state.Sprache = static_cast<std::uint8_t>(c.sprache);
+    addPruefer(f, 1, "Hans", "hans");
+    {
+      PrueferForm dlg(*f.db, f.state, *f.meldungen);
+      dlg.show();
+      click(dlg, c.aendern ? "AendernButton" : "NeuButton");
+      typeInto(dlg, "Pruefername", c.name);
+      typeInto(dlg, "Passwort", "boese");
+      typeInto(dlg, "PasswortWiederholung", "boese");
+      click(dlg, "SpeichernButton");
+      ASSERT_EQ(f.sink.shown.size(), 1u);
+      const MessageBoxRequest& box = f.sink.shown.front();
+      EXPECT_EQ(box.messageNumber, -1);
+      EXPECT_EQ(box.flags, MsgFlags::Critical);
+      EXPECT_TRUE(box.text.contains("Administrator"));
+      EXPECT_EQ(box.text.contains("vorbehalten"), c.sprache == 1);
+      EXPECT_EQ(box.text.contains("reserved"), c.sprache == 2);
+      EXPECT_TRUE(enabled(dlg, "SpeichernButton")) << "the entry stays on screen";
+      EXPECT_EQ(dlg.focusWidget(), control<QLineEdit>(dlg, "Pruefername"));
+      dlg.done(QDialog::Rejected);
+    }
+    EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Pruefer WHERE Pruefername='Administrator' COLLATE NAME_NOCASE")
+                  .toInt(),
+              1);
+    EXPECT_EQ(f.db->scalar("SELECT Pruefername FROM Pruefer WHERE Laufnummer=1").toString(), "Hans");
+    // The administrator-only login still checks the delivered row.
+    f.state.NurAdministrator = true;
+    EXPECT_FALSE(login(f, "Administrator", "boese"));
+    EXPECT_TRUE(login(f, "Administrator", ""));
+    EXPECT_TRUE(f.state.AdministratorAngemeldet);
+  }
+}
+
+// A second row named "Administrator" left in an older database is an ordinary
+// tester: it can be deleted, and neither login gives it administrator rights.
+TEST(PrueferForm, LeftoverSecondAdministratorIsAnOrdinaryTester) {
+  DbFixture f;
+  addPruefer(f, 1, "Administrator", "boese");
+  f.state.NurAdministrator = true;
+  EXPECT_FALSE(login(f, "Administrator", "boese"));
+  EXPECT_TRUE(login(f, "Administrator", ""));
+  f.state.NurAdministrator = false;
+  Pwdfrm dlg(*f.db, f.state, *f.meldungen);
+  auto* user = control<QComboBox>(dlg, "User");
+  ASSERT_EQ(user->count(), 2);
+  user->setCurrentIndex(user->findData(1));
+  typeInto(dlg, "Passwort", "boese");
+  click(dlg, "OkButton");
+  EXPECT_TRUE(f.state.LoginOK);
+  EXPECT_FALSE(f.state.AdministratorAngemeldet);
+
+  PrueferForm form(*f.db, f.state, *f.meldungen);
+  form.show();
+  ASSERT_EQ(nummer(form), "1");
+  EXPECT_TRUE(enabled(form, "LoeschenButton"));
+  f.sink.answerNext(MsgAnswer::Yes);
+  click(form, "LoeschenButton");
+  EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Pruefer").toInt(), 1);
+  EXPECT_EQ(nummer(form), "32767");
 }
 
 }  // namespace

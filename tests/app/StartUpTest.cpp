@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 
 #include "app/StartUp.h"
 #include "store/DataFolder.h"
@@ -130,6 +134,129 @@ TEST(StartUp, TempFolderIsEmptiedAndRemovedWithoutTouchingAnythingElse) {
   EXPECT_FALSE(QDir(folder).exists());
   EXPECT_EQ(readAll(keep), "keep");
   Tempordner_Leeren(root.path());  // a missing folder is normal
+}
+
+// The temp root is shared: a link planted in the folder's place must lead the
+// cleaning nowhere.
+TEST(StartUp, TempFolderThatIsALinkIsRemovedAsALinkOnly) {
+  QTemporaryDir root;
+  QTemporaryDir outside;
+  const QString victim = QDir(outside.path()).filePath("precious.txt");
+  writeFile(victim, "precious");
+  ASSERT_TRUE(QFile::link(outside.path(), programTempFolder(root.path())));
+
+  Tempordner_Leeren(root.path());
+  EXPECT_EQ(readAll(victim), "precious") << "a file behind the link was deleted";
+  EXPECT_TRUE(QDir(outside.path()).exists());
+  EXPECT_FALSE(QFileInfo(programTempFolder(root.path())).isSymLink()) << "the link itself stays";
+}
+
+TEST(StartUp, TempFolderOfAnotherUserIsNotEmptied) {
+  QTemporaryDir root;
+  const QString folder = programTempFolder(root.path());
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString file = QDir(folder).filePath("theirs.tmp");
+  writeFile(file, "theirs");
+  const uid_t other = ::geteuid() == 0 ? 65534 : ::geteuid() + 1;
+  if (::chown(QFile::encodeName(folder).constData(), other, other) != 0)
+    GTEST_SKIP() << "cannot hand a folder to another user here";
+  Tempordner_Leeren(root.path());
+  EXPECT_EQ(readAll(file), "theirs");
+}
+
+TEST(StartUp, NoWorkFileStaysBehind) {
+  StartUpFixture f;
+  QString err;
+  ASSERT_TRUE(initDataFolder(f.dataDir.path(), &err)) << err.toStdString();
+  const QString work = QDir(f.dataDir.path()).filePath("temp.mdb");
+  {
+    StartUpResult r = f.start();
+    ASSERT_EQ(r.status, StartUpResult::Status::Ok);
+    EXPECT_FALSE(QFileInfo::exists(work)) << "a second full copy of the database stayed behind";
+  }
+
+  // A full disk: the compaction fails half-way; the database stays as it was
+  // and no partial work file is left.
+  {
+    auto db = Datenbank::open(f.dbPath());
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->exec("INSERT INTO Messungen (Nr, Datum) VALUES (1, ?)", {QString(300000, 'y')}));
+  }
+  const QByteArray before = readAll(f.dbPath());
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool replaced = Datenbank_Komprimieren(f.state);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(readAll(f.dbPath()), before);
+  EXPECT_EQ(QDir(f.dataDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({"Doviruvi.mdb"}));
+}
+
+TEST(StartUp, UnusableDataFolderIsNamedNotTakenForASecondInstance) {
+  QTemporaryDir root;
+  const QString missing = QDir(root.path()).filePath("missing");
+  const QString plainFile = QDir(root.path()).filePath("plain");
+  writeFile(plainFile, "x");
+  for (const QString& dir : {missing, plainFile}) {
+    AppState state;
+    RecordingMessageSink sink;
+    StartUpResult r = runStartUp(state, {dir, root.path()}, sink);
+    EXPECT_EQ(r.status, StartUpResult::Status::FolderUnusable) << dir.toStdString();
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_TRUE(sink.shown[0].text.contains(dir)) << sink.shown[0].text.toStdString();
+    EXPECT_FALSE(sink.shown[0].text.contains("gestartet")) << sink.shown[0].text.toStdString();
+    EXPECT_EQ(sink.shown[0].flags, 16);
+  }
+  EXPECT_FALSE(QFileInfo::exists(missing)) << "the missing folder was created";
+}
+
+// Two paths to one database share one lock: a linked data folder and a data
+// folder whose database file is a link.
+TEST(StartUp, SecondInstanceThroughALinkedPathIsRefused) {
+  StartUpFixture f;
+  QString err;
+  ASSERT_TRUE(initDataFolder(f.dataDir.path(), &err));
+  QTemporaryDir other;
+  const QString linkedFolder = QDir(other.path()).filePath("linked");
+  ASSERT_TRUE(QFile::link(f.dataDir.path(), linkedFolder));
+  const QString linkedDbFolder = QDir(other.path()).filePath("dbonly");
+  ASSERT_TRUE(QDir().mkpath(linkedDbFolder));
+  ASSERT_TRUE(QFile::link(f.dbPath(), databasePath(linkedDbFolder)));
+
+  StartUpResult first = f.start();
+  ASSERT_EQ(first.status, StartUpResult::Status::Ok);
+  for (const QString& dir : {linkedFolder, linkedDbFolder}) {
+    AppState state;
+    RecordingMessageSink sink;
+    StartUpResult second = runStartUp(state, {dir, f.tempRoot.path()}, sink);
+    EXPECT_EQ(second.status, StartUpResult::Status::SecondInstance) << dir.toStdString();
+    EXPECT_EQ(second.db, nullptr);
+  }
+}
+
+TEST(StartUp, LockHeldByACommandIsToldApart) {
+  StartUpFixture f;
+  QString err;
+  ASSERT_TRUE(initDataFolder(f.dataDir.path(), &err));
+  auto command = DataFolderLock::acquire(f.dataDir.path(), DataFolderLock::Holder::Command);
+  ASSERT_TRUE(command) << command.error.toStdString();
+  StartUpResult r = f.start();
+  EXPECT_EQ(r.status, StartUpResult::Status::HeldByCommand);
+  ASSERT_EQ(f.sink.shown.size(), 1u);
+  EXPECT_TRUE(f.sink.shown[0].text.contains("r5d")) << f.sink.shown[0].text.toStdString();
+  EXPECT_TRUE(f.sink.shown[0].text.contains(QString::number(QCoreApplication::applicationPid())));
+
+  // The holder ends: its lock file goes and the program starts.
+  command = DataFolderLock::Result();
+  EXPECT_FALSE(QFileInfo::exists(DataFolderLock::lockFilePath(f.dataDir.path())));
+  StartUpResult again = f.start();
+  EXPECT_EQ(again.status, StartUpResult::Status::Ok);
 }
 
 }  // namespace

@@ -64,11 +64,13 @@ TEST(Frames, OutOfRangePartnersAndUnknownTablesWriteNothing) {
   t[3 - 1] = 4;
   t[10 - 1] = 110;  // a connector-1 point naming a connector-2 partner
   EXPECT_TRUE(showsConnection(t));
-  const std::vector<ConnectionRow> rows{{3, 1, 4, 1, 3, false}, {10, 2, 14, 1, 10, false}};
+  // The cross-connector row runs from connector 1 to connector 2 and is
+  // numbered by its second contact (2/14 = test point 110).
+  const std::vector<ConnectionRow> rows{{3, 1, 4, 1, 3, false}, {110, 1, 10, 2, 14, false}};
   EXPECT_EQ(connectionRows(t), rows);
   EXPECT_EQ(partnerInsertStatements("Verbindungen_Temp", t),
             (QStringList{"INSERT INTO Verbindungen_Temp values(3,1,4,1,3,0)",
-                         "INSERT INTO Verbindungen_Temp values(10,2,110-96,1,10,0)"}));
+                         "INSERT INTO Verbindungen_Temp values(110,1,10,2,110-96,0)"}));
   EXPECT_EQ(partnerInsertStatement("Verbindungen_Temp", 1, 0), QString());
   EXPECT_EQ(partnerInsertStatement("Verbindungen_Temp", 193, 5), QString());
   // A loose contact may report a point with itself.
@@ -81,6 +83,35 @@ TEST(Frames, OutOfRangePartnersAndUnknownTablesWriteNothing) {
   EXPECT_TRUE(rowsOf(*f.db, "Verbindungen_Temp").empty());
   ASSERT_TRUE(insertPartnerTable(*f.db, "Verbindungen_Temp", t));
   EXPECT_EQ(rowsOf(*f.db, "Verbindungen_Temp"), rows);
+}
+
+// Every pair of test points: a row never runs from connector 2 back to
+// connector 1, its Laufnummer is the test point of its second contact (the
+// number a stored project's row between the same contacts gets), and the
+// statement stores exactly that row.
+TEST(Frames, EveryReportedPairGivesAnOrientedRowNumberedByItsSecondContact) {
+  for (int p = 1; p <= TestPoints; ++p) {
+    for (int q = 1; q <= TestPoints; ++q) {
+      if (q == p) continue;
+      const ConnectionRow r = connectionRow(p, q);
+      ASSERT_FALSE(r.Conn1 == 2 && r.Conn2 == 1) << p << " " << q;
+      ASSERT_EQ(r.Laufnummer, r.Conn2 == 1 ? r.Pin2 : r.Pin2 + 96) << p << " " << q;
+      // Both contacts of the pair, whichever end reported it.
+      const Contact a{r.Conn1, r.Pin1}, b{r.Conn2, r.Pin2};
+      const Contact cp = contactOf(p), cq = contactOf(q);
+      ASSERT_TRUE((a == cp && b == cq) || (a == cq && b == cp)) << p << " " << q;
+    }
+  }
+  // The statements store exactly those rows: every point reports the point
+  // `shift` further on, so each shift covers 192 pairs in one table.
+  DbFixture f;
+  for (int shift = 1; shift < TestPoints; ++shift) {
+    PartnerTable t{};
+    for (int p = 1; p <= TestPoints; ++p) t[p - 1] = (p - 1 + shift) % TestPoints + 1;
+    ASSERT_TRUE(f.db->exec("DELETE FROM Verbindungen_Aktuell"));
+    ASSERT_TRUE(insertPartnerTable(*f.db, "Verbindungen_Aktuell", t));
+    ASSERT_EQ(rowsOf(*f.db, "Verbindungen_Aktuell"), connectionRows(t)) << shift;
+  }
 }
 
 TEST(Frames, MarkerAndChecksumByteNeverChangeTheTable) {

@@ -68,14 +68,68 @@ TEST_F(LinkFixture, SilentTesterGivesCommunicationErrorAfterFiveSends) {
   EXPECT_EQ(f.sink.shown[0].flags, 16);
 }
 
-TEST_F(LinkFixture, LeftOverInputWithGoodChecksumCountsAfterTheLastTimeout) {
-  // A valid settings frame of 14 bytes never matches an expected length of
-  // 15, but after the fifth timeout the collected input passes the checksum.
-  port.attach(1, &tester);
-  EXPECT_TRUE(link.Befehl_Senden(STX + "EG", 15));
-  EXPECT_EQ(port.writes.size(), 5u);
-  EXPECT_TRUE(f.sink.shown.empty());
-  EXPECT_EQ(link.Antwort.at(0), Ctl::STX);
+// Replies put on the line by a device that is no tester, or a tester gone
+// wrong. The checksums come from the simulator's own code, so each case
+// fails on exactly the check it names. Every reply is tried right after the
+// first send (the polling path) and right after the fifth (where what is
+// left after the last timeout is judged as well).
+TEST_F(LinkFixture, OnlyAFramedCheckedReplyOfTheExpectedLengthIsAccepted) {
+  const QByteArray ack(1, Ctl::ACK), etx(1, Ctl::ETX);
+  const QByteArray frameBody = STX + "E85800000";
+  const QByteArray goodFrame = frameBody + sim::SimTester::checksumDigits(frameBody) + etx;
+  // Checksum fitting the text behind the first character, as a check that
+  // only drops one character and sums the rest would see it.
+  const auto sumBehindFirst = [](const QByteArray& head) {
+    return head + sim::SimTester::checksumDigits(head.mid(1));
+  };
+  const auto withSum = [](const QByteArray& head) { return head + sim::SimTester::checksumDigits(head); };
+  struct Case {
+    const char* name;
+    QByteArray reply;
+    qint64 laenge;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"acknowledged frame", ack + goodFrame, 14, true},
+      {"single ACK", ack, 1, true},
+      {"single LF", QByteArray(1, Ctl::LF), 1, false},
+      {"frame without its ACK", goodFrame, 14, false},
+      {"frame without ACK, sum behind STX", sumBehindFirst(goodFrame.left(10)) + etx, 14, false},
+      {"one byte short of the expected length", ack + goodFrame, 15, false},
+      {"no STX", ack + withSum("QE85800000") + etx, 14, false},
+      {"no ETX", ack + goodFrame.chopped(1) + "X", 14, false},
+      {"wrong checksum", ack + frameBody + "00" + etx, 14, false},
+      {"digits that are no hex digits", ack + withSum(STX + "EGGGGGGGG") + etx, 14, false},
+      {"lower-case digits", ack + withSum(STX + "E8580a000") + etx, 14, false},
+      {"checksum digits that are no hex digits", ack + STX + "E85800000" + "Z?" + etx, 14, false},
+  };
+  for (const Case& c : cases) {
+    for (size_t afterWrite : {size_t{1}, size_t{5}}) {
+      SCOPED_TRACE(std::string(c.name) + (afterWrite == 1 ? ", after the first send" : ", after the last send"));
+      DbFixture f;
+      FakeEventPump pump;
+      SimulatedPort port{pump};  // no tester: only the injected bytes answer
+      TesterLink link{*f.db, *f.meldungen, port, pump};
+      bool injected = false;
+      pump.onWait.push_back([&] {
+        if (!injected && port.writes.size() == afterWrite) {
+          port.inject(c.reply);
+          injected = true;
+        }
+      });
+      const bool ok = link.Befehl_Senden(STX + "EG", c.laenge);
+      EXPECT_TRUE(injected);
+      EXPECT_EQ(ok, c.accepted);
+      if (c.accepted) {
+        EXPECT_EQ(link.Antwort, c.laenge == 1 ? c.reply : c.reply.mid(1));
+        EXPECT_TRUE(f.sink.shown.empty());
+        EXPECT_EQ(port.writes.size(), afterWrite);
+      } else {
+        EXPECT_EQ(port.writes.size(), 5u);
+        EXPECT_EQ(f.sink.numbers(), std::vector<int>{-1});  // the Communication-Error box
+      }
+    }
+  }
 }
 
 TEST_F(LinkFixture, PortThatVanishesEndsTheExchangeByItsTimeout) {
@@ -166,9 +220,15 @@ TEST_F(LinkFixture, PortChoiceStatements) {
 TEST_F(LinkFixture, WartenCountsTicksAndTheCounterWraps) {
   link.Warten(7);
   EXPECT_EQ(pump.ticks, 7);
-  link.Tickzaehler = 30000;
-  link.Timer100_Timer();
-  EXPECT_EQ(link.Tickzaehler, 0);
+  EXPECT_EQ(link.Tickzaehler, 7);
+  // The counter wraps to 0 when a tick takes it above 30000.
+  const std::pair<std::int16_t, std::int16_t> ticks[] = {
+      {0, 1}, {9, 10}, {29998, 29999}, {29999, 30000}, {30000, 0}, {-1, 0}};
+  for (const auto& [before, after] : ticks) {
+    link.Tickzaehler = before;
+    link.Timer100_Timer();
+    EXPECT_EQ(link.Tickzaehler, after) << before;
+  }
 }
 
 }  // namespace

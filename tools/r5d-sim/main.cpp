@@ -4,17 +4,18 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "CommandLine.h"
 #include "PtyLine.h"
 #include "SimConsole.h"
 #include "SimPanel.h"
@@ -42,15 +43,6 @@ void onSignal(int) {
   ::_exit(0);
 }
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: r5d-sim --data-dir DIR --port N [--cable FILE] [--bounce N] [--pace] [--panel]\n"
-               "  links a simulated tester as DIR/ports/COMN; commands on standard input:\n"
-               "  plug FILE, unplug, loose POINTS, silent|deaf|lf [on|off], badsum K, short K, status, quit\n"
-               "  --panel also opens a control panel window (needs a display)\n");
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,30 +53,32 @@ int main(int argc, char** argv) {
   std::unique_ptr<QCoreApplication> appPtr =
       panel ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
   QCoreApplication& app = *appPtr;
-  QStringList args = app.arguments().mid(1);
-  QString dataDir, cableFile;
+  CommandLine cl(QStringLiteral("r5d-sim"), QString(),
+                 QStringLiteral("Links a simulated tester as DIR/ports/COMN. Commands on standard input:\n"
+                                "  plug FILE [bounce N], unplug, loose POINTS, silent|deaf|lf [on|off],\n"
+                                "  badsum K, short K, status, quit"));
+  cl.addOption(QStringLiteral("--data-dir"), QStringLiteral("DIR"), QStringLiteral("the data folder (must exist)"));
+  cl.addOption(QStringLiteral("--port"), QStringLiteral("N"), QStringLiteral("the port number, 1 to 16"));
+  cl.addOption(QStringLiteral("--cable"), QStringLiteral("FILE"), QStringLiteral("plug the cable of FILE"));
+  cl.addOption(QStringLiteral("--bounce"), QStringLiteral("N"),
+               QStringLiteral("the first N readings flicker as while plugging"));
+  cl.addFlag(QStringLiteral("--pace"), QStringLiteral("deliver replies at the real line speed"));
+  cl.addFlag(QStringLiteral("--panel"), QStringLiteral("also open a control panel window (needs a display)"));
+  if (!cl.parse(app.arguments().mid(1), 0, 0)) return cl.exitCode();
+  if (!cl.isSet(QStringLiteral("--data-dir"))) return cl.fail(QStringLiteral("--data-dir is required"));
+  if (!cl.isSet(QStringLiteral("--port"))) return cl.fail(QStringLiteral("--port is required"));
   int port = 0, bounce = 0;
-  bool paced = false;
-  for (int i = 0; i < args.size(); ++i) {
-    const QString& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a == "--data-dir" && hasValue) {
-      dataDir = args[++i];
-    } else if (a == "--port" && hasValue) {
-      port = args[++i].toInt();
-    } else if (a == "--cable" && hasValue) {
-      cableFile = args[++i];
-    } else if (a == "--bounce" && hasValue) {
-      bounce = args[++i].toInt();
-    } else if (a == "--pace") {
-      paced = true;
-    } else if (a == "--panel") {
-      // handled above
-    } else {
-      return usage();
-    }
+  if (!cl.intValue(QStringLiteral("--port"), 1, 16, 0, &port) ||
+      !cl.intValue(QStringLiteral("--bounce"), 0, 1000000, 0, &bounce))
+    return cl.exitCode();
+  const QString dataDir = cl.value(QStringLiteral("--data-dir"));
+  const QString cableFile = cl.value(QStringLiteral("--cable"));
+  const bool paced = cl.isSet(QStringLiteral("--pace"));
+  // The data folder is the program's; the simulator only adds its port link.
+  if (!QFileInfo(dataDir).isDir()) {
+    std::fprintf(stderr, "r5d-sim: %s is not an existing folder\n", qPrintable(dataDir));
+    return 1;
   }
-  if (dataDir.isEmpty() || port < 1 || port > 16) return usage();
 
   sim::SimTester tester;
   if (!cableFile.isEmpty()) {
@@ -107,7 +101,7 @@ int main(int argc, char** argv) {
 
   const QString portsDir = QDir(dataDir).absoluteFilePath("ports");
   const QString linkPath = QDir(portsDir).filePath(QStringLiteral("COM%1").arg(port));
-  if (!QDir().mkpath(portsDir)) {
+  if (!QFileInfo(portsDir).isDir() && !QDir().mkdir(portsDir)) {
     std::fprintf(stderr, "r5d-sim: cannot create %s\n", qPrintable(portsDir));
     return 1;
   }

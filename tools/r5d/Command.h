@@ -6,10 +6,13 @@
 #include <map>
 #include <memory>
 
+#include "CommandLine.h"
 #include "common/MessageSink.h"
+#include "store/DataFolderLock.h"
 
-// A subcommand of `r5d`: name, one-line usage, and the function that runs it
-// with the arguments after the name. Returns the process exit code.
+// A subcommand of `r5d`: name, one-line summary, and the function that runs it
+// with the arguments after the name. Returns the process exit code. Every
+// subcommand parses its arguments with CommandLine ("r5d NAME").
 struct R5dCommand {
   QString usage;
   std::function<int(const QStringList& args)> run;
@@ -29,10 +32,30 @@ class ConsoleMessageSink : public MessageSink {
   int show(const MessageBoxRequest& r) override;
 };
 
+// "--data-dir DIR", the data folder of every command that uses the database;
+// by default the program's folder.
+void addDataDirOption(CommandLine& cl);
+QString dataDirOption(const CommandLine& cl);
+
 class Datenbank;
 // Opens DIR/Doviruvi.mdb with its errors going to sink; on failure prints
-// "r5d COMMAND: reason" and returns null.
+// "r5d COMMAND: reason" and returns null. Only for commands that never write.
 std::unique_ptr<Datenbank> openDataFolderDatabase(const QString& dataDir, const char* command, MessageSink& sink);
 
-// Takes "--name VALUE" out of args; returns the value or the default.
-QString takeOption(QStringList& args, const QString& name, const QString& defaultValue = {});
+// Takes the data folder's single-writer lock, the one the program holds while
+// it runs. On refusal (the program or another command holds it, or the folder
+// cannot be used) prints "r5d COMMAND: reason" and returns null; the command
+// then ends with exit 1 and changes nothing.
+std::unique_ptr<DataFolderLock> lockDataFolder(const QString& dataDir, const char* command);
+
+// The database of a command that writes it: the lock first, then the open
+// database. Members end in reverse order: the database closes before the
+// lock is released.
+struct WritableDatabase {
+  std::unique_ptr<DataFolderLock> lock;
+  std::unique_ptr<Datenbank> db;
+  explicit operator bool() const { return db != nullptr; }
+  Datenbank& operator*() const { return *db; }
+  Datenbank* operator->() const { return db.get(); }
+};
+WritableDatabase openDataFolderForWriting(const QString& dataDir, const char* command, MessageSink& sink);

@@ -11,20 +11,17 @@
 #include "diagram/Schaltbild.h"
 
 static int runDiagram(const QStringList& argsIn) {
-  QStringList args = argsIn;
-  const QString widthText =
-      takeOption(args, "--screen-width", QString::number(DiagramLayout::DefaultScreenWidth));
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: r5d diagram LIST.txt OUT.png [--screen-width TWIPS]\n");
-    return 2;
-  }
-  bool ok = false;
-  const int width = widthText.toInt(&ok);
-  if (!ok || width < DiagramLayout::MinScreenWidth || width > DiagramLayout::MaxScreenWidth) {
-    std::fprintf(stderr, "r5d diagram: --screen-width must be a whole number of twips from %d to %d\n",
-                 DiagramLayout::MinScreenWidth, DiagramLayout::MaxScreenWidth);
-    return 2;
-  }
+  CommandLine cl(QStringLiteral("r5d diagram"), QStringLiteral("LIST.txt OUT.png"),
+                 QStringLiteral("Draws a connection list as the editor shows it (15 twips per pixel)."));
+  cl.addOption(
+      QStringLiteral("--screen-width"), QStringLiteral("TWIPS"),
+      QStringLiteral("width of the screen in twips (default %1)").arg(DiagramLayout::DefaultScreenWidth));
+  if (!cl.parse(argsIn, 2, 2)) return cl.exitCode();
+  int width = 0;
+  if (!cl.intValue(QStringLiteral("--screen-width"), DiagramLayout::MinScreenWidth,
+                   DiagramLayout::MaxScreenWidth, DiagramLayout::DefaultScreenWidth, &width))
+    return cl.exitCode();
+  const QStringList args = cl.positional();
   QString error;
   auto rows = ListFile::read(args[0], &error);
   if (!rows) {

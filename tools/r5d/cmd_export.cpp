@@ -6,14 +6,19 @@
 #include "store/Projekte.h"
 
 static int runExport(const QStringList& argsIn) {
-  QStringList args = argsIn;
-  const QString dataDir = takeOption(args, "--data-dir");
-  const QString projekt = takeOption(args, "--project");
-  const QString kunde = takeOption(args, "--customer");
-  if (dataDir.isEmpty() || projekt.isEmpty() || args.size() > 1 || (!args.isEmpty() && args[0].startsWith("--"))) {
-    std::fprintf(stderr, "usage: r5d export --data-dir DIR --project NAME [--customer NAME] [FILE]\n");
-    return 2;
-  }
+  CommandLine cl(QStringLiteral("r5d export"), QStringLiteral("[FILE]"),
+                 QStringLiteral("Writes the stored connection list of a project, one connection a line\n"
+                                "(standard output without FILE)."));
+  addDataDirOption(cl);
+  cl.addOption(QStringLiteral("--project"), QStringLiteral("NAME"), QStringLiteral("the project"));
+  cl.addOption(QStringLiteral("--customer"), QStringLiteral("NAME"),
+               QStringLiteral("its customer (needed when two customers use the name)"));
+  if (!cl.parse(argsIn, 0, 1)) return cl.exitCode();
+  if (!cl.isSet(QStringLiteral("--project"))) return cl.fail(QStringLiteral("--project is required"));
+  const QString dataDir = dataDirOption(cl);
+  const QString projekt = cl.value(QStringLiteral("--project"));
+  const QString kunde = cl.value(QStringLiteral("--customer"));
+  const QStringList args = cl.positional();
   ConsoleMessageSink sink;
   auto db = openDataFolderDatabase(dataDir, "export", sink);
   if (!db) return 1;

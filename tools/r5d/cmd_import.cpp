@@ -8,15 +8,20 @@
 #include "store/Projekte.h"
 
 static int runImport(const QStringList& argsIn) {
-  QStringList args = argsIn;
-  const QString dataDir = takeOption(args, "--data-dir");
-  const QString projekt = takeOption(args, "--project");
-  const QString kunde = takeOption(args, "--customer");
-  if (dataDir.isEmpty() || projekt.trimmed().isEmpty() || kunde.isEmpty() || args.size() != 1 ||
-      args[0].startsWith("--")) {
-    std::fprintf(stderr, "usage: r5d import --data-dir DIR --project NAME --customer NAME FILE\n");
-    return 2;
-  }
+  CommandLine cl(QStringLiteral("r5d import"), QStringLiteral("FILE"),
+                 QStringLiteral("Stores the normalised list of FILE as the project's connections (a new\n"
+                                "project is made as \"Speichern als...\" makes it)."));
+  addDataDirOption(cl);
+  cl.addOption(QStringLiteral("--project"), QStringLiteral("NAME"), QStringLiteral("the project"));
+  cl.addOption(QStringLiteral("--customer"), QStringLiteral("NAME"), QStringLiteral("its customer"));
+  if (!cl.parse(argsIn, 1, 1)) return cl.exitCode();
+  if (!cl.isSet(QStringLiteral("--project")) || !cl.isSet(QStringLiteral("--customer")))
+    return cl.fail(QStringLiteral("--project and --customer are required"));
+  const QString dataDir = dataDirOption(cl);
+  const QString projekt = cl.value(QStringLiteral("--project"));
+  const QString kunde = cl.value(QStringLiteral("--customer"));
+  if (projekt.trimmed().isEmpty()) return cl.fail(QStringLiteral("the project name is empty"));
+  const QStringList args = cl.positional();
   QString error;
   const auto rows = ListFile::read(args[0], &error);
   if (!rows) {
@@ -24,7 +29,7 @@ static int runImport(const QStringList& argsIn) {
     return 1;
   }
   ConsoleMessageSink sink;
-  auto db = openDataFolderDatabase(dataDir, "import", sink);
+  auto db = openDataFolderForWriting(dataDir, "import", sink);
   if (!db) return 1;
   Projekte projekte(*db);
   const auto kundennummer = projekte.kundennummer(kunde);
@@ -60,8 +65,9 @@ static int runImport(const QStringList& argsIn) {
     std::fprintf(stderr, "r5d import: the database refused the list; nothing stored\n");
     return 1;
   }
-  std::printf("%s project '%s' (number %d) of customer '%s': %d connections\n", neu ? "created" : "replaced the list of",
-              qPrintable(projekt), nummer, qPrintable(kunde), anzahl);
+  std::printf("%s project '%s' (number %d) of customer '%s': %d connections\n",
+              neu ? "created" : "replaced the list of", qPrintable(projekt), nummer, qPrintable(kunde),
+              anzahl);
   return 0;
 }
 

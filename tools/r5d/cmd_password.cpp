@@ -1,7 +1,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <cstdio>
 #include <string>
 
@@ -43,16 +42,17 @@ bool readSecretLine(const char* prompt, QString* line) {
   return any;
 }
 
-int runPassword(const QStringList& argsIn) {
-  QStringList args = argsIn;
-  const QString dataDir =
-      takeOption(args, QStringLiteral("--data-dir"), QCoreApplication::applicationDirPath());
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: r5d password [--data-dir DIR] NAME\n");
-    return 2;
-  }
+int runPassword(const QStringList& args) {
+  CommandLine cl(
+      QStringLiteral("r5d password"), QStringLiteral("NAME"),
+      QStringLiteral("Sets the password of tester NAME. The new password is read twice from standard\n"
+                     "input (not echoed on a terminal), at most 10 characters."));
+  addDataDirOption(cl);
+  if (!cl.parse(args, 1, 1)) return cl.exitCode();
+  const QString name = cl.positional(0);
   ConsoleMessageSink sink;
-  auto db = openDataFolderDatabase(dataDir, "password", sink);
+  // Held until the new hash is stored: the program must not compact the file underneath.
+  auto db = openDataFolderForWriting(dataDirOption(cl), "password", sink);
   if (!db) return 1;
   QString first, second;
   if (!readSecretLine("New password: ", &first) || !readSecretLine("Repeat password: ", &second)) {
@@ -64,11 +64,11 @@ int runPassword(const QStringList& argsIn) {
     return 1;
   }
   QString error;
-  if (!PrueferPasswortSetzen(*db, args.first(), first, &error)) {
+  if (!PrueferPasswortSetzen(*db, name, first, &error)) {
     std::fprintf(stderr, "r5d password: %s\n", qPrintable(error));
     return 1;
   }
-  std::printf("password of '%s' changed\n", qPrintable(args.first()));
+  std::printf("password of '%s' changed\n", qPrintable(name));
   return 0;
 }
 

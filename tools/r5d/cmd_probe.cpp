@@ -1,4 +1,3 @@
-#include <QCoreApplication>
 #include <cstdio>
 
 #include "Command.h"
@@ -16,16 +15,16 @@ namespace {
 // The service technician's first check: open the tester the way the program
 // does (port search included, so a port found is stored like the program
 // stores it), then ask for its settings.
-int runProbe(const QStringList& argsIn) {
-  QStringList args = argsIn;
-  const QString dataDir =
-      takeOption(args, QStringLiteral("--data-dir"), QCoreApplication::applicationDirPath());
-  if (!args.isEmpty()) {
-    std::fprintf(stderr, "usage: r5d probe [--data-dir DIR]\n");
-    return 2;
-  }
+int runProbe(const QStringList& args) {
+  CommandLine cl(QStringLiteral("r5d probe"), QString(),
+                 QStringLiteral("Finds and opens the tester as the program does (a port found is stored)\n"
+                                "and prints its settings."));
+  addDataDirOption(cl);
+  if (!cl.parse(args, 0, 0)) return cl.exitCode();
+  const QString dataDir = dataDirOption(cl);
   ConsoleMessageSink sink;
-  auto db = openDataFolderDatabase(dataDir, "probe", sink);
+  // A port found by the search is stored: this command writes the database.
+  auto db = openDataFolderForWriting(dataDir, "probe", sink);
   if (!db) return 1;
   AppState state;
   state.Sprache =
@@ -38,6 +37,9 @@ int runProbe(const QStringList& argsIn) {
   const QByteArray stx(1, Ctl::STX);
   const bool ok = link.Schnittstelle_Oeffnen() && link.Befehl_Senden(stx + "IK", 1) && link.Tester_Pruefen();
   if (!ok) {
+    // After the program's own message: what the system said about the port.
+    if (!port.lastOpenError().isEmpty())
+      std::fprintf(stderr, "r5d probe: cannot open %s\n", qPrintable(port.lastOpenError()));
     port.close();
     return 1;
   }

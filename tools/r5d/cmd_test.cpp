@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLockFile>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "link/TesterLink.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
+#include "store/Pruefer.h"
 #include "testing/Pruefprojekt.h"
 #include "testing/Pruefungslauf.h"
 
@@ -60,24 +60,19 @@ bool readSecretLine(QString* line) {
 }
 
 // The tester's row as the login finds it: the exact name first, else the one
-// name equal regardless of letter case. Returns its stored name and hash.
-bool findTester(Datenbank& db, const QString& name, QString* stored, QString* hash, QString* error) {
-  RecordSet rs = db.query(QStringLiteral("SELECT Pruefername, Passwort FROM Pruefer WHERE Laufnummer>0 AND "
-                                         "Pruefername = ? COLLATE NAME_NOCASE ORDER BY Laufnummer"),
-                          {name});
-  std::vector<std::pair<QString, QString>> exact, folded;
-  for (; !rs.eof(); rs.next())
-    (rs.value(0).toString() == name ? exact : folded)
-        .emplace_back(rs.value(0).toString(), rs.value(1).toString());
-  const auto& found = exact.empty() ? folded : exact;
+// name equal regardless of letter case.
+std::optional<Stammsatz> findTester(Pruefer& pruefer, const QString& name, QString* error) {
+  std::vector<Stammsatz> found = pruefer.namensgleiche(name);
+  std::vector<Stammsatz> exact;
+  for (const Stammsatz& s : found)
+    if (s.Pruefername == name) exact.push_back(s);
+  if (!exact.empty()) found = exact;
   if (found.size() != 1) {
     *error = found.empty() ? QStringLiteral("no tester named '%1'").arg(name)
                            : QStringLiteral("several testers are named '%1'").arg(name);
-    return false;
+    return std::nullopt;
   }
-  *stored = found.front().first;
-  *hash = found.front().second;
-  return true;
+  return found.front();
 }
 
 // Prints one line per cable: its record number and what it came to.
@@ -116,36 +111,27 @@ class ConsoleAnzeige : public Pruefanzeige {
   int stueck_ = 0;
 };
 
-int usage() {
-  std::fprintf(
-      stderr, "usage: r5d test --data-dir DIR --project NAME [--customer NAME] --tester NAME [--cables N]\n");
-  return 2;
-}
-
-// Takes "--name VALUE" out of args. False when the option is given without
-// a value or more than once.
-bool option(QStringList& args, const QString& name, QString* value) {
-  const int i = args.indexOf(name);
-  if (i < 0) return true;
-  if (i + 1 >= args.size()) return false;
-  *value = args.at(i + 1);
-  args.remove(i, 2);
-  return !args.contains(name);
-}
-
 int runTest(const QStringList& argsIn) {
-  QStringList args = argsIn;
-  QString dataDir = QCoreApplication::applicationDirPath(), projekt, kunde, tester,
-          kabelText = QStringLiteral("0");
-  const bool optionenOk = option(args, QStringLiteral("--data-dir"), &dataDir) &&
-                          option(args, QStringLiteral("--project"), &projekt) &&
-                          option(args, QStringLiteral("--customer"), &kunde) &&
-                          option(args, QStringLiteral("--tester"), &tester) &&
-                          option(args, QStringLiteral("--cables"), &kabelText);
-  bool zahl = false;
-  const int maxKabel = kabelText.toInt(&zahl);
-  if (!optionenOk || !args.isEmpty() || projekt.isEmpty() || tester.isEmpty() || !zahl || maxKabel < 0)
-    return usage();
+  CommandLine cl(QStringLiteral("r5d test"), QString(),
+                 QStringLiteral("Tests cables one after the other without windows, as the main window does;\n"
+                                "the tester's password is read from standard input."));
+  addDataDirOption(cl);
+  cl.addOption(QStringLiteral("--project"), QStringLiteral("NAME"),
+               QStringLiteral("the project to test against"));
+  cl.addOption(QStringLiteral("--customer"), QStringLiteral("NAME"),
+               QStringLiteral("its customer (needed when two customers use the name)"));
+  cl.addOption(QStringLiteral("--tester"), QStringLiteral("NAME"), QStringLiteral("the tester who logs in"));
+  cl.addOption(QStringLiteral("--cables"), QStringLiteral("N"),
+               QStringLiteral("end after N cables (0: no limit)"));
+  if (!cl.parse(argsIn, 0, 0)) return cl.exitCode();
+  if (!cl.isSet(QStringLiteral("--project")) || !cl.isSet(QStringLiteral("--tester")))
+    return cl.fail(QStringLiteral("--project and --tester are required"));
+  int maxKabel = 0;
+  if (!cl.intValue(QStringLiteral("--cables"), 0, 1000000, 0, &maxKabel)) return cl.exitCode();
+  const QString dataDir = dataDirOption(cl);
+  const QString projekt = cl.value(QStringLiteral("--project"));
+  const QString kunde = cl.value(QStringLiteral("--customer"));
+  const QString tester = cl.value(QStringLiteral("--tester"));
 
   // From here on an interrupt never kills the process half-way: before the
   // series it ends the password entry, during it the series.
@@ -156,16 +142,9 @@ int runTest(const QStringList& argsIn) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
 
-  // One program per data folder: the same lock as the program's.
-  QLockFile lock(QDir(dataDir).filePath(QStringLiteral(".r5d-xp.lock")));
-  lock.setStaleLockTime(0);
-  if (!lock.tryLock(0)) {
-    std::fprintf(stderr, "r5d test: the data folder is in use by another program\n");
-    return 1;
-  }
-
+  // The series writes records and may store a found port: the writer's lock.
   ConsoleMessageSink sink;
-  auto db = openDataFolderDatabase(dataDir, "test", sink);
+  auto db = openDataFolderForWriting(dataDir, "test", sink);
   if (!db) return 1;
   AppState state;
   state.Datenverzeichnis = dataDir;
@@ -180,11 +159,14 @@ int runTest(const QStringList& argsIn) {
     std::fprintf(stderr, "r5d test: %s\n", qPrintable(fehler));
     return 1;
   }
-  QString name, hash;
-  if (!findTester(*db, tester, &name, &hash, &fehler)) {
+  Pruefer pruefer(*db);
+  const std::optional<Stammsatz> angemeldet = findTester(pruefer, tester, &fehler);
+  if (!angemeldet) {
     std::fprintf(stderr, "r5d test: %s\n", qPrintable(fehler));
     return 1;
   }
+  const QString name = angemeldet->Pruefername;
+  const QString hash = pruefer.passwortHash(angemeldet->Laufnummer);
   QString passwort;
   const bool gelesen = readSecretLine(&passwort);
   const bool ok = gelesen && passwort.size() <= PasswortLaenge && Passwort_Pruefen(hash, passwort);
@@ -195,7 +177,7 @@ int runTest(const QStringList& argsIn) {
   }
   state.LoginOK = true;
   state.AngemeldeterPruefer = name;
-  state.AdministratorAngemeldet = name == QLatin1String("Administrator");
+  state.AdministratorAngemeldet = pruefer.istAdministrator(angemeldet->Laufnummer);
   if (!p->oeffnen(*db, state)) return 1;
 
   // Ctrl+C ends the series through its normal end: port closed, report

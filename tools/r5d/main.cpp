@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "Command.h"
@@ -19,16 +21,13 @@ int ConsoleMessageSink::show(const MessageBoxRequest& r) {
   return MsgAnswer::Ok;
 }
 
-QString takeOption(QStringList& args, const QString& name, const QString& defaultValue) {
-  const int i = args.indexOf(name);
-  if (i < 0) return defaultValue;
-  if (i + 1 >= args.size()) {
-    args.removeAt(i);
-    return defaultValue;
-  }
-  const QString v = args.at(i + 1);
-  args.remove(i, 2);
-  return v;
+void addDataDirOption(CommandLine& cl) {
+  cl.addOption(QStringLiteral("--data-dir"), QStringLiteral("DIR"),
+               QStringLiteral("folder of Doviruvi.mdb (default: the program's folder)"));
+}
+
+QString dataDirOption(const CommandLine& cl) {
+  return cl.value(QStringLiteral("--data-dir"), QCoreApplication::applicationDirPath());
 }
 
 std::unique_ptr<Datenbank> openDataFolderDatabase(const QString& dataDir, const char* command, MessageSink& sink) {
@@ -42,9 +41,42 @@ std::unique_ptr<Datenbank> openDataFolderDatabase(const QString& dataDir, const 
   return db;
 }
 
-static void usage() {
-  std::fprintf(stderr, "usage: r5d COMMAND [ARGS]\n\ncommands:\n");
-  for (const auto& [name, cmd] : r5dCommands()) std::fprintf(stderr, "  %s\n", qPrintable(cmd.usage));
+std::unique_ptr<DataFolderLock> lockDataFolder(const QString& dataDir, const char* command) {
+  DataFolderLock::Result r = DataFolderLock::acquire(dataDir, DataFolderLock::Holder::Command);
+  const QString folder = QDir::toNativeSeparators(QFileInfo(dataDir).absoluteFilePath());
+  switch (r.status) {
+    case DataFolderLock::Result::Status::Ok:
+      return std::move(r.lock);
+    case DataFolderLock::Result::Status::HeldByProgram:
+      std::fprintf(stderr, "r5d %s: the program is running on %s (process %lld); end it first. Nothing changed.\n",
+                   command, qPrintable(folder), static_cast<long long>(r.pid));
+      break;
+    case DataFolderLock::Result::Status::HeldByCommand:
+      std::fprintf(stderr,
+                   "r5d %s: another r5d command (process %lld) is writing the database in %s; try again when it "
+                   "has ended. Nothing changed.\n",
+                   command, static_cast<long long>(r.pid), qPrintable(folder));
+      break;
+    case DataFolderLock::Result::Status::Error:
+      std::fprintf(stderr, "r5d %s: %s\n", command, qPrintable(r.error));
+      break;
+  }
+  return nullptr;
+}
+
+WritableDatabase openDataFolderForWriting(const QString& dataDir, const char* command, MessageSink& sink) {
+  WritableDatabase w;
+  w.lock = lockDataFolder(dataDir, command);
+  if (!w.lock) return w;
+  w.db = openDataFolderDatabase(dataDir, command, sink);
+  if (!w.db) w.lock.reset();
+  return w;
+}
+
+static void usage(FILE* out) {
+  std::fprintf(out,
+               "usage: r5d COMMAND [ARGS]   (r5d COMMAND --help for its options)\n\ncommands:\n");
+  for (const auto& [name, cmd] : r5dCommands()) std::fprintf(out, "  %s\n", qPrintable(cmd.usage));
 }
 
 int main(int argc, char** argv) {
@@ -53,15 +85,24 @@ int main(int argc, char** argv) {
   ensureRuntimeDir();
   QApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
-  if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {
-    usage();
-    return args.isEmpty() ? 2 : 0;
+  if (args.isEmpty()) {
+    std::fprintf(stderr, "r5d: missing command\n");
+    usage(stderr);
+    return 2;
   }
   const QString name = args.takeFirst();
+  if (name == "--help" || name == "-h") {
+    usage(stdout);
+    return 0;
+  }
+  if (name == "--version") {
+    std::printf("r5d %s\n", R5D_VERSION);
+    return 0;
+  }
   const auto it = r5dCommands().find(name);
   if (it == r5dCommands().end()) {
-    std::fprintf(stderr, "r5d: unknown command '%s'\n", qPrintable(name));
-    usage();
+    std::fprintf(stderr, "r5d: unknown %s '%s'\n", name.startsWith('-') ? "option" : "command", qPrintable(name));
+    usage(stderr);
     return 2;
   }
   return it->second.run(args);

@@ -1,6 +1,7 @@
 #include "AdminDialogs.h"
 
 #include "admin/AboutForm.h"
+#include "admin/EinstellungenForm.h"
 #include "admin/KundenForm.h"
 #include "admin/ProjekteForm.h"
 #include "admin/PrueferForm.h"
@@ -38,3 +39,5 @@ void AdminDialogs::projekte(bool speichernUnter, const Messverbindungen& listen)
     return Verbindungslisten(db_).Verbindungen_Speichern(projektnummer, listen);
   });
 }
+
+void AdminDialogs::einstellungen() { zeigeEinstellungenForm(parent_, db_, state_); }

@@ -20,6 +20,8 @@ class AdminDialogs : public MainDialogs {
   void about() override;
   // The project dialog of the editor: open, or save the shown lists as.
   void projekte(bool speichernUnter, const Messverbindungen& listen);
+  // The project settings of the editor (administrator only).
+  void einstellungen();
 
  private:
   Datenbank& db_;

@@ -9,10 +9,11 @@
 #include "AdminDialogs.h"
 #include "app/Mainform.h"
 #include "app/StartUp.h"
+#include "cable/Bildschirmdruck.h"
 #include "cable/KabeleditorForm.h"
 #include "common/AppState.h"
-#include "common/QtMessageSink.h"
 #include "link/QtEventPump.h"
+#include "ui/QtMessageSink.h"
 #include "link/QtSerialPort.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
@@ -71,10 +72,22 @@ int main(int argc, char** argv) {
                                                                   : QStringLiteral("Import list"),
                                                         QString(), filter);
     };
-    KabeleditorBefehle b;
+    // Pin clicks do nothing while a test run shows the piece counter.
+    d.stueckzaehlerSichtbar = [&form] {
+      const QWidget* zaehler = form.stripControl(StripControl::AnzahlLabel);
+      return zaehler && zaehler->isVisibleTo(&form);
+    };
+    KabeleditorBefehle befehle;
+    befehle.einstellungen = [&dialogs, &state, &host] {
+      dialogs.einstellungen();
+      // New settings: the editor is built again with them.
+      if (state.EditorNeuLaden) host.closeEditor();
+    };
+    auto druck = std::make_shared<Bildschirmdruck>(meldungen, state);
+    befehle.drucken = [druck, &form] { druck->Drucken(form); };
     // A test series from the editor's menu runs in the main window's strip.
-    b.pruefung = [&form] { form.EditorPruefung(); };
-    return std::make_unique<KabeleditorForm>(host, std::move(d), std::move(b));
+    befehle.pruefung = [&form] { form.EditorPruefung(); };
+    return std::make_unique<KabeleditorForm>(host, std::move(d), std::move(befehle));
   });
   form.setDocumentOpener([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
   form.setProgramFolder(QApplication::applicationDirPath());

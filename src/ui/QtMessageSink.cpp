@@ -1,4 +1,4 @@
-#include "common/QtMessageSink.h"
+#include "ui/QtMessageSink.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

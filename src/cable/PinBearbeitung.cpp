@@ -1,0 +1,175 @@
+#include "cable/PinBearbeitung.h"
+
+#include <array>
+#include <numeric>
+
+#include "cable/Verbindungslisten.h"
+#include "common/AppState.h"
+#include "common/Farbe.h"
+#include "diagram/Farben.h"
+#include "diagram/Schaltbild.h"
+#include "store/Datenbank.h"
+
+namespace {
+const QColor Rot(255, 0, 0);
+const QColor Schwarz(0, 0, 0);
+
+// Joined contacts: a union-find over the 192 test points.
+class Gruppen {
+ public:
+  Gruppen() { std::iota(eltern_.begin(), eltern_.end(), 0); }
+  int wurzel(int t) {
+    while (eltern_[t] != t) t = eltern_[t] = eltern_[eltern_[t]];
+    return t;
+  }
+  void verbinden(int a, int b) { eltern_[wurzel(a)] = wurzel(b); }
+
+ private:
+  std::array<int, 2 * PinsPerConnector + 1> eltern_{};
+};
+
+bool gueltig(int c, int p) { return isValidContact(Contact{c, p}); }
+}  // namespace
+
+PinBearbeitung::PinBearbeitung(Datenbank& db, AppState& state, Schaltbild& bild, Anbindung anbindung)
+    : db_(db), state_(state), bild_(bild), a_(std::move(anbindung)) {}
+
+bool PinBearbeitung::darfBearbeiten() const {
+  if (!state_.AdministratorAngemeldet) return false;
+  return !(a_.stueckzaehlerSichtbar && a_.stueckzaehlerSichtbar());
+}
+
+void PinBearbeitung::neuZeichnen() {
+  if (a_.neuZeichnen) a_.neuZeichnen();
+}
+
+void PinBearbeitung::PinMouseDown(int c, int p, Qt::MouseButton button) {
+  if (!darfBearbeiten() || !gueltig(c, p)) return;
+  if (button == Qt::RightButton) {
+    VerbindungenAnzeigen(c, p);
+    if (c == 2) ShowConnectionConn(2, p);
+  } else {
+    ExecuteMouseDownCommand(c, p, button);
+    CheckPinClick(c, p);
+  }
+  neuZeichnen();
+}
+
+void PinBearbeitung::ExecuteMouseDownCommand(int c, int p, Qt::MouseButton button) {
+  if (button == Qt::LeftButton) {
+    if (!RotMarkiert) KlickSperre = false;
+    return;
+  }
+  KlickSperre = true;
+  // The first pin keeps its red colour.
+  ErsterPinGewaehlt = false;
+  if (!zeilenAmPin(c, p).empty()) ShowConnectionConn(c, p);
+}
+
+void PinBearbeitung::CheckPinClick(int c, int p) {
+  if (!darfBearbeiten() || !gueltig(c, p) || KlickSperre) return;
+  if (!ErsterPinGewaehlt) {
+    bild_.setPinFarbe(c, p, Rot);
+    ErsterPinGewaehlt = true;
+    ErsterConn = c;
+    ErsterPin = p;
+    neuZeichnen();
+    return;
+  }
+  ZweiterConn = c;
+  if (p != ErsterPin || c != ErsterConn) {
+    ZweiterPin = p;
+    const int c1 = ErsterConn, p1 = ErsterPin, c2 = ZweiterConn, p2 = ZweiterPin;
+    const bool geaendert = db_.transaction([&] {
+      const RecordSet gefunden = db_.query(
+          QStringLiteral("SELECT rowid FROM Verbindungen_Temp WHERE (Conn1=? AND Pin1=? AND Conn2=? AND Pin2=?) "
+                         "OR (Conn1=? AND Pin1=? AND Conn2=? AND Pin2=?) ORDER BY rowid LIMIT 1"),
+          {c1, p1, c2, p2, c2, p2, c1, p1});
+      if (!gefunden.eof())
+        return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp WHERE rowid=?"), {gefunden.value(0)});
+      const QVariant max = db_.scalar(QStringLiteral("SELECT MAX(Laufnummer) AS LaufnummerMax FROM Verbindungen_Temp"));
+      const int laufnummer = (max.isValid() && !max.isNull() ? max.toInt() : 0) + 1;
+      // In click order; the drawing normalises the list.
+      return db_.exec(QStringLiteral("INSERT INTO Verbindungen_Temp (Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed) "
+                                     "VALUES (?,?,?,?,?,0)"),
+                      {laufnummer, c1, p1, c2, p2});
+    });
+    if (geaendert && a_.aenderungMelden) a_.aenderungMelden();
+    bild_.MessverbindungenLoeschen();
+    const QColor farbe = state_.FarbeNormal.isValid() ? state_.FarbeNormal : farbeToColor(Vorgabefarben::Normal);
+    Verbindungslisten(db_).DatenbankverbindungenZeichnen(bild_, farbe);
+  }
+  ErsterPinGewaehlt = false;
+  bild_.setPinFarbe(ErsterConn, ErsterPin, Schwarz);
+  neuZeichnen();
+}
+
+void PinBearbeitung::ShowConnectionConn(int c, int p) {
+  const std::vector<Zeile> rot = zeilen(QStringLiteral("ColorRed<>0"));
+  if (!rot.empty()) {
+    bool amPin = false;
+    for (const Zeile& z : rot)
+      amPin = amPin || (z.row.Conn1 == c && z.row.Pin1 == p) || (z.row.Conn2 == c && z.row.Pin2 == p);
+    for (const Zeile& z : rot) LinieZeichnen(Schwarz, z);
+    if (amPin) return;
+  }
+  if (zeilenAmPin(c, p).empty()) return;
+  for (const Zeile& z : gruppe(c, p)) LinieZeichnen(Rot, z);
+}
+
+void PinBearbeitung::VerbindungenAnzeigen(int c, int p) {
+  if (!zeilen(QStringLiteral("ColorRed<>0")).empty()) {
+    // Only the marks go; the picture stays as it is.
+    db_.exec(QStringLiteral("UPDATE Verbindungen_Temp SET ColorRed=0"));
+    return;
+  }
+  if (c != 2) return;
+  const std::vector<Zeile> am = zeilenAmPin(2, p);
+  // A pin without connections marks nothing.
+  if (am.empty()) return;
+  db_.exec(QStringLiteral("UPDATE Verbindungen_Temp SET ColorRed=1 WHERE Conn1=? AND Pin1=?"),
+           {am.front().row.Conn1, am.front().row.Pin1});
+}
+
+void PinBearbeitung::LinieZeichnen(const QColor& farbe, const Zeile& zeile) {
+  const bool rot = farbe == Rot;
+  RotMarkiert = rot;
+  db_.exec(QStringLiteral("UPDATE Verbindungen_Temp SET ColorRed=? WHERE rowid=?"), {int(rot), zeile.rowid});
+  const ConnectionRow& r = zeile.row;
+  // Pins 49 to 96 have only the one stub; the panel paints what exists.
+  bild_.setStubFarbe(r.Conn1, r.Pin1, farbe);
+  bild_.setStubFarbe(r.Conn2, r.Pin2, farbe);
+  bild_.setPinFarbe(r.Conn1, r.Pin1, farbe);
+  bild_.setPinFarbe(r.Conn2, r.Pin2, farbe);
+}
+
+std::vector<PinBearbeitung::Zeile> PinBearbeitung::zeilen(const QString& bedingung, const QVariantList& werte) {
+  std::vector<Zeile> out;
+  RecordSet rs = db_.query(
+      QStringLiteral("SELECT rowid, Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM Verbindungen_Temp") +
+          (bedingung.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingung) + QStringLiteral(" ORDER BY rowid"),
+      werte);
+  for (; !rs.eof(); rs.next())
+    out.push_back(Zeile{rs.value(0).toLongLong(),
+                        ConnectionRow{rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(), rs.value(4).toInt(),
+                                      rs.value(5).toInt(), rs.value(6).toInt() != 0}});
+  return out;
+}
+
+std::vector<PinBearbeitung::Zeile> PinBearbeitung::zeilenAmPin(int c, int p) {
+  return zeilen(QStringLiteral("(Conn1=? AND Pin1=?) OR (Conn2=? AND Pin2=?)"), {c, p, c, p});
+}
+
+std::vector<PinBearbeitung::Zeile> PinBearbeitung::gruppe(int c, int p) {
+  // The tables hold no group number: join the contacts of every row.
+  const std::vector<Zeile> alle = zeilen(QString());
+  Gruppen g;
+  for (const Zeile& z : alle)
+    if (gueltig(z.row.Conn1, z.row.Pin1) && gueltig(z.row.Conn2, z.row.Pin2))
+      g.verbinden(testPoint(z.row.Conn1, z.row.Pin1), testPoint(z.row.Conn2, z.row.Pin2));
+  const int wurzel = g.wurzel(testPoint(c, p));
+  std::vector<Zeile> out;
+  for (const Zeile& z : alle)
+    if (gueltig(z.row.Conn1, z.row.Pin1) && g.wurzel(testPoint(z.row.Conn1, z.row.Pin1)) == wurzel) out.push_back(z);
+  return out;
+}

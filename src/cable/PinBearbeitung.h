@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QColor>
+#include <QVariantList>
+#include <Qt>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "common/Contact.h"
+
+class Datenbank;
+class Schaltbild;
+struct AppState;
+
+// Editing the working list Verbindungen_Temp by clicking pins of the diagram,
+// and marking the connections of a pin. A left click selects a first pin (it
+// turns red); a left click on a second pin adds the connection between the
+// two, or removes it when it exists, and redraws the normalised list; a
+// click on the same pin again cancels. A middle click highlights the pin's
+// group of joined contacts (red pins and stubs, ColorRed) or removes the
+// highlights, and blocks editing clicks until a left click arrives while no
+// highlight was drawn last. Only the administrator changes anything, and
+// nothing happens while the piece counter of a test run is shown.
+class PinBearbeitung {
+ public:
+  struct Anbindung {
+    // True while the main window's piece counter is shown (a test run).
+    std::function<bool()> stueckzaehlerSichtbar;
+    // The list was changed by a click: "Speichern" becomes available.
+    std::function<void()> aenderungMelden;
+    // Both connector panels are to be painted again.
+    std::function<void()> neuZeichnen;
+  };
+
+  PinBearbeitung(Datenbank& db, AppState& state, Schaltbild& bild, Anbindung anbindung = {});
+
+  // Pin1_MouseDown / Pin2_MouseDown: a mouse button pressed on pin p of connector c.
+  void PinMouseDown(int c, int p, Qt::MouseButton button);
+
+  void ExecuteMouseDownCommand(int c, int p, Qt::MouseButton button);
+  void CheckPinClick(int c, int p);
+  // Highlights the connections of the pin's group, or removes all highlights.
+  void ShowConnectionConn(int c, int p);
+  // Right button: clears the ColorRed marks, or marks the group of a connector-2 pin.
+  void VerbindungenAnzeigen(int c, int p);
+
+  // Selection state.
+  bool ErsterPinGewaehlt = false;
+  int ErsterConn = 0, ErsterPin = 0;
+  int ZweiterConn = 0, ZweiterPin = 0;
+  bool KlickSperre = false;
+  bool RotMarkiert = false;
+
+  // A working-list row with its row identity.
+  struct Zeile {
+    qint64 rowid = 0;
+    ConnectionRow row;
+  };
+
+ private:
+  bool darfBearbeiten() const;
+  // Marks (red) or unmarks (black) one connection: its ColorRed, end pins and stubs.
+  void LinieZeichnen(const QColor& farbe, const Zeile& zeile);
+  std::vector<Zeile> zeilen(const QString& bedingung, const QVariantList& werte = {});
+  std::vector<Zeile> zeilenAmPin(int c, int p);
+  // The rows whose contacts are joined with contact (c, p), derived from the working list.
+  std::vector<Zeile> gruppe(int c, int p);
+  void neuZeichnen();
+
+  Datenbank& db_;
+  AppState& state_;
+  Schaltbild& bild_;
+  Anbindung a_;
+};

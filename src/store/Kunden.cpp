@@ -1,0 +1,54 @@
+#include "store/Kunden.h"
+
+#include "store/Datenbank.h"
+
+std::vector<int> Kunden::laufnummern() {
+  std::vector<int> keys;
+  RecordSet rs = db_.query(QStringLiteral("SELECT Laufnummer FROM Kunden WHERE Laufnummer>0 ORDER BY Laufnummer"));
+  for (; !rs.eof(); rs.next()) keys.push_back(rs.value(0).toInt());
+  return keys;
+}
+
+std::optional<Stammsatz> Kunden::laden(int laufnummer) {
+  RecordSet rs = db_.query(QStringLiteral("SELECT Laufnummer, Pruefername, Bemerkungen FROM Kunden WHERE Laufnummer=?"),
+                           {laufnummer});
+  if (rs.eof()) return std::nullopt;
+  return Stammsatz{rs.value(0).toInt(), rs.value(1).toString(), rs.value(2).toString()};
+}
+
+int Kunden::neueLaufnummer() {
+  const QVariant max = db_.scalar(QStringLiteral("SELECT MAX(Laufnummer) AS LaufnummerMax FROM Kunden"));
+  return max.isValid() ? std::max(max.toInt() + 1, 1) : 1;
+}
+
+bool Kunden::anlegen(const Stammsatz& k) {
+  return db_.exec(QStringLiteral("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, ?, ?)"),
+                  {k.Laufnummer, k.Pruefername, k.Bemerkungen});
+}
+
+bool Kunden::aendern(const Stammsatz& k) {
+  return db_.exec(QStringLiteral("UPDATE Kunden SET Pruefername=?, Bemerkungen=? WHERE Laufnummer=?"),
+                  {k.Pruefername, k.Bemerkungen, k.Laufnummer});
+}
+
+std::optional<Loeschsperre> Kunden::loeschsperre(int laufnummer) {
+  if (!db_.query(QStringLiteral("SELECT 1 FROM Projekte WHERE Kunde=? OR Verzeichnis=? LIMIT 1"),
+                 {laufnummer, laufnummer})
+           .empty())
+    return Loeschsperre{21, 37};
+  return std::nullopt;
+}
+
+Loeschergebnis Kunden::loeschen(int laufnummer, Loeschsperre* sperre) {
+  std::optional<Loeschsperre> grund;
+  const bool ok = db_.transaction([&] {
+    grund = loeschsperre(laufnummer);
+    if (grund) return false;
+    return db_.exec(QStringLiteral("DELETE FROM Kunden WHERE Laufnummer=?"), {laufnummer});
+  });
+  if (grund) {
+    if (sperre) *sperre = *grund;
+    return Loeschergebnis::Gesperrt;
+  }
+  return ok ? Loeschergebnis::Geloescht : Loeschergebnis::Fehler;
+}

@@ -1,0 +1,72 @@
+#include "TesterSitzung.h"
+
+#include <QMap>
+#include <cstdio>
+
+#include "cable/Kontaktgruppen.h"
+#include "store/DataFolder.h"
+
+bool TesterSitzung::oeffnen(const QString& dataDir, const char* command) {
+  // Every tester command may store a port found by the search, learning and
+  // reading out also the working list: the writer's lock.
+  writable = openDataFolderForWriting(dataDir, command, sink);
+  if (!writable) return false;
+  db = std::move(writable.db);
+  state.Datenverzeichnis = dataDir;
+  state.Datenbankpfad = databasePath(dataDir);
+  state.Sprache =
+      static_cast<std::uint8_t>(db->scalar(QStringLiteral("SELECT Language FROM SystemProperties")).toInt());
+  meldungen = std::make_unique<Meldungen>(*db, state, sink);
+  port = std::make_unique<QtSerialPort>(dataDir);
+  link = std::make_unique<TesterLink>(*db, *meldungen, *port, pump);
+  return true;
+}
+
+TesterSitzung::~TesterSitzung() {
+  link.reset();
+  if (port) port->close();
+}
+
+QString TesterSitzung::text(const char* deutsch, const char* englisch) const {
+  return QString::fromUtf8(state.Sprache == 1 ? deutsch : englisch);
+}
+
+void TesterSitzung::fehler(const char* command, const QString& t) const {
+  std::fprintf(stderr, "r5d %s: %s\n", command, qPrintable(t));
+}
+
+void TesterSitzung::einstellungenDrucken(const Testereinstellungen& e) const {
+  std::printf("port        %d (%s)\n", port->portNumber(),
+              qPrintable(portDevicePath(port->portNumber(), state.Datenverzeichnis)));
+  std::printf("cycles      %d\n", e.Pruefzyklen);
+  std::printf("horn        %s\n", e.Hupe ? "on" : "off");
+  std::printf("language    %s\n", e.Language == 2 ? "English" : "German");
+  std::printf("long cable  %s\n", e.LangeKabel ? "on" : "off");
+}
+
+void TesterSitzung::arbeitslisteDrucken() {
+  std::vector<ConnectionRow> rows;
+  RecordSet rs =
+      db->query(QStringLiteral("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp"));
+  for (; !rs.eof(); rs.next())
+    rows.push_back(ConnectionRow{rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(),
+                                 rs.value(3).toInt(), rs.value(4).toInt(), false});
+  std::printf("%s", qPrintable(listeAlsText(Kontaktgruppen(rows).sternform())));
+}
+
+int optionenLesen(const QStringList& args, const QStringList& namen, QMap<QString, QString>& werte,
+                  const char* usage) {
+  // "r5d learn [--data-dir DIR] ..." names the command in its first two words.
+  const QStringList woerter = QString::fromUtf8(usage).split(QLatin1Char(' '));
+  CommandLine cl(woerter.mid(0, 2).join(QLatin1Char(' ')), QString(), QString::fromUtf8(usage));
+  for (const QString& name : namen) {
+    if (name == QLatin1String("--data-dir"))
+      addDataDirOption(cl);
+    else
+      cl.addOption(name, name.mid(2).toUpper(), QString());
+  }
+  if (!cl.parse(args, 0, 0)) return cl.exitCode();
+  for (const QString& name : namen)
+    if (cl.isSet(name)) werte[name] = cl.value(name);
+  return -1;
+}
