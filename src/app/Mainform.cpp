@@ -150,6 +150,7 @@ void Mainform::buildStrip() {
   connect(KabeleditorButton, &QPushButton::clicked, this, &Mainform::mnuKabeleditor_Click);
   connect(KabelpruefenButton, &QPushButton::clicked, this, &Mainform::mnuKabelpruefen_Click);
   connect(ZurueckButton, &QPushButton::clicked, this, &Mainform::ZurueckButton_Click);
+  buildPruefung();
 }
 
 void Mainform::buildMenus() {
@@ -198,11 +199,8 @@ void Mainform::Form_Load() {
   Geloeschte_Verbindungen_Entfernen(db_);
 
   // Status field of the test run.
-  KabelstatusLabel->setGeometry(0, 0, KabelstatusColor->width(), KabelstatusColor->height());
-  KabelstatusLabel->setText(state_.Sprache == 1 ? QStringLiteral("Kabel stecken") : QStringLiteral("Put in cable"));
-  QPalette pal = KabelstatusColor->palette();
-  pal.setColor(QPalette::Window, QColor(255, 255, 0));
-  KabelstatusColor->setPalette(pal);
+  statusZeigen(Kabelstatus::KabelStecken, kabelstatusText(Kabelstatus::KabelStecken, state_.Sprache),
+               kabelstatusFarbe(Kabelstatus::KabelStecken));
 }
 
 void Mainform::SpracheEinstellen() {

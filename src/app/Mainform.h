@@ -8,6 +8,7 @@
 
 #include "admin/MainWindowAccess.h"
 #include "common/EditorWindow.h"
+#include "testing/Pruefanzeige.h"
 
 class QAction;
 class QLabel;
@@ -21,6 +22,7 @@ class Meldungen;
 class MainDialogs;
 class StartPicture;
 class LogoPicture;
+class Pruefzugang;
 class TwipsStrip;
 struct AppState;
 
@@ -31,7 +33,7 @@ struct AppState;
 // run inside one. Whatever would pull the ground from under a running wait
 // (unloading the editor, closing the database, ending the program) is held
 // by the event pump until the outermost wait has returned.
-class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost {
+class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost, public Pruefanzeige {
   Q_OBJECT
  public:
   Mainform(Datenbank& db, AppState& state, Meldungen& meldungen, MainDialogs& dialogs, EventPump& pump,
@@ -83,6 +85,27 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   // The editor's EndeButton: unloads it and restores the strip.
   void EditorEndeButton();
 
+  // Test series (MainformPruefung.cpp). The series runs inside the click:
+  // it returns when the series has ended.
+  void PruefungButton_Click();
+  void PruefungEndeButton_Click();
+  void ResetButton_Click();
+  void PlusButton_Click();
+  void Minusbutton_Click();
+  void VerbindungenIstSollButton_Click();
+  // The series from the editor's menu item mnuPruefung.
+  void EditorPruefung();
+  bool pruefungLaeuft() const { return laufAktiv_; }
+
+  // Pruefanzeige: the strip shows the series.
+  void statusZeigen(Kabelstatus zustand, const QString& text, const QColor& farbe) override;
+  void zyklenZeigen(int zyklen) override;
+  void zyklenVerbergen() override;
+  int stueckzahl() const override;
+  void stueckzahlSetzen(int n) override;
+  void kabelErwartet() override;
+  void ergebnisZeigen(const Kabelbefund& befund) override;
+
   EditorWindow* editor() const { return editor_.get(); }
   QTimer* timer100() const { return Timer100; }
   QWidget* strip() const;
@@ -116,6 +139,13 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   void destroyEditor();
   void restoreOwnMenus();
   QPushButton* stripButton(const char* name, const QRect& twips, bool visible);
+  // The defect line of the status field and the counter buttons' wiring.
+  void buildPruefung();
+  // Height and top of KabelstatusLabel in twips.
+  void statuslabelSetzen(int hoehe, int top);
+  Pruefzugang* pruefzugang() const;
+  // One series; editor: started from the editor's menu.
+  void pruefungLaufen(bool ausEditor);
 
   Datenbank& db_;
   AppState& state_;
@@ -150,6 +180,9 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   QPushButton* PlusButton = nullptr;
   QPushButton* Minusbutton = nullptr;
   QPushButton* PruefungEndeButton = nullptr;
+  QLabel* KabelfehlerLabel = nullptr;  // what is wrong with a bad cable, under the verdict
+  bool laufAktiv_ = false;
+  bool laufAusEditor_ = false;
   StartPicture* Picture1 = nullptr;
   QWidget* workArea_ = nullptr;
   QVBoxLayout* workLayout_ = nullptr;

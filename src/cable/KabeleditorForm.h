@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "cable/Pruefzugang.h"
 #include "common/EditorWindow.h"
 
 class QAction;
@@ -59,7 +60,7 @@ struct KabeleditorBefehle {
 // built by its load and never updated in place after an operation that
 // changes what it shows: such an operation sets EditorNeuLaden and closes it,
 // and the main window builds a new one from the database.
-class KabeleditorForm : public QWidget, public EditorWindow {
+class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang {
   Q_OBJECT
  public:
   KabeleditorForm(EditorHost& host, KabeleditorDienste dienste, KabeleditorBefehle befehle = {});
@@ -71,6 +72,16 @@ class KabeleditorForm : public QWidget, public EditorWindow {
   bool unload() override;
   // The editor's four menus, shown by the host in place of its own.
   QList<QMenu*> menus() override { return alleMenues(); }
+
+  // Pruefzugang (KabeleditorPruefung.cpp)
+  TesterLink& pruefLink() override;
+  void pruefMessverbindungenLoeschen() override;
+  void pruefIstAnzeigen() override;
+  void pruefSollAnzeigen() override;
+  void pruefMenuesSperren() override;
+  void pruefMenuesFreigeben() override;
+  void pruefEditorMenuesVerbergen() override;
+  void pruefEditorMenuesZeigen() override;
 
   void SpracheEinstellen();
   void Menues_Sperren();

@@ -2,7 +2,10 @@
 // DIR/ports/COMn so that the program finds it as port n.
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,10 +13,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "CommandLine.h"
 #include "PtyLine.h"
 #include "SimConsole.h"
+#include "SimPanel.h"
 #include "sim/Cable.h"
 #include "sim/SimTester.h"
 
@@ -41,7 +46,13 @@ void onSignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // The panel needs the window system; the console alone does not.
+  bool panel = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--panel") == 0) panel = true;
+  std::unique_ptr<QCoreApplication> appPtr =
+      panel ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+  QCoreApplication& app = *appPtr;
   CommandLine cl(QStringLiteral("r5d-sim"), QString(),
                  QStringLiteral("Links a simulated tester as DIR/ports/COMN. Commands on standard input:\n"
                                 "  plug FILE [bounce N], unplug, loose POINTS, silent|deaf|lf [on|off],\n"
@@ -52,6 +63,7 @@ int main(int argc, char** argv) {
   cl.addOption(QStringLiteral("--bounce"), QStringLiteral("N"),
                QStringLiteral("the first N readings flicker as while plugging"));
   cl.addFlag(QStringLiteral("--pace"), QStringLiteral("deliver replies at the real line speed"));
+  cl.addFlag(QStringLiteral("--panel"), QStringLiteral("also open a control panel window (needs a display)"));
   if (!cl.parse(app.arguments().mid(1), 0, 0)) return cl.exitCode();
   if (!cl.isSet(QStringLiteral("--data-dir"))) return cl.fail(QStringLiteral("--data-dir is required"));
   if (!cl.isSet(QStringLiteral("--port"))) return cl.fail(QStringLiteral("--port is required"));
@@ -137,7 +149,23 @@ int main(int argc, char** argv) {
     }
   });
 
+  std::unique_ptr<SimPanel> window;
+  if (panel) {
+    // Closing the panel leaves the tester attached; it ends with the program's run.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    window = std::make_unique<SimPanel>(tester,
+                                        cableFile.isEmpty() ? QStringLiteral(R5D_SAMPLE_CABLE) : cableFile);
+    window->setWindowFlag(Qt::WindowStaysOnTopHint);
+    window->adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect r = screen->availableGeometry();
+      window->move(r.right() - window->frameGeometry().width() - 20, r.top() + 140);
+    }
+    window->show();
+  }
+
   const int rc = app.exec();
+  window.reset();
   removeLink();
   return rc;
 }

@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
     };
     auto druck = std::make_shared<Bildschirmdruck>(meldungen, state);
     befehle.drucken = [druck, &form] { druck->Drucken(form); };
+    // A test series from the editor's menu runs in the main window's strip.
+    befehle.pruefung = [&form] { form.EditorPruefung(); };
     return std::make_unique<KabeleditorForm>(host, std::move(d), std::move(befehle));
   });
   form.setDocumentOpener([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });

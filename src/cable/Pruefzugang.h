@@ -1,0 +1,31 @@
+#pragma once
+
+class TesterLink;
+
+// What a test series needs of the editor window: its tester link (port,
+// tick and replies), its diagram and its menus. The series borrows them
+// while it runs; the main window keeps the editor alive meanwhile.
+class Pruefzugang {
+ public:
+  virtual ~Pruefzugang() = default;
+
+  virtual TesterLink& pruefLink() = 0;
+
+  // The measured connections of the last cable leave the diagram.
+  virtual void pruefMessverbindungenLoeschen() = 0;
+  // Verbindungen_Aktuell (or Wackelkontakte after a loose contact) drawn in
+  // the diagram / Verbindungen_Soll drawn in the diagram.
+  virtual void pruefIstAnzeigen() = 0;
+  virtual void pruefSollAnzeigen() = 0;
+
+  // A series from the main window: port, extras, back, save as and open are
+  // disabled; "Prüfung Ende" enables all of them but save as again (within
+  // the rights of the tester logged in).
+  virtual void pruefMenuesSperren() = 0;
+  virtual void pruefMenuesFreigeben() = 0;
+
+  // A series from the editor's own menu: its menus leave the menu bar while
+  // it runs and come back at its end.
+  virtual void pruefEditorMenuesVerbergen() = 0;
+  virtual void pruefEditorMenuesZeigen() = 0;
+};

@@ -1,0 +1,433 @@
+// Test series in the main window: the real main window hosting the real
+// editor, its port an in-process simulated tester, time a tick counter.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "app/MainDialogs.h"
+#include "app/Mainform.h"
+#include "cable/KabeleditorForm.h"
+#include "diagram/DiagramWidget.h"
+#include "link/LinkTestSupport.h"
+#include "sim/Cable.h"
+#include "sim/SimTester.h"
+#include "support/TestSupport.h"
+#include "testing/Pruefprojekt.h"
+
+namespace {
+
+const QString soll = "1/5 2/5\n1/6 2/6\n1/10 1/11";
+const QString defekt = "1/6 2/6\n1/10 1/11\n1/7 1/8";  // 1/5-2/5 missing, 1/7-1/8 extra
+
+sim::Cable kabel(const QString& text) {
+  QString error;
+  const auto c = sim::parseCable(text, &error);
+  if (!c) qFatal("bad cable: %s", qPrintable(error));
+  return *c;
+}
+
+struct Dialoge : MainDialogs {
+  explicit Dialoge(AppState& s) : state(s) {}
+  AppState& state;
+  void login() override {
+    state.LoginAbgebrochen = false;
+    state.LoginOK = true;
+  }
+  void testers() override {}
+  void customers() override {}
+  void setup(MainWindowAccess&) override {}
+  void about() override {}
+};
+
+// What the strip showed when a cable had been judged.
+struct Bild {
+  QString text, detail, tooltip, istSoll;
+  QColor farbe;
+  int hoehe = 0, top = 0;
+  bool statusSichtbar = false, istSollSichtbar = false, zyklenSichtbar = false;
+  QString stueck;
+  int diagramm12 = 0;  // 1-2 connections drawn
+};
+
+struct Fixture : DbFixture {
+  FakeEventPump pump;
+  Dialoge dialoge{state};
+  Mainform form{*db, state, *meldungen, dialoge, pump};
+  sim::SimTester tester;
+  SimulatedPort* port = nullptr;
+  bool beendet = false;
+
+  // Cables the operator plugs one after the other, with their loose points.
+  std::vector<std::pair<sim::Cable, std::set<int>>> kabelfolge;
+  std::size_t gesteckt = 0;
+  std::vector<Bild> bilder;
+  // Called once per judged cable, before it is pulled.
+  std::function<void(const Bild&)> beimUrteil;
+  // Called on every wait after the operator.
+  std::function<void()> jedesMal;
+
+  explicit Fixture(int sprache = 1) {
+    state.AdministratorAngemeldet = true;
+    state.Sprache = sprache;
+    db->exec("UPDATE SystemProperties SET Language=?, ComAutomatisch=0, Comport=1, Pruefzyklen=5", {sprache});
+    form.setEditorFactory([this](EditorHost& host) {
+      KabeleditorDienste d;
+      d.db = db.get();
+      d.state = &state;
+      d.meldungen = meldungen.get();
+      d.pump = &pump;
+      d.portErzeugen = [this] {
+        auto p = std::make_unique<SimulatedPort>(pump);
+        p->attach(1, &tester);
+        port = p.get();
+        return p;
+      };
+      d.bildschirmbreite = [] { return 12000; };
+      KabeleditorBefehle b;
+      b.pruefung = [this] { form.EditorPruefung(); };
+      return std::make_unique<KabeleditorForm>(host, std::move(d), std::move(b));
+    });
+    form.setQuitHandler([this] { beendet = true; });
+    form.Form_Load();
+    form.resize(1200, 700);
+    form.show();
+
+    // Customer, project with records, opened for testing, editor open.
+    db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (3, 'Kunde', '')");
+    db->exec(
+        "INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Kunde, Pruefer, Protokoll, "
+        "Lieferant, "
+        "Adapter, Kabelbezeichnung, Kabelnummer, Auftragsnummer, Pruefzyklen) "
+        "VALUES (7, 'Kabel1', 3, 3, 0, 1, 'L', 'A', 'K', 'N', 'O', 5)");
+    for (const QString& line : soll.split('\n')) {
+      const QStringList t = line.split(' ');
+      const int a = sim::parseContact(t[0]), b = sim::parseContact(t[1]);
+      db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (7, ?, ?, ?, ?)",
+               {(a - 1) / 96 + 1, (a - 1) % 96 + 1, (b - 1) / 96 + 1, (b - 1) % 96 + 1});
+    }
+    QString fehler;
+    const auto p = Pruefprojekt::finden(*db, "Kabel1", "Kunde", &fehler);
+    if (!p || !p->oeffnen(*db, state)) qFatal("project not opened: %s", qPrintable(fehler));
+    form.mnuKabeleditor_Click();
+    if (!editor()) qFatal("editor not opened");
+
+    pump.onWait.push_back([this] { bediener(); });
+  }
+
+  KabeleditorForm* editor() { return dynamic_cast<KabeleditorForm*>(form.editor()); }
+  template <typename T = QWidget>
+  T* w(const char* name) {
+    T* x = form.findChild<T*>(QString::fromLatin1(name));
+    if (!x) qFatal("no widget %s", name);
+    return x;
+  }
+  QPushButton* knopf(const char* name) { return w<QPushButton>(name); }
+  QString stueck() { return w<QLabel>("AnzahlLabel")->text(); }
+  Kabelstatus zustand() { return Kabelstatus(w("KabelstatusColor")->property("zustand").toInt()); }
+  bool sichtbar(const char* name) { return w(name)->isVisible(); }
+  QAction* eintrag(const char* name) { return editor()->action(QString::fromLatin1(name)); }
+
+  Bild bild() {
+    Bild b;
+    auto* label = w<QLabel>("KabelstatusLabel");
+    b.text = label->text();
+    b.hoehe = label->property("hoeheTwips").toInt();
+    b.top = label->property("topTwips").toInt();
+    b.detail = w<QLabel>("KabelfehlerLabel")->isVisible() ? w<QLabel>("KabelfehlerLabel")->text() : QString();
+    b.tooltip = w("KabelstatusColor")->toolTip();
+    b.farbe = w("KabelstatusColor")->palette().color(QPalette::Window);
+    b.statusSichtbar = sichtbar("KabelstatusColor");
+    b.istSollSichtbar = sichtbar("VerbindungenIstSollButton");
+    b.istSoll = knopf("VerbindungenIstSollButton")->text();
+    b.zyklenSichtbar = sichtbar("ZyklusCounter");
+    b.stueck = stueck();
+    b.diagramm12 = editor()->diagramm().schaltbild().listen().Anzahl12();
+    return b;
+  }
+
+  // Plugs the next cable when one is awaited; pulls a judged one.
+  void bediener() {
+    const Kabelstatus z = zustand();
+    // A series from the editor shows no verdict: there the cable is judged
+    // once all cycles are in.
+    const bool geurteilt = z == Kabelstatus::OK || z == Kabelstatus::Defekt ||
+                           z == Kabelstatus::Wackelkontakt ||
+                           (z == Kabelstatus::Pruefung && w<QLabel>("ZyklusCounter")->text() == "5");
+    if (tester.plugged() && geurteilt && bilder.size() < gesteckt) {
+      bilder.push_back(bild());
+      if (beimUrteil) beimUrteil(bilder.back());
+      tester.unplug();
+      tester.setLoosePoints({});
+    } else if (!tester.plugged() && z == Kabelstatus::KabelStecken && gesteckt < kabelfolge.size() &&
+               bilder.size() == gesteckt) {
+      tester.plug(kabelfolge[gesteckt].first);
+      tester.setLoosePoints(kabelfolge[gesteckt].second);
+      ++gesteckt;
+    }
+    if (jedesMal) jedesMal();
+  }
+
+  QStringList berichte() { return QDir(QDir(dataDir()).filePath("Protokolle/Kunde")).entryList(QDir::Files); }
+  QByteArray bericht() {
+    QFile f(QDir(dataDir()).filePath("Protokolle/Kunde/" + berichte().value(0)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+};
+
+struct SerienFall {
+  int sprache;
+  QStringList texte;
+  QStringList details;
+  QString istSoll, istSollZurueck;
+};
+
+void PrintTo(const SerienFall& fall, std::ostream* os) { *os << "Sprache " << fall.sprache; }
+
+class SerieImFenster : public ::testing::TestWithParam<SerienFall> {};
+
+TEST_P(SerieImFenster, GoodDefectiveAndLooseCableInTheStrip) {
+  const SerienFall& fall = GetParam();
+  Fixture f(fall.sprache);
+  ASSERT_TRUE(f.sichtbar("PruefungButton"));
+  // A count left from before: the series starts again at 0.
+  f.knopf("PlusButton")->click();
+  f.knopf("PlusButton")->click();
+  f.kabelfolge = {{kabel(soll), {}}, {kabel(defekt), {}}, {kabel(soll), {5}}};
+
+  bool menuesGesperrt = true;
+  f.beimUrteil = [&](const Bild& b) {
+    for (const char* name : {"mnuCom", "mnuExtras", "mnuende", "mnuSaveAs", "mnuOpen"})
+      menuesGesperrt = menuesGesperrt && !f.eintrag(name)->isEnabled();
+    EXPECT_FALSE(f.sichtbar("PruefungButton"));
+    EXPECT_FALSE(f.sichtbar("ZurueckButton"));
+    EXPECT_TRUE(f.sichtbar("PruefungEndeButton"));
+    EXPECT_TRUE(f.sichtbar("CounterStatus"));
+    if (f.bilder.size() == 1) {
+      // The counter buttons while the series waits for the removal.
+      EXPECT_EQ(b.stueck, "1");
+      f.sink.answerNext(MsgAnswer::No);
+      f.knopf("ResetButton")->click();
+      EXPECT_EQ(f.stueck(), "1");
+      EXPECT_TRUE(f.sink.contains(29, 43));
+      EXPECT_EQ(f.sink.shown.back().flags, 276);
+      f.sink.answerNext(MsgAnswer::Yes);
+      f.knopf("ResetButton")->click();
+      EXPECT_EQ(f.stueck(), "0");
+      f.knopf("Minusbutton")->click();
+      EXPECT_EQ(f.stueck(), "0");
+      for (int i = 0; i < 3; ++i) f.knopf("PlusButton")->click();
+      f.knopf("Minusbutton")->click();
+      EXPECT_EQ(f.stueck(), "2");
+    }
+    if (f.bilder.size() == 2) {
+      // The measured connections are shown; the switch goes to the nominal
+      // list and back.
+      auto* knopf = f.knopf("VerbindungenIstSollButton");
+      const int ist = b.diagramm12;
+      knopf->click();
+      EXPECT_EQ(knopf->text(), fall.istSollZurueck);
+      EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(),
+                2);  // the nominal 1/5-2/5 and 1/6-2/6
+      knopf->click();
+      EXPECT_EQ(knopf->text(), fall.istSoll);
+      EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), ist);
+      if (!qEnvironmentVariableIsEmpty("R5D_SHOT")) f.form.grab().save(qEnvironmentVariable("R5D_SHOT"));
+    }
+  };
+  // The series ends when the operator presses "Prüfung Ende" after the third cable.
+  f.jedesMal = [&] {
+    if (f.bilder.size() == 3 && f.zustand() == Kabelstatus::KabelStecken && f.sichtbar("PruefungEndeButton"))
+      f.knopf("PruefungEndeButton")->click();
+  };
+
+  f.knopf("PruefungButton")->click();
+
+  ASSERT_EQ(f.bilder.size(), 3u);
+  const QColor gruen(0, 255, 0), rot(255, 0, 0);
+  const std::vector<QColor> farben{gruen, rot, rot};
+  const std::vector<std::pair<int, int>> lagen{{615, 320}, {615, 320}, {1095, 0}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Bild& b = f.bilder[i];
+    EXPECT_EQ(b.text, fall.texte[i]);
+    EXPECT_EQ(b.farbe, farben[i]);
+    EXPECT_EQ(std::make_pair(b.hoehe, b.top), lagen[i]);
+    EXPECT_TRUE(b.statusSichtbar);
+    EXPECT_TRUE(b.zyklenSichtbar);
+    // The line under the verdict shows as much as fits, the tooltip all of it.
+    QString gezeigt = b.detail;
+    if (gezeigt.endsWith(QChar(0x2026))) gezeigt.chop(1);
+    EXPECT_TRUE(fall.details[i].startsWith(gezeigt)) << b.detail.toStdString();
+    EXPECT_GE(gezeigt.size(), std::min<qsizetype>(fall.details[i].size(), 12)) << b.detail.toStdString();
+    if (fall.details[i].isEmpty()) {
+      EXPECT_TRUE(b.tooltip.isEmpty());
+    } else {
+      EXPECT_TRUE(b.tooltip.endsWith(fall.details[i])) << b.tooltip.toStdString();
+    }
+  }
+  EXPECT_FALSE(f.bilder[0].istSollSichtbar);
+  EXPECT_TRUE(f.bilder[1].istSollSichtbar);
+  EXPECT_EQ(f.bilder[1].istSoll, fall.istSoll);
+  EXPECT_FALSE(f.bilder[2].istSollSichtbar);
+  // Counted: the good cable, then the operator's changes; bad cables count nothing.
+  EXPECT_EQ(f.bilder[1].stueck, "2");
+  EXPECT_EQ(f.stueck(), "2");
+  EXPECT_EQ(f.tester.pieceCounter, 2);
+  EXPECT_TRUE(menuesGesperrt);
+
+  // The end: the strip is back, "Prüfung Ende" opened the editor's menus but save as.
+  EXPECT_FALSE(f.sichtbar("KabelstatusColor"));
+  EXPECT_FALSE(f.sichtbar("CounterStatus"));
+  EXPECT_FALSE(f.sichtbar("ZyklusCounter"));
+  EXPECT_FALSE(f.sichtbar("PruefungEndeButton"));
+  EXPECT_FALSE(f.sichtbar("VerbindungenIstSollButton"));
+  EXPECT_TRUE(f.sichtbar("PruefungButton"));
+  EXPECT_TRUE(f.sichtbar("ZurueckButton"));
+  for (const char* name : {"mnuCom", "mnuExtras", "mnuende", "mnuOpen"})
+    EXPECT_TRUE(f.eintrag(name)->isEnabled()) << name;
+  EXPECT_FALSE(f.eintrag("mnuSaveAs")->isEnabled());
+  EXPECT_FALSE(f.port->isOpen());
+  EXPECT_FALSE(f.form.pruefungLaeuft());
+  // One report with the three cables.
+  ASSERT_EQ(f.berichte().size(), 1);
+  EXPECT_EQ(f.bericht().count(",00003,"), 1);
+  EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Messungen").toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sprachen, SerieImFenster,
+    ::testing::Values(SerienFall{1,
+                                 {"OK", "Defekt", " Wackel- kontakt"},
+                                 {"", QString::fromUtf8("fehlt 1/5–2/5 zusätzlich 1/7–1/8"), "1/5 2/5"},
+                                 "Verbind. Soll",
+                                 "Verbind. Ist"},
+                      SerienFall{2,
+                                 {"OK", "Defect", "Loose contact"},
+                                 {"", QString::fromUtf8("missing 1/5–2/5 extra 1/7–1/8"), "1/5 2/5"},
+                                 "Connections nominal",
+                                 "Connections actual"}),
+    [](const auto& info) {
+      return info.param.sprache == 1 ? std::string("Deutsch") : std::string("English");
+    });
+
+// How a series ends early: each way ends it through its normal end (port
+// closed, one report, strip restored) within a few polls.
+TEST(SerieImFenster, EveryEndGoesThroughTheNormalEnd) {
+  struct Weg {
+    const char* name;
+    std::function<void(Fixture&)> ausloesen;
+    qint64 hoechstensWaits;  // polls after the trigger
+  } wege[] = {
+      {"Prüfung Ende while waiting for a cable", [](Fixture& f) { f.knopf("PruefungEndeButton")->click(); },
+       1},
+      {"tester unplugged", [](Fixture& f) { f.port->vanish(); }, 60},
+      {"Beenden", [](Fixture& f) { f.form.mnuEnde_Click(); }, 1},
+      {"close request", [](Fixture& f) { f.form.close(); }, 1},
+  };
+  for (const Weg& weg : wege) {
+    SCOPED_TRACE(weg.name);
+    Fixture f;
+    f.db->exec("INSERT INTO Messungen (Nr, Datum, Uhrzeit) VALUES (1, '2009-10-17', '14:05:00')");
+    f.kabelfolge = {{kabel(soll), {}}};
+    qint64 ausgeloest = -1;
+    f.jedesMal = [&] {
+      if (ausgeloest < 0 && f.bilder.size() == 1 && f.zustand() == Kabelstatus::KabelStecken) {
+        ausgeloest = f.pump.waits;
+        weg.ausloesen(f);
+      }
+    };
+    f.knopf("PruefungButton")->click();
+    ASSERT_GE(ausgeloest, 0);
+    EXPECT_LE(f.pump.waits - ausgeloest, weg.hoechstensWaits);
+    EXPECT_FALSE(f.form.pruefungLaeuft());
+    // The editor is still there after the series: nothing went from under it.
+    ASSERT_NE(f.editor(), nullptr);
+    EXPECT_FALSE(f.port->isOpen());
+    EXPECT_FALSE(f.sichtbar("KabelstatusColor"));
+    EXPECT_TRUE(f.sichtbar("PruefungButton"));
+    ASSERT_EQ(f.berichte().size(), 1);
+    EXPECT_EQ(f.bericht().count(",00002,"), 1);
+    // Held work (quit, close) runs once control is back in the main loop.
+    f.pump.returnToMainLoop();
+    if (QString(weg.name) == "Beenden") {
+      EXPECT_TRUE(f.beendet);
+      EXPECT_EQ(f.editor(), nullptr);
+    } else {
+      EXPECT_FALSE(f.beendet);
+    }
+    if (QString(weg.name) == "close request") {
+      EXPECT_EQ(f.editor(), nullptr);  // the close unloaded the editor
+    }
+    EXPECT_EQ(f.berichte().size(), 1);
+  }
+}
+
+TEST(SerieImFenster, NoProjectIsAnInputError) {
+  Fixture f;
+  f.state.AktuellerProjektname.clear();
+  f.form.PruefungButton_Click();
+  ASSERT_EQ(f.sink.shown.size(), 1u);
+  EXPECT_EQ(f.sink.shown[0].text, "Kein Projektname vergeben !");
+  EXPECT_EQ(f.sink.shown[0].title, "Eingabe-Fehler");
+  EXPECT_EQ(f.sink.shown[0].flags, 16);
+  EXPECT_EQ(f.tester.pieceCounter, 0);
+  EXPECT_FALSE(f.sichtbar("KabelstatusColor"));
+}
+
+TEST(SerieImFenster, FromTheEditorTheCounterGoesOnAndTheStatusFieldStaysHidden) {
+  Fixture f;
+  for (int i = 0; i < 4; ++i) f.knopf("PlusButton")->click();
+  f.kabelfolge = {{kabel(soll), {}}, {kabel(defekt), {}}};
+  const int sollLinien = f.editor()->diagramm().schaltbild().listen().Anzahl12();
+  bool editorMenuesVerborgen = true, hauptmenuesSichtbar = true;
+  f.beimUrteil = [&](const Bild&) {
+    for (QMenu* m : f.editor()->menus())
+      editorMenuesVerborgen = editorMenuesVerborgen && !m->menuAction()->isVisible();
+    hauptmenuesSichtbar = hauptmenuesSichtbar && f.form.menu("mnuDatei")->menuAction()->isVisible();
+  };
+  // Nothing on screen ends this series: the tester falls silent after the second cable.
+  f.jedesMal = [&] {
+    if (f.bilder.size() == 2) f.tester.faults.silent = true;
+  };
+
+  f.eintrag("mnuPruefung")->trigger();
+
+  ASSERT_EQ(f.bilder.size(), 2u);
+  EXPECT_EQ(f.bilder[0].stueck, "5");  // 4 + the good cable
+  EXPECT_EQ(f.stueck(), "5");
+  for (const Bild& b : f.bilder) {
+    EXPECT_FALSE(b.statusSichtbar);
+    EXPECT_FALSE(b.istSollSichtbar);
+    EXPECT_TRUE(b.zyklenSichtbar);
+  }
+  // The status field was still told what the steps saw.
+  EXPECT_EQ(f.bilder[0].text, "Prüfung");
+  EXPECT_NE(f.bilder[1].diagramm12, sollLinien);  // the measured connections of the defective cable
+  EXPECT_TRUE(editorMenuesVerborgen);
+  EXPECT_TRUE(hauptmenuesSichtbar);
+  // The end: the editor's menus back in place of the main window's.
+  for (QMenu* m : f.editor()->menus()) EXPECT_TRUE(m->menuAction()->isVisible());
+  EXPECT_FALSE(f.form.menu("mnuDatei")->menuAction()->isVisible());
+  EXPECT_FALSE(f.sichtbar("ZyklusCounter"));
+  EXPECT_TRUE(f.sichtbar("PruefungButton"));
+  EXPECT_FALSE(f.port->isOpen());
+  ASSERT_EQ(f.berichte().size(), 1);
+  EXPECT_EQ(f.bericht().count(",00002,"), 1);
+  // A series from the main window afterwards starts the counter at 0.
+  f.tester.faults.silent = false;
+  f.kabelfolge.push_back({kabel(soll), {}});
+  f.jedesMal = [&] {
+    if (f.bilder.size() == 3 && f.zustand() == Kabelstatus::KabelStecken)
+      f.knopf("PruefungEndeButton")->click();
+  };
+  f.knopf("PruefungButton")->click();
+  ASSERT_EQ(f.bilder.size(), 3u);
+  EXPECT_EQ(f.bilder[2].stueck, "1");
+}
+
+}  // namespace
