@@ -68,6 +68,8 @@ CREATE TABLE Verbindungen (
   Pin2 INTEGER,
   Geloescht INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX Verbindungen_Projekt ON Verbindungen (Projektnummer);
+-- The search for equal cables looks stored connections up by their contacts.
+CREATE INDEX IF NOT EXISTS Verbindungen_Kontakte ON Verbindungen (Conn1, Pin1, Conn2, Pin2, Projektnummer);
 
 CREATE TABLE Kunden (
   Laufnummer INTEGER NOT NULL UNIQUE,

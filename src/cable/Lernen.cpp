@@ -1,0 +1,105 @@
+#include "cable/Lernen.h"
+
+#include "cable/TesterAnzeige.h"
+#include "common/AppState.h"
+#include "common/MessageSink.h"
+#include "link/Frames.h"
+#include "link/Hex.h"
+#include "link/Parameterbefehl.h"
+#include "link/TesterLink.h"
+#include "store/Datenbank.h"
+#include "store/Einstellungen.h"
+#include "store/Meldungen.h"
+
+namespace {
+const QByteArray Stx(1, Ctl::STX);
+}
+
+int KabelLernen::Leseanzahl(int pruefzyklen) {
+  const int n = pruefzyklen & 0xFF;
+  return n == 0 ? 1 : n;
+}
+
+QString KabelLernen::UnterschiedText(int sprache) {
+  if (sprache == 1)
+    return QStringLiteral(
+        "Die Lesungen des Kabels waren nicht alle gleich; übernommen wurde die letzte. Vermutlich hat das Kabel "
+        "einen Wackelkontakt. Bitte Kabel und Stecker prüfen und das Kabel erneut lernen.");
+  return QStringLiteral(
+      "The readings of the cable were not all the same; the last one was kept. The cable probably has a loose "
+      "contact. Please check the cable and its connectors and learn it again.");
+}
+
+KabelLernen::Ergebnis KabelLernen::mnuKabelLernen_Click(std::optional<int> lesungen) {
+  anzeige_.Sanduhr(true);
+  anzeige_.Menues_Sperren();
+  const Ergebnis e = lernen(lesungen);
+  // Final step, on every path.
+  anzeige_.ZyklusCounterZeigen(false);
+  anzeige_.Sanduhr(false);
+  anzeige_.Menues_Freigeben();
+  link_.setTimer100Enabled(false);
+  // Last of all: unloading may take this object's owner with it.
+  if (e.gelernt) {
+    state_.EditorNeuLaden = true;
+    anzeige_.EditorSchliessen();
+  }
+  return e;
+}
+
+KabelLernen::Ergebnis KabelLernen::lernen(std::optional<int> lesungen) {
+  Ergebnis e;
+  if (!link_.Schnittstelle_Oeffnen()) return e;
+  const std::optional<Einstellungen> einstellungen = Einstellungen::laden(db_);
+  if (!einstellungen) return e;
+  const int anzahl = lesungen ? *lesungen : Leseanzahl(einstellungen->Pruefzyklen);
+  if (!link_.Befehl_Senden(Parameterbefehl(Testereinstellungen_Aus(*einstellungen)), 1)) return e;
+  if (!link_.Befehl_Senden(Stx + "IK", 1)) return e;
+  if (!link_.Tester_Pruefen()) {
+    anzeige_.ZurueckButtonZeigen();
+    return e;
+  }
+  if (!link_.Befehl_Senden(Stx + "CE", 1)) return e;
+
+  if (!db_.transaction([&] {
+        return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp")) &&
+               db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp_Old"));
+      }))
+    return e;
+  anzeige_.ZyklusCounterZeigen(true);
+  anzeige_.ZyklusCounterSetzen(0);
+
+  std::optional<PartnerTable> vorige;
+  for (int i = 1; i <= anzahl; ++i) {
+    if (!link_.Befehl_Senden(Stx + "GI", 390)) return e;
+    const PartnerTable lesung = partnerTableFromFrame(link_.Antwort);
+    // Each read replaces the working list and its copy together; no
+    // transaction stays open across the next exchange.
+    const bool ok = db_.transaction([&] {
+      if (!db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp"))) return false;
+      for (const QString& sql : partnerInsertStatements(QStringLiteral("Verbindungen_Temp"), lesung))
+        if (!db_.exec(sql)) return false;
+      return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp_Old")) &&
+             db_.exec(QStringLiteral("INSERT INTO Verbindungen_Temp_Old SELECT * FROM Verbindungen_Temp"));
+    });
+    if (!ok) return e;
+    if (vorige && *vorige != lesung) e.unterschiedlich = true;
+    vorige = lesung;
+    e.lesungen = i;
+    anzeige_.ZyklusCounterSetzen(i);
+  }
+
+  e.gleicheKabel = Kabelsuche(db_).GleicheKabelSuchen();
+  e.gelernt = true;
+  anzeige_.Sanduhr(false);
+  Meldungen& meldungen = link_.meldungen();
+  meldungen.Meldung_Anzeigen(23, 39, MsgFlags::Information);
+  if (e.unterschiedlich)
+    meldungen.Box(UnterschiedText(state_.Sprache), meldungen.request(23, 39, 0).title, MsgFlags::Exclamation);
+  if (!e.gleicheKabel.empty()) {
+    state_.ProjektGewaehlt = false;
+    const std::optional<GleichesKabel> wahl = anzeige_.GleicheKabelWaehlen(e.gleicheKabel);
+    if (wahl && Kabelsuche(db_).ProjektUebernehmen(wahl->Projektnummer, state_)) anzeige_.FormnameAendern();
+  }
+  return e;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "common/Contact.h"
+#include "store/Kabelsuche.h"
+
+class Datenbank;
+class TesterLink;
+class TesterAnzeige;
+struct AppState;
+
+// Learning a good cable from the tester: several reads into the working
+// list, then the search for stored projects with the same connections.
+// The menu entry's work without the window: the editor supplies the
+// display, the command line a quiet one.
+class KabelLernen {
+ public:
+  KabelLernen(Datenbank& db, AppState& state, TesterLink& link, TesterAnzeige& anzeige)
+      : db_(db), state_(state), link_(link), anzeige_(anzeige) {}
+
+  struct Ergebnis {
+    bool gelernt = false;           // every read arrived; the list is the last read
+    int lesungen = 0;               // reads completed
+    bool unterschiedlich = false;   // two reads of the run differed
+    std::vector<GleichesKabel> gleicheKabel;
+  };
+
+  // Number of reads for a stored cycle count: its low byte, 0 read as 1.
+  static int Leseanzahl(int pruefzyklen);
+
+  // The learning run. `lesungen` overrides the stored count (command line).
+  // On success the working list holds the last read, EditorNeuLaden is set
+  // and, as the very last step, the display is asked to unload the editor.
+  Ergebnis mnuKabelLernen_Click(std::optional<int> lesungen = std::nullopt);
+
+  // The warning shown when reads differed.
+  static QString UnterschiedText(int sprache);
+
+ private:
+  Ergebnis lernen(std::optional<int> lesungen);
+
+  Datenbank& db_;
+  AppState& state_;
+  TesterLink& link_;
+  TesterAnzeige& anzeige_;
+};

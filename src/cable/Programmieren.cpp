@@ -1,0 +1,114 @@
+#include "cable/Programmieren.h"
+
+#include "cable/Kontaktgruppen.h"
+#include "cable/TesterAnzeige.h"
+#include "common/AppState.h"
+#include "common/MessageSink.h"
+#include "link/Frames.h"
+#include "link/Hex.h"
+#include "link/TesterLink.h"
+#include "store/Datenbank.h"
+#include "store/Einstellungen.h"
+#include "store/Meldungen.h"
+
+namespace {
+const QByteArray Stx(1, Ctl::STX);
+}
+
+QByteArray TesterProgrammierung::KabelverbindungenBerechnen(const std::vector<ConnectionRow>& rows) {
+  // The lowest point of each group, not the first row's start: a chain or
+  // a star rooted elsewhere still programs what the tester would measure.
+  return partnertabelleHex(Kontaktgruppen(rows).partnertabelle());
+}
+
+QByteArray TesterProgrammierung::KabelverbindungenBerechnen() {
+  std::vector<ConnectionRow> rows;
+  RecordSet rs = db_.query(QStringLiteral("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp"));
+  for (; !rs.eof(); rs.next())
+    rows.push_back(ConnectionRow{rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(),
+                                 rs.value(4).toInt(), false});
+  return KabelverbindungenBerechnen(rows);
+}
+
+void TesterProgrammierung::abschliessen() {
+  anzeige_.Sanduhr(false);
+  anzeige_.Menues_Freigeben();
+  link_.setTimer100Enabled(false);
+}
+
+bool TesterProgrammierung::mnuR5DProgrammieren_Click() {
+  if (link_.meldungen().Meldung_Abfragen(27, 40, MsgFlags::YesNo | MsgFlags::Question | MsgFlags::DefaultButton2) ==
+      MsgAnswer::No)
+    return false;
+  return Programmieren();
+}
+
+bool TesterProgrammierung::Programmieren(const std::optional<QByteArray>& tabelle, Testereinstellungen* gesendet) {
+  anzeige_.Sanduhr(true);
+  anzeige_.Menues_Sperren();
+  const bool ok = programmieren(tabelle, gesendet);
+  abschliessen();
+  return ok;
+}
+
+bool TesterProgrammierung::programmieren(const std::optional<QByteArray>& tabelle, Testereinstellungen* gesendet) {
+  if (!link_.Schnittstelle_Oeffnen()) return false;
+  if (!link_.Befehl_Senden(Stx + "IK", 1)) return false;
+  if (!link_.Tester_Pruefen()) return false;
+  const std::optional<Einstellungen> e = Einstellungen::laden(db_);
+  if (!e) return false;
+  const Testereinstellungen t = Testereinstellungen_Aus(*e);
+  if (!link_.Befehl_Senden(Parameterbefehl(t), 1)) return false;
+  link_.Warten(2);
+  QByteArray text = Stx + "A" + (tabelle ? *tabelle : KabelverbindungenBerechnen());
+  text += Pruefsumme(text);
+  if (!link_.Befehl_Senden(text, 1)) return false;
+  if (gesendet) {
+    *gesendet = t;
+    gesendet->Pruefzyklen = gueltigePruefzyklen(t.Pruefzyklen);
+  }
+  anzeige_.Sanduhr(false);
+  link_.meldungen().Meldung_Anzeigen(24, 40, MsgFlags::Information);
+  return true;
+}
+
+bool TesterProgrammierung::mnuKabeltesterauslesen_Click(Testereinstellungen* gelesen) {
+  anzeige_.Sanduhr(true);
+  anzeige_.Menues_Sperren();
+  const bool ok = auslesen(gelesen);
+  abschliessen();
+  // Last of all: unloading may take this object's owner with it.
+  if (ok) {
+    state_.EditorNeuLaden = true;
+    anzeige_.EditorSchliessen();
+  }
+  return ok;
+}
+
+bool TesterProgrammierung::auslesen(Testereinstellungen* gelesen) {
+  if (!link_.Schnittstelle_Oeffnen()) return false;
+  if (!link_.Befehl_Senden(Stx + "IK", 1)) return false;
+  if (!link_.Befehl_Senden(Stx + "EG", 14)) return false;
+  const QByteArray bytes = Hex_Dekodieren(link_.Antwort);
+  const auto byte = [&](int i) { return i < bytes.size() ? static_cast<std::uint8_t>(bytes.at(i)) : std::uint8_t(0); };
+  const Testereinstellungen t = Einstellungen_Dekodieren(byte(0), byte(1));
+  if (!link_.Befehl_Senden(Stx + "DF", 390)) return false;
+  const PartnerTable tabelle = partnerTableFromFrame(link_.Antwort);
+
+  // The list and the settings are replaced together or not at all.
+  const bool ok = db_.transaction([&] {
+    if (!db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp"))) return false;
+    // Partner bytes outside 1..192 give no statement.
+    for (const QString& sql : partnerInsertStatements(QStringLiteral("Verbindungen_Temp"), tabelle))
+      if (!db_.exec(sql)) return false;
+    return db_.exec(QStringLiteral("UPDATE SystemProperties SET Language=") + QString::number(t.Language) +
+                    QStringLiteral(",Pruefzyklen=") + QString::number(t.Pruefzyklen) + QStringLiteral(",Hupe=") +
+                    QString::number(t.Hupe ? 1 : 0) + QStringLiteral(",LangeKabel=") +
+                    QString::number(t.LangeKabel ? 1 : 0));
+  });
+  if (!ok) return false;
+  if (gelesen) *gelesen = t;
+  anzeige_.Sanduhr(false);
+  link_.meldungen().Meldung_Anzeigen(25, 41, MsgFlags::Information);
+  return true;
+}

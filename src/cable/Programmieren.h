@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <optional>
+#include <vector>
+
+#include "common/Contact.h"
+#include "link/Parameterbefehl.h"
+
+class Datenbank;
+class TesterLink;
+class TesterAnzeige;
+struct AppState;
+
+// Reading the settings and the stored list out of the tester, and
+// programming it with the settings row and a connection list. The menu
+// entries' work without the window.
+class TesterProgrammierung {
+ public:
+  TesterProgrammierung(Datenbank& db, AppState& state, TesterLink& link, TesterAnzeige& anzeige)
+      : db_(db), state_(state), link_(link), anzeige_(anzeige) {}
+
+  // Partner table of a list as 384 hex digits: every test point names the
+  // lowest point of its group of joined contacts, that point itself.
+  static QByteArray KabelverbindungenBerechnen(const std::vector<ConnectionRow>& rows);
+  // ... of the working list Verbindungen_Temp.
+  QByteArray KabelverbindungenBerechnen();
+
+  // Menu entry: asks first (No opens no port), then programs the settings
+  // row and the working list.
+  bool mnuR5DProgrammieren_Click();
+
+  // Programs the settings row and `tabelle` (384 hex digits; the working
+  // list's when not given) without asking. `gesendet` receives the settings
+  // sent in "B".
+  bool Programmieren(const std::optional<QByteArray>& tabelle = std::nullopt,
+                     Testereinstellungen* gesendet = nullptr);
+
+  // Menu entry: reads the tester's settings and stored list into the
+  // settings row and the working list, then has the editor reloaded (the
+  // last step). `gelesen` receives the settings as stored.
+  bool mnuKabeltesterauslesen_Click(Testereinstellungen* gelesen = nullptr);
+
+ private:
+  bool programmieren(const std::optional<QByteArray>& tabelle, Testereinstellungen* gesendet);
+  bool auslesen(Testereinstellungen* gelesen);
+  void abschliessen();
+
+  Datenbank& db_;
+  AppState& state_;
+  TesterLink& link_;
+  TesterAnzeige& anzeige_;
+};

@@ -1,0 +1,32 @@
+#include <QCoreApplication>
+#include <QMap>
+#include <cstdio>
+
+#include "TesterSitzung.h"
+#include "cable/Programmieren.h"
+
+namespace {
+
+const char* const Usage = "r5d readout [--data-dir DIR]";
+
+// Reads the tester's settings and stored list into the settings row and the
+// working list, as the editor's menu entry does, and prints both.
+int runReadout(const QStringList& args) {
+  QMap<QString, QString> o;
+  if (!optionenLesen(args, {"--data-dir"}, o, Usage)) return 1;
+  TesterSitzung s;
+  if (!s.oeffnen(o.value("--data-dir", QCoreApplication::applicationDirPath()), "readout")) return 1;
+  TesterProgrammierung p(*s.db, s.state, *s.link, s.anzeige);
+  Testereinstellungen gelesen;
+  if (!p.mnuKabeltesterauslesen_Click(&gelesen)) return 1;
+  s.einstellungenDrucken(gelesen);
+  s.arbeitslisteDrucken();
+  return 0;
+}
+
+}  // namespace
+
+static R5dCommandRegistration reg(
+    "readout",
+    "readout [--data-dir DIR]  read the tester's settings and stored list into the data folder, print them",
+    runReadout);
