@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "cable/Kontaktgruppen.h"
-#include "diagram/CableFile.h"
+#include "common/ListFile.h"
 #include "store/Datenbank.h"
 #include "support/TestSupport.h"
 
@@ -54,7 +54,7 @@ TEST(CommandLine, LearnProgramAndReadOutOverAPseudoTerminal) {
   const QString sample = sourcePath("resources/sample-cable.txt");
   QTemporaryDir dir;
   QString error;
-  const auto probe = readCableFile(sample, &error);
+  const auto probe = ListFile::read(sample, &error);
   ASSERT_TRUE(probe) << qPrintable(error);
   const QString learnt = listeAlsText(Kontaktgruppen(*probe).sternform());
   {

@@ -5,11 +5,13 @@
 
 #include "cable/Kontaktgruppen.h"
 #include "store/DataFolder.h"
+#include "store/Kabelsuche.h"
 
 
 bool TesterSitzung::oeffnen(const QString& dataDir, const char* command) {
   db = openDataFolderDatabase(dataDir, command, sink);
   if (!db) return false;
+  Kabelsuche::IndexAnlegen(*db);
   state.Datenverzeichnis = dataDir;
   state.Datenbankpfad = databasePath(dataDir);
   state.Sprache = static_cast<std::uint8_t>(db->scalar(QStringLiteral("SELECT Language FROM SystemProperties")).toInt());

@@ -5,7 +5,7 @@
 #include "TesterSitzung.h"
 #include "cable/Kontaktgruppen.h"
 #include "cable/Programmieren.h"
-#include "diagram/CableFile.h"
+#include "common/ListFile.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ int runProgram(const QStringList& args) {
   std::optional<std::vector<ConnectionRow>> rows;
   if (o.contains("--list")) {
     QString error;
-    rows = readCableFile(o.value("--list"), &error);
+    rows = ListFile::read(o.value("--list"), &error);
     if (!rows) s.fehler("program", error);
   } else {
     rows = projektliste(s, o.value("--project"), o.value("--customer"));
