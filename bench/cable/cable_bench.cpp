@@ -51,6 +51,31 @@ void BM_NormaliseDrawSave96(benchmark::State& st) {
 }
 BENCHMARK(BM_NormaliseDrawSave96)->Unit(benchmark::kMillisecond);
 
+// The parts: normalisation alone, and storing the drawn lists alone.
+void BM_Normalise96(benchmark::State& st) {
+  QTemporaryDir dir;
+  auto db = Datenbank::create(QDir(dir.path()).filePath("Doviruvi.mdb"));
+  Verbindungslisten listen(*db);
+  const auto rows = tester96();
+  for (auto _ : st) {
+    st.PauseTiming();
+    listen.ArbeitslisteErsetzen(rows);
+    st.ResumeTiming();
+    if (!listen.Normalisieren()) st.SkipWithError("a statement failed");
+  }
+}
+BENCHMARK(BM_Normalise96)->Unit(benchmark::kMillisecond);
+
+void BM_Save96(benchmark::State& st) {
+  QTemporaryDir dir;
+  auto db = Datenbank::create(QDir(dir.path()).filePath("Doviruvi.mdb"));
+  const Messverbindungen gezeichnet = Verbindungslisten::gezeichneteListen(tester96());
+  Verbindungslisten listen(*db);
+  for (auto _ : st)
+    if (!listen.Verbindungen_Speichern(1, gezeichnet)) st.SkipWithError("a statement failed");
+}
+BENCHMARK(BM_Save96)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -4,7 +4,12 @@
 // project by name, load its list into the working table) through the
 // editor's reload by the main window to the painted diagram.
 //
-//   editor_bench [RUNS]      prints each run and the median in milliseconds
+//   editor_bench [RUNS]      prints each run, its phases and the median in milliseconds
+//
+// The database lies in TMPDIR: on a disk every commit (the chooser's load of
+// the list, the nominal list, the normalisation) waits for the disk; on
+// /dev/shm the figure shows the program's own work. EDITOR_BENCH_DETAIL=1
+// splits the chooser's part further.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -115,8 +120,13 @@ int main(int argc, char** argv) {
     d.portErzeugen = [&data] { return std::make_unique<QtSerialPort>(data.path()); };
     d.projektDialog = [&](bool, const Messverbindungen&) {
       Projekte projekte(*db);
+      QElapsedTimer t;
+      t.start();
       const auto nummer = projekte.finden(projekt, 1);
+      const double gefunden = t.nsecsElapsed() / 1e6;
       if (!nummer || !projekte.arbeitslisteLaden(*nummer)) return;
+      if (qEnvironmentVariableIsSet("EDITOR_BENCH_DETAIL"))
+        std::printf("  find %.1f ms, load the list %.1f ms\n", gefunden, t.nsecsElapsed() / 1e6 - gefunden);
       state.AktuellerProjektname = projekt;
       state.AktuelleProjektnummer = *nummer;
       state.AktuellesVerzeichnis = 1;
@@ -137,12 +147,17 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     editor->mnuOpen_Click();
+    const double geoeffnet = t.nsecsElapsed() / 1e6;
     QApplication::processEvents();  // the queued unload
-    form.Timer100_Timer();          // the main window's next tick loads the editor again
+    const double entladen = t.nsecsElapsed() / 1e6;
+    form.Timer100_Timer();  // the main window's next tick loads the editor again
+    const double geladen = t.nsecsElapsed() / 1e6;
     auto* neu = dynamic_cast<KabeleditorForm*>(form.editor());
     if (!neu) return 1;
     neu->diagramm().repaint();
     const double ms = t.nsecsElapsed() / 1e6;
+    std::printf("  chooser and nominal list %.1f, unload %.1f, load and draw %.1f, paint %.1f ms\n", geoeffnet,
+                entladen - geoeffnet, geladen - entladen, ms - geladen);
     const auto& l = neu->diagramm().schaltbild().listen();
     if (l.Anzahl12() != 49 || l.Anzahl11() != 11) {
       std::fprintf(stderr, "unexpected drawing: %d/%d/%d\n", l.Anzahl11(), l.Anzahl12(), l.Anzahl22());

@@ -17,6 +17,7 @@
 #include "app/StartUp.h"
 #include "common/AppState.h"
 #include "common/MessageSink.h"
+#include "link/QtEventPump.h"
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
     if (r.status != StartUpResult::Status::Ok) return 1;
     Meldungen meldungen(*r.db, state, sink);
     NoDialogs dialogs;
-    Mainform form(*r.db, state, meldungen, dialogs);
+    QtEventPump pump;
+    Mainform form(*r.db, state, meldungen, dialogs, pump);
     form.Form_Load();
     form.showMaximized();
     QApplication::processEvents();

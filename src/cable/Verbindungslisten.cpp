@@ -78,8 +78,12 @@ bool Verbindungslisten::Normalisieren() {
 }
 
 bool Verbindungslisten::DatenbankverbindungenZeichnen(Schaltbild& bild, const QColor& farbe) {
-  if (!Normalisieren()) return false;
-  return SollverbindungenZeichnen(bild, farbe);
+  // Normalised and read back in one transaction; drawn after it ended.
+  std::vector<ConnectionRow> rows;
+  if (!db_.transaction([&] { return Normalisieren() && lesen(QStringLiteral("Verbindungen_Temp"), rows); }))
+    return false;
+  bild.LinienZeichnen(std::move(rows), farbe);
+  return true;
 }
 
 bool Verbindungslisten::SollverbindungenZeichnen(Schaltbild& bild, const QColor& farbe) {

@@ -86,7 +86,8 @@ TEST(ProjekteFormTest, OpensItsOwnNameRegardlessOfCaseAndLoadsTheWorkingList) {
   for (const char* name : {"Kabel _X_ 50%_*?#", "Kabel%", "Kabel 'Y' 5_"}) {
     typeInto(form, "Projektname", name);
     click(form, "OKButton");
-    EXPECT_TRUE(form.isVisible()) << name;
+    ASSERT_TRUE(form.isVisible()) << name;
+    ASSERT_FALSE(f.sink.shown.empty()) << name;
     EXPECT_EQ(f.sink.numbers().back(), 5) << name;
   }
   expectUnveraendert(f.state);

@@ -249,7 +249,9 @@ TEST(Mainform, CloseRequestWithEditorLoadedOnlyClosesTheEditorUnlessItRefuses) {
 
 // "Beenden" asks the editor nothing, even with unsaved changes: the editor
 // goes first, the database closes after it, then the event loop ends.
-TEST(Mainform, BeendenEndsAtOnceEvenWithUnsavedChanges) {
+// "Beenden" asks the editor first, like every other way out of it: an editor
+// that keeps its unsaved changes keeps the program running.
+TEST(Mainform, BeendenPassesTheEditorsUnsavedChangesQuestion) {
   MainFixture f;
   f.addCustomer();
   f.useStandIn();
@@ -263,14 +265,20 @@ TEST(Mainform, BeendenEndsAtOnceEvenWithUnsavedChanges) {
     dbOpenAtQuit = f.db->sql().isOpen();
   });
   f.form.action("mnuEnde")->trigger();
+  EXPECT_EQ(quits, 0);
+  EXPECT_EQ(f.log.unloadCalls, 1);
+  ASSERT_NE(f.form.editor(), nullptr);
+  EXPECT_TRUE(f.db->sql().isOpen());
+
+  f.standIn()->refuseUnload = false;
+  f.form.action("mnuEnde")->trigger();
   EXPECT_EQ(quits, 1);
   EXPECT_FALSE(dbOpenAtQuit);
   EXPECT_EQ(f.form.editor(), nullptr);
-  EXPECT_EQ(f.log.unloadCalls, 0);
+  EXPECT_EQ(f.log.unloadCalls, 2);
   EXPECT_EQ(f.log.destroyed, 1);
   EXPECT_TRUE(f.log.dbOpenAtDestroy);
   EXPECT_FALSE(f.db->sql().isOpen());
-  EXPECT_TRUE(f.sink.shown.empty());
   EXPECT_TRUE(f.form.close());  // the window closes without another pass
 }
 

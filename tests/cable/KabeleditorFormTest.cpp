@@ -353,6 +353,20 @@ TEST(KabeleditorForm, CheckCableModeOpensTheChooserOnceAfterLoading) {
   EXPECT_EQ(f.form.windowTitle(), "R5D-XP");
 }
 
+TEST(KabeleditorForm, ChooserClosedWithoutAChoiceKeepsTheChangesUnsaved) {
+  EditorFixture f;
+  mitBeispielkabel(f);
+  f.editor()->aenderungMelden();
+  f.projektDialog = nullptr;
+  f.sink.answerNext(MsgAnswer::Yes);
+  f.editor()->mnuOpen_Click();
+  f.ruhen();
+  EXPECT_EQ(f.projektDialoge, 2);
+  ASSERT_NE(f.editor(), nullptr);
+  EXPECT_TRUE(f.editor()->ungespeichert());
+  EXPECT_EQ(f.state.AktuellerProjektname, "A1");
+}
+
 TEST(KabeleditorForm, OpeningWithoutProjectsTellsSo) {
   EditorFixture f;
   f.oeffnen();
@@ -376,7 +390,7 @@ TEST(KabeleditorForm, ImportReplacesTheListAndAFaultyFileChangesNothing) {
   bad.close();
   f.editor()->mnuListeImportieren_Click();
   ASSERT_EQ(f.sink.shown.size(), 1u);
-  EXPECT_TRUE(f.sink.shown[0].text.contains("2")) << f.sink.shown[0].text.toStdString();
+  EXPECT_TRUE(f.sink.shown[0].text.contains("line 2")) << f.sink.shown[0].text.toStdString();
   EXPECT_EQ(f.zeilen("Verbindungen_Temp"), vorher);
   EXPECT_FALSE(f.editor()->ungespeichert());
 

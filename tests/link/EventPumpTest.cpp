@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "link/Hex.h"
 #include "link/LinkTestSupport.h"
+#include "link/QtEventPump.h"
 #include "link/TesterLink.h"
 #include "sim/SimTester.h"
 #include "support/TestSupport.h"
@@ -51,6 +53,29 @@ TEST(EventPump, WorkAskedForDuringAWaitRunsOnlyBackInTheMainLoop) {
   pump.returnToMainLoop();
   EXPECT_EQ(ran, (std::vector<std::string>{"now", "first", "second", "third"}));
   EXPECT_FALSE(pump.idleWorkWaiting());
+}
+
+// The real pump hands held work to the event loop: not at the end of the
+// wait itself (its caller still runs), but on the loop's next round.
+TEST(EventPump, QtPumpRunsHeldWorkFromTheEventLoop) {
+  QtEventPump pump;
+  int ran = 0;
+  {
+    EventPump::WaitScope wait(pump);
+    pump.runWhenIdle([&] { ++ran; });
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(ran, 0);
+  {
+    // The posted call comes round inside another wait: still held.
+    EventPump::WaitScope wait(pump);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, 0);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran, 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran, 1);
 }
 
 TEST(EventPump, TheWaitDepthIsRestoredWhenAWaitThrows) {
