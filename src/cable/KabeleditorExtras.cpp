@@ -53,7 +53,9 @@ void KabeleditorForm::ZyklusCounterZeigen(bool sichtbar) {
   host_.setControlVisible(StripControl::ZyklusCounter, sichtbar);
 }
 
-void KabeleditorForm::ZyklusCounterSetzen(int n) { host_.setControlCaption(StripControl::ZyklusCounter, QString::number(n)); }
+void KabeleditorForm::ZyklusCounterSetzen(int n) {
+  host_.setControlCaption(StripControl::ZyklusCounter, QString::number(n));
+}
 
 void KabeleditorForm::ZurueckButtonZeigen() { host_.setControlVisible(StripControl::ZurueckButton, true); }
 

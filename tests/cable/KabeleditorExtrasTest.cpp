@@ -68,7 +68,8 @@ struct ExtrasFixture : DbFixture {
   explicit ExtrasFixture(bool administrator = true) {
     state.AdministratorAngemeldet = administrator;
     EXPECT_TRUE(db->exec("UPDATE SystemProperties SET ComAutomatisch=0, Comport=1"));
-    EXPECT_TRUE(db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (1, 'Kunde A', '')"));
+    EXPECT_TRUE(
+        db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (1, 'Kunde A', '')"));
     port.attach(1, &tester);
     form.setEditorFactory([this](EditorHost& host) {
       KabeleditorDienste d;
@@ -204,7 +205,8 @@ TEST(KabeleditorExtras, LearningAPluggedCableReloadsTheEditorShowingTheLearntLis
   f.form.closeEditor();
   f.ruhen();
   ASSERT_NE(f.editor(), nullptr);
-  EXPECT_EQ(pins(f.editor()->diagramm().schaltbild().listen().Messverbindungen12), pins(listen.Messverbindungen12));
+  EXPECT_EQ(pins(f.editor()->diagramm().schaltbild().listen().Messverbindungen12),
+            pins(listen.Messverbindungen12));
   EXPECT_EQ(f.editor()->grab().toImage(), gelernt);
 }
 
@@ -412,9 +414,10 @@ TEST(KabeleditorExtras, StartUpGivesAnOlderDatabaseTheFinderIndex) {
   RecordingMessageSink sink;
   StartUpResult r = runStartUp(state, {dir.path(), temp.path()}, sink);
   ASSERT_TRUE(r.db);
-  EXPECT_EQ(r.db->scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='Verbindungen_Kontakte'")
-                .toInt(),
-            1);
+  EXPECT_EQ(
+      r.db->scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='Verbindungen_Kontakte'")
+          .toInt(),
+      1);
 }
 
 }  // namespace
