@@ -115,11 +115,16 @@ int main(int argc, char** argv) {
   });
   std::printf("filled %d projects x %d connections in %.0f ms\n", Projekte, ProVerbindungen, ms(fill));
 
-  Kabelsuche suche(*db);
   QElapsedTimer t;
   t.start();
-  std::size_t treffer = suche.GleicheKabelSuchen().size();
-  std::printf("first search (builds the index): %.1f ms, %zu matches\n", ms(t), treffer);
+  std::size_t treffer = Kabelsuche(*db).GleicheKabelSuchen().size();
+  std::printf("search without the index: %.1f ms, %zu matches\n", ms(t), treffer);
+  // What opening an older database does once.
+  t.restart();
+  Kabelsuche::IndexAnlegen(*db);
+  std::printf("building the index at open: %.1f ms\n", ms(t));
+
+  Kabelsuche suche(*db);
 
   std::vector<double> zeiten;
   for (int i = 0; i < runs; ++i) {

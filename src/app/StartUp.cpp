@@ -14,6 +14,7 @@
 #include "common/MessageSink.h"
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
+#include "store/Kabelsuche.h"
 
 QString programTempFolder(const QString& tempRoot) { return QDir(tempRoot).filePath(QStringLiteral("q47-xp")); }
 
@@ -145,6 +146,8 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
     return result;
   }
   result.db->setErrorSink(&sink);
+  // A database made before the finder's index existed gets it once, here.
+  Kabelsuche::IndexAnlegen(*result.db);
   return result;
 }
 

@@ -129,13 +129,19 @@ void KabeleditorForm::FormnameAendern() {
 bool KabeleditorForm::unload() {
   entladenAkzeptiert_ = false;
   if (ungespeichert()) {
+    // A refused unload keeps this window: a reload asked for (after learning
+    // or reading out) must not come back at the next close.
     if (state_.EditorSchliessenBestaetigt) {
       // Second pass after a No: stay open without asking again.
       state_.EditorSchliessenBestaetigt = false;
+      state_.EditorNeuLaden = false;
       return false;
     }
     // Only an explicit Yes drops the changes.
-    if (meldungen_.Meldung_Abfragen(4, 5, 276) != MsgAnswer::Yes) return false;
+    if (meldungen_.Meldung_Abfragen(4, 5, 276) != MsgAnswer::Yes) {
+      state_.EditorNeuLaden = false;
+      return false;
+    }
   }
   entladenAkzeptiert_ = true;
   Menues_Sperren();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cable/Pruefzugang.h"
+#include "cable/TesterAnzeige.h"
 #include "common/EditorWindow.h"
 
 class QAction;
@@ -50,9 +51,6 @@ struct KabeleditorBefehle {
   std::function<void()> drucken;        // print the screen page
   std::function<void()> einstellungen;  // project settings
   std::function<void()> pruefung;       // test the open project
-  std::function<void()> auslesen;       // read out the tester
-  std::function<void()> kabelLernen;    // learn a cable
-  std::function<void()> programmieren;  // program the tester
 };
 
 // The cable editor window: the working surface inside the main window with
@@ -60,7 +58,12 @@ struct KabeleditorBefehle {
 // built by its load and never updated in place after an operation that
 // changes what it shows: such an operation sets EditorNeuLaden and closes it,
 // and the main window builds a new one from the database.
-class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang {
+// The editor also lends its link, diagram and menus to a test run
+// (Pruefzugang, KabeleditorPruefung.cpp) and is the display of the tester
+// operations (TesterAnzeige, KabeleditorExtras.cpp: learning, reading out,
+// programming): hourglass, menus, the main window's read counter, the finder
+// of equal cables and the reload.
+class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang, public TesterAnzeige {
   Q_OBJECT
  public:
   KabeleditorForm(EditorHost& host, KabeleditorDienste dienste, KabeleditorBefehle befehle = {});
@@ -84,9 +87,9 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang 
   void pruefEditorMenuesZeigen() override;
 
   void SpracheEinstellen();
-  void Menues_Sperren();
-  void Menues_Freigeben();
-  void FormnameAendern();
+  void Menues_Sperren() override;
+  void Menues_Freigeben() override;
+  void FormnameAendern() override;
   void VerbindungenErstellen();
 
   // Commands.
@@ -100,6 +103,18 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang 
   void mnuListeImportieren_Click();
   void mnuListeExportieren_Click();
   void Timer150_Timer();
+  // Tester operations, administrator only.
+  void mnuKabelLernen_Click();
+  void mnuKabeltesterauslesen_Click();
+  void mnuR5DProgrammieren_Click();
+
+  // TesterAnzeige (Menues_Sperren, Menues_Freigeben, FormnameAendern above)
+  void Sanduhr(bool an) override;
+  void ZyklusCounterZeigen(bool sichtbar) override;
+  void ZyklusCounterSetzen(int n) override;
+  void ZurueckButtonZeigen() override;
+  std::optional<GleichesKabel> GleicheKabelWaehlen(const std::vector<GleichesKabel>& treffer) override;
+  void EditorSchliessen() override;
 
   // Marks the shown list as changed (pin editing): enables "Speichern" when
   // the administrator is logged in.
@@ -138,6 +153,7 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang 
   std::unique_ptr<PinBearbeitung> pins_;
   QTimer* Timer150 = nullptr;
   bool entladenAkzeptiert_ = false;
+  bool sanduhr_ = false;  // the hourglass is shown
 
   std::unique_ptr<QMenu> mnuDatei;
   std::unique_ptr<QMenu> mnuExtras;

@@ -50,9 +50,11 @@ void KabeleditorForm::buildMenus() {
   mnuEinstellungen = hook(mnuExtras.get(), "mnuEinstellungen", &befehle_.einstellungen);
   mnuPruefung = hook(mnuExtras.get(), "mnuPruefung", &befehle_.pruefung);
   mnuPruefung->setEnabled(false);
-  mnuKabeltesterauslesen = hook(mnuExtras.get(), "mnuKabeltesterauslesen", &befehle_.auslesen);
-  mnuKabelLernen = hook(mnuExtras.get(), "mnuKabelLernen", &befehle_.kabelLernen);
-  mnuR5DProgrammieren = hook(mnuExtras.get(), "mnuR5DProgrammieren", &befehle_.programmieren);
+  mnuKabeltesterauslesen =
+      add(mnuExtras.get(), "mnuKabeltesterauslesen", &KabeleditorForm::mnuKabeltesterauslesen_Click);
+  mnuKabelLernen = add(mnuExtras.get(), "mnuKabelLernen", &KabeleditorForm::mnuKabelLernen_Click);
+  mnuR5DProgrammieren =
+      add(mnuExtras.get(), "mnuR5DProgrammieren", &KabeleditorForm::mnuR5DProgrammieren_Click);
 
   mnuCom = makeMenu("mnuCom", QStringLiteral("COM"));
   mnuComAutomatisch = add(mnuCom.get(), "mnuComAutomatisch", &KabeleditorForm::mnuComAutomatisch_Click);

@@ -10,7 +10,6 @@ bool Kabelsuche::IndexAnlegen(Datenbank& db) {
 
 std::vector<GleichesKabel> Kabelsuche::GleicheKabelSuchen() {
   std::vector<GleichesKabel> out;
-  if (!IndexAnlegen(db_)) return out;
   const QVariant n = db_.scalar(QStringLiteral("SELECT COUNT(Laufnummer) AS Anzahl_Verbindungen FROM Verbindungen_Temp"));
   if (!n.isValid() || n.toInt() == 0) return out;  // no stored project is empty
   // One statement instead of one join per candidate: each learnt row is

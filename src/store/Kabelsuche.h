@@ -22,8 +22,9 @@ class Kabelsuche {
  public:
   explicit Kabelsuche(Datenbank& db) : db_(db) {}
 
-  // The index the search looks connections up by; created when missing (a
-  // database made before the index existed gets it on first use).
+  // The index the search looks connections up by; created when missing. New
+  // databases have it from the schema, older ones get it when the program or
+  // the command line opens them.
   static bool IndexAnlegen(Datenbank& db);
 
   // Projects with as many stored connections as Verbindungen_Temp has rows,

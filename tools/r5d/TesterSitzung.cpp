@@ -5,6 +5,7 @@
 
 #include "cable/Kontaktgruppen.h"
 #include "store/DataFolder.h"
+#include "store/Kabelsuche.h"
 
 bool TesterSitzung::oeffnen(const QString& dataDir, const char* command) {
   // Every tester command may store a port found by the search, learning and
@@ -12,6 +13,7 @@ bool TesterSitzung::oeffnen(const QString& dataDir, const char* command) {
   writable = openDataFolderForWriting(dataDir, command, sink);
   if (!writable) return false;
   db = std::move(writable.db);
+  Kabelsuche::IndexAnlegen(*db);
   state.Datenverzeichnis = dataDir;
   state.Datenbankpfad = databasePath(dataDir);
   state.Sprache =

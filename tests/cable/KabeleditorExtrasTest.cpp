@@ -1,0 +1,423 @@
+// The editor's tester operations (learning, reading out, programming) in the
+// real editor hosted in the real main window, against the simulated tester.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/MainDialogs.h"
+#include "app/Mainform.h"
+#include "app/StartUp.h"
+#include "cable/GleicheKabelForm.h"
+#include "cable/KabeleditorForm.h"
+#include "cable/Kontaktgruppen.h"
+#include "common/ListFile.h"
+#include "diagram/DiagramWidget.h"
+#include "link/LinkTestSupport.h"
+#include "sim/SimTester.h"
+#include "store/DataFolder.h"
+#include "store/Einstellungen.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct LoginDialogs : MainDialogs {
+  explicit LoginDialogs(AppState& s) : state(s) {}
+  AppState& state;
+  void login() override {
+    state.LoginAbgebrochen = false;
+    state.LoginOK = true;
+  }
+  void testers() override {}
+  void customers() override {}
+  void setup(MainWindowAccess&) override {}
+  void about() override {}
+};
+
+// Every editor gets its own port object, all of them on the fixture's one
+// simulated line (a reload must not leave a destroyed port in the pump).
+struct PortProxy : SerialPort {
+  explicit PortProxy(SerialPort& p) : port(p) {}
+  SerialPort& port;
+  void setPortNumber(int n) override { port.setPortNumber(n); }
+  int portNumber() const override { return port.portNumber(); }
+  bool open() override { return port.open(); }
+  void close() override { port.close(); }
+  bool isOpen() const override { return port.isOpen(); }
+  qint64 bytesWaiting() override { return port.bytesWaiting(); }
+  QByteArray readAll() override { return port.readAll(); }
+  bool write(const QByteArray& bytes) override { return port.write(bytes); }
+};
+
+// The main window hosting the editor, the simulated tester on port 1, a tick
+// pump in simulated time.
+struct ExtrasFixture : DbFixture {
+  FakeEventPump pump;
+  SimulatedPort port{pump};
+  sim::SimTester tester;
+  LoginDialogs dialogs{state};
+  Mainform form{*db, state, *meldungen, dialogs, pump};
+
+  explicit ExtrasFixture(bool administrator = true) {
+    state.AdministratorAngemeldet = administrator;
+    EXPECT_TRUE(db->exec("UPDATE SystemProperties SET ComAutomatisch=0, Comport=1"));
+    EXPECT_TRUE(
+        db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (1, 'Kunde A', '')"));
+    port.attach(1, &tester);
+    form.setEditorFactory([this](EditorHost& host) {
+      KabeleditorDienste d;
+      d.db = db.get();
+      d.state = &state;
+      d.meldungen = meldungen.get();
+      d.pump = &pump;
+      d.portErzeugen = [this] { return std::make_unique<PortProxy>(port); };
+      d.bildschirmbreite = [] { return 12000; };
+      return std::make_unique<KabeleditorForm>(host, std::move(d));
+    });
+    form.Form_Load();
+    form.resize(1000, 700);
+    form.show();
+    form.mnuKabeleditor_Click();
+    EXPECT_NE(editor(), nullptr);
+  }
+
+  KabeleditorForm* editor() { return dynamic_cast<KabeleditorForm*>(form.editor()); }
+  // Runs queued closes and the main window's next tick (the reload).
+  void ruhen() {
+    QCoreApplication::processEvents();
+    if (form.timer100()->isActive()) form.Timer100_Timer();
+  }
+  // Triggers an entry of the editor's menu, then lets the reload happen.
+  void menue(const char* name) {
+    QAction* a = editor()->action(QString::fromLatin1(name));
+    ASSERT_NE(a, nullptr) << name;
+    a->trigger();
+    ruhen();
+  }
+  int projekt(int nr, const QString& name, int kunde, const std::vector<ConnectionRow>& rows) {
+    db->exec("INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Protokoll) VALUES (?, ?, ?, 1)",
+             {nr, name, kunde});
+    for (const ConnectionRow& c : rows)
+      db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (?, ?, ?, ?, ?)",
+               {nr, c.Conn1, c.Pin1, c.Conn2, c.Pin2});
+    return nr;
+  }
+  std::vector<ConnectionRow> zeilen(const QString& tabelle) {
+    std::vector<ConnectionRow> out;
+    RecordSet rs = db->query("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM " + tabelle +
+                             " ORDER BY Conn1, Pin1, Conn2, Pin2");
+    for (; !rs.eof(); rs.next())
+      out.push_back({rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(),
+                     rs.value(4).toInt(), rs.value(5).toInt() != 0});
+    return out;
+  }
+  QLabel* strip(const char* name) { return form.findChild<QLabel*>(QString::fromLatin1(name)); }
+};
+
+std::vector<ConnectionRow> sternform(const std::vector<ConnectionRow>& rows) {
+  std::vector<ConnectionRow> s = Kontaktgruppen(rows).sternform();
+  std::sort(s.begin(), s.end(), [](const ConnectionRow& a, const ConnectionRow& b) {
+    return std::tie(a.Conn1, a.Pin1, a.Conn2, a.Pin2) < std::tie(b.Conn1, b.Pin1, b.Conn2, b.Pin2);
+  });
+  return s;
+}
+
+std::vector<ConnectionRow> beispielkabel() {
+  QString error;
+  auto rows = ListFile::read(sourcePath("resources/sample-cable.txt"), &error);
+  EXPECT_TRUE(rows) << error.toStdString();
+  return rows ? *rows : std::vector<ConnectionRow>{};
+}
+
+sim::Cable cableOf(const std::vector<ConnectionRow>& r) {
+  sim::Cable c;
+  for (const auto& x : r) c.connect(testPoint(x.Conn1, x.Pin1), testPoint(x.Conn2, x.Pin2));
+  return c;
+}
+
+// Pins (A, B) of one diagram list.
+std::vector<std::pair<int, int>> pins(const std::vector<Messverbindung>& l) {
+  std::vector<std::pair<int, int>> p;
+  for (const auto& m : l) p.emplace_back(m.PinA, m.PinB);
+  return p;
+}
+
+// Answers the finder dialog once it is shown: takes entry `zeile` (-1:
+// cancel). Always closes it, whatever the checks find.
+void finderBeantworten(ExtrasFixture& f, int zeile, std::function<void(GleicheKabelForm&)> pruefen = {}) {
+  QTimer::singleShot(0, [&f, zeile, pruefen] {
+    GleicheKabelForm* dlg = f.form.findChild<GleicheKabelForm*>();
+    if (!dlg) {
+      ADD_FAILURE() << "the finder is not shown";
+      return;
+    }
+    if (pruefen) pruefen(*dlg);
+    auto* liste = dlg->findChild<QListWidget*>(QStringLiteral("Liste"));
+    if (zeile >= 0 && liste) {
+      liste->setCurrentRow(zeile);
+      dlg->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+    }
+    if (dlg->isVisible()) dlg->reject();
+  });
+}
+
+TEST(KabeleditorExtras, LearningAPluggedCableReloadsTheEditorShowingTheLearntList) {
+  ExtrasFixture f;
+  ASSERT_TRUE(f.db->exec("UPDATE SystemProperties SET Pruefzyklen=3"));
+  f.tester.plug(cableOf(beispielkabel()));
+  KabeleditorForm* alt = f.editor();
+  bool altWeg = false;
+  QObject::connect(alt, &QObject::destroyed, [&altWeg] { altWeg = true; });
+
+  f.menue("mnuKabelLernen");
+
+  EXPECT_TRUE(altWeg);
+  ASSERT_NE(f.editor(), nullptr);
+  EXPECT_FALSE(f.state.EditorNeuLaden);
+  EXPECT_EQ(f.sink.numbers(), std::vector<int>{23});  // no projects: no finder
+  EXPECT_EQ(f.zeilen("Verbindungen_Temp"), sternform(beispielkabel()));
+  const Messverbindungen listen = f.editor()->diagramm().schaltbild().listen();
+  EXPECT_EQ(listen.Anzahl11(), 4);
+  EXPECT_EQ(listen.Anzahl12(), 15);
+  EXPECT_EQ(listen.Anzahl22(), 1);
+  // Three reads counted on the strip, the counter gone again; the learnt
+  // list is not a change to save; menus and pointer back.
+  EXPECT_EQ(f.strip("ZyklusCounter")->text(), "3");
+  EXPECT_FALSE(f.strip("ZyklusCounter")->isVisible());
+  EXPECT_FALSE(f.strip("ZyklusCounterLabel")->isVisible());
+  EXPECT_FALSE(f.editor()->ungespeichert());
+  for (QMenu* m : f.editor()->menus()) EXPECT_TRUE(m->menuAction()->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(f.form.windowTitle(), "R5D-XP");
+  f.editor()->grab().save(binaryPath("tests/cable/editor-learnt-sample-cable.png"));
+  f.form.grab().save(binaryPath("tests/cable/mainform-learnt-sample-cable.png"));
+
+  // The reload shows what a fresh load of the same list shows.
+  const QImage gelernt = f.editor()->grab().toImage();
+  f.state.EditorNeuLaden = true;
+  f.form.closeEditor();
+  f.ruhen();
+  ASSERT_NE(f.editor(), nullptr);
+  EXPECT_EQ(pins(f.editor()->diagramm().schaltbild().listen().Messverbindungen12),
+            pins(listen.Messverbindungen12));
+  EXPECT_EQ(f.editor()->grab().toImage(), gelernt);
+}
+
+// Drawn changes not yet saved: the reload after learning asks first. No keeps
+// the window as it is, and the next way out goes to the start screen, not
+// into a reload that was refused.
+TEST(KabeleditorExtras, ARefusedReloadIsNotTakenUpLater) {
+  ExtrasFixture f;
+  f.tester.plug(cableOf(beispielkabel()));
+  KabeleditorForm* editor = f.editor();
+  editor->aenderungMelden();
+  f.sink.answerNext(MsgAnswer::Ok);  // message 23
+  f.sink.answerNext(MsgAnswer::No);  // drop the changes?
+  f.menue("mnuKabelLernen");
+  EXPECT_EQ(f.sink.numbers(), (std::vector<int>{23, 4}));
+  ASSERT_EQ(f.editor(), editor);
+  EXPECT_TRUE(editor->ungespeichert());
+  EXPECT_FALSE(f.state.EditorNeuLaden);
+
+  f.sink.answerNext(MsgAnswer::Yes);
+  f.form.ZurueckButton_Click();
+  f.ruhen();
+  EXPECT_EQ(f.editor(), nullptr);
+  EXPECT_FALSE(f.state.EditorGeladen);
+}
+
+TEST(KabeleditorExtras, TheFinderOffersEqualProjectsAndTakingOneOpensIt) {
+  ExtrasFixture f;
+  const std::vector<ConnectionRow> kabel = sternform(beispielkabel());
+  std::vector<ConnectionRow> anders = kabel;
+  anders.back().Pin2 = 40;
+  f.projekt(3, "Anders", 1, anders);
+  f.projekt(5, "Kabel7", 0, kabel);
+  f.projekt(9, "Kabel7", 1, kabel);
+  ASSERT_TRUE(f.db->exec("INSERT INTO Verbindungen_Soll VALUES (1, 1, 1, 1, 2, 0)"));
+  f.tester.plug(cableOf(kabel));
+
+  QStringList eintraege;
+  finderBeantworten(f, 1, [&eintraege](GleicheKabelForm& dlg) {
+    const auto* liste = dlg.findChild<QListWidget*>(QStringLiteral("Liste"));
+    for (int i = 0; liste && i < liste->count(); ++i) eintraege << liste->item(i)->text();
+    dlg.grab().save(binaryPath("tests/cable/finder-dialog.png"));
+  });
+  f.menue("mnuKabelLernen");
+
+  EXPECT_EQ(eintraege, QStringList({"Kabel7" + QString(23, ' '), "Kabel7" + QString(23, ' ') + "Kunde A"}));
+  ASSERT_NE(f.editor(), nullptr);
+  EXPECT_EQ(f.state.AktuelleProjektnummer, 9);
+  EXPECT_EQ(f.state.AktuellerProjektname, "Kabel7");
+  EXPECT_EQ(f.state.AktuellesVerzeichnis, 1);
+  EXPECT_EQ(f.form.windowTitle(), "R5D-XP   Kabel: Kabel7");
+  EXPECT_TRUE(f.editor()->action("mnuPruefung")->isEnabled());
+  // The project's list is the nominal list now; the editor shows it.
+  EXPECT_EQ(f.zeilen("Verbindungen_Soll"), kabel);
+  EXPECT_EQ(f.zeilen("Verbindungen_Temp"), kabel);
+  EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), 15);
+}
+
+TEST(KabeleditorExtras, CancellingTheFinderKeepsTheOpenProject) {
+  ExtrasFixture f;
+  const std::vector<ConnectionRow> kabel = sternform(beispielkabel());
+  f.projekt(5, "Kabel7", 1, kabel);
+  f.state.AktuellerProjektname = "Alt";
+  f.state.AktuelleProjektnummer = 2;
+  f.state.AktuellesVerzeichnis = 1;
+  f.tester.plug(cableOf(kabel));
+
+  finderBeantworten(f, -1);
+  f.menue("mnuKabelLernen");
+
+  ASSERT_NE(f.editor(), nullptr);
+  EXPECT_EQ(f.state.AktuellerProjektname, "Alt");
+  EXPECT_EQ(f.state.AktuelleProjektnummer, 2);
+  EXPECT_EQ(f.state.AktuellesVerzeichnis, 1);
+  EXPECT_EQ(f.form.windowTitle(), "R5D-XP   Kabel: Alt");
+}
+
+// Work held back by a wait (here the main window's "back", pressed while the
+// tester was read) comes round inside the finder's event loop; it must not
+// unload the editor under the running learning.
+TEST(KabeleditorExtras, NothingUnloadsTheEditorWhileAnOperationRuns) {
+  ExtrasFixture f;
+  const std::vector<ConnectionRow> kabel = sternform(beispielkabel());
+  f.projekt(5, "Kabel7", 1, kabel);
+  f.tester.plug(cableOf(kabel));
+  KabeleditorForm* editor = f.editor();
+  f.port.bytesPerWait = 64;  // replies trickle in: the learning waits
+  bool zurueck = false;
+  f.pump.onWait.push_back([&] {
+    if (zurueck) return;
+    zurueck = true;
+    f.form.ZurueckButton_Click();
+  });
+  bool imFinderGeladen = false;
+  finderBeantworten(f, 0, [&](GleicheKabelForm&) {
+    f.pump.returnToMainLoop();  // the held work's turn, inside the modal loop
+    imFinderGeladen = f.editor() == editor;
+  });
+  editor->action("mnuKabelLernen")->trigger();
+  EXPECT_TRUE(zurueck);
+  EXPECT_TRUE(imFinderGeladen);
+  EXPECT_EQ(f.editor(), editor);
+  EXPECT_EQ(f.state.AktuellerProjektname, "Kabel7");
+  f.pump.returnToMainLoop();
+  f.ruhen();
+}
+
+TEST(KabeleditorExtras, ReadingOutReplacesTheListAndTheSettingsAndReloads) {
+  ExtrasFixture f;
+  f.projekt(7, "A1", 1, sternform(beispielkabel()));
+  f.state.AktuellerProjektname = "A1";
+  f.state.AktuelleProjektnummer = 7;
+  ASSERT_TRUE(f.db->exec("INSERT INTO Verbindungen_Temp VALUES (97, 1, 1, 2, 1, 0)"));
+  const std::vector<ConnectionRow> gespeichert = sternform({{0, 1, 3, 1, 7, false}, {0, 1, 3, 2, 5, false}});
+  f.tester.storedTable = cableOf(gespeichert).partners();
+  f.tester.settings = {0x8A, 0xC0, 0, 0};  // 10 cycles, horn; English, long cable
+  bool altWeg = false;
+  QObject::connect(f.editor(), &QObject::destroyed, [&altWeg] { altWeg = true; });
+
+  f.menue("mnuKabeltesterauslesen");
+
+  EXPECT_EQ(f.sink.numbers(), std::vector<int>{25});
+  EXPECT_EQ(f.zeilen("Verbindungen_Temp"), gespeichert);
+  const auto e = Einstellungen::laden(*f.db);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Pruefzyklen, 10);
+  EXPECT_TRUE(e->Hupe);
+  EXPECT_EQ(e->Language, 2);
+  EXPECT_TRUE(e->LangeKabel);
+  EXPECT_TRUE(altWeg);
+  ASSERT_NE(f.editor(), nullptr);
+  const Messverbindungen& listen = f.editor()->diagramm().schaltbild().listen();
+  EXPECT_EQ(pins(listen.Messverbindungen11), (std::vector<std::pair<int, int>>{{3, 7}}));
+  EXPECT_EQ(pins(listen.Messverbindungen12), (std::vector<std::pair<int, int>>{{3, 5}}));
+  EXPECT_EQ(listen.Anzahl22(), 0);
+  EXPECT_FALSE(f.editor()->ungespeichert());
+  EXPECT_EQ(f.state.AktuellerProjektname, "A1");
+}
+
+TEST(KabeleditorExtras, ProgrammingAsksFirstAndYesSendsTheWorkingList) {
+  ExtrasFixture f;
+  const std::vector<ConnectionRow> liste = sternform({{0, 1, 3, 1, 7, false}, {0, 1, 3, 2, 5, false}});
+  for (const ConnectionRow& r : liste)
+    ASSERT_TRUE(f.db->exec("INSERT INTO Verbindungen_Temp VALUES (?, ?, ?, ?, ?, 0)",
+                           {r.Laufnummer, r.Conn1, r.Pin1, r.Conn2, r.Pin2}));
+  ASSERT_TRUE(f.db->exec("UPDATE SystemProperties SET Pruefzyklen=12, Hupe=1"));
+  KabeleditorForm* editor = f.editor();
+
+  f.sink.answerNext(MsgAnswer::No);
+  f.menue("mnuR5DProgrammieren");
+  EXPECT_EQ(f.sink.numbers(), std::vector<int>{27});
+  EXPECT_TRUE(f.port.opened.empty());
+  EXPECT_TRUE(f.port.writes.empty());
+  EXPECT_EQ(f.tester.storedTable, sim::identityPartners());
+
+  f.sink.answerNext(MsgAnswer::Yes);
+  f.menue("mnuR5DProgrammieren");
+  EXPECT_EQ(f.sink.numbers(), (std::vector<int>{27, 27, 24}));
+  sim::Partners erwartet = sim::identityPartners();
+  erwartet[7 - 1] = 3;
+  erwartet[96 + 5 - 1] = 3;
+  EXPECT_EQ(f.tester.storedTable, erwartet);
+  EXPECT_EQ(f.tester.settings[0], 12 + 128);
+  // Programming changes only the tester: no reload, the menus are back.
+  EXPECT_EQ(f.editor(), editor);
+  for (QMenu* m : f.editor()->menus()) EXPECT_TRUE(m->menuAction()->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(KabeleditorExtras, ANonAdministratorTriggersNoTesterOperation) {
+  ExtrasFixture f(false);
+  f.tester.plug(cableOf(beispielkabel()));
+  f.tester.storedTable = cableOf(beispielkabel()).partners();
+  ASSERT_TRUE(f.db->exec("INSERT INTO Verbindungen_Temp VALUES (97, 1, 1, 2, 1, 0)"));
+  const auto vorher = Einstellungen::laden(*f.db);
+  KabeleditorForm* editor = f.editor();
+  for (const char* name : {"mnuKabelLernen", "mnuKabeltesterauslesen", "mnuR5DProgrammieren"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(editor->action(QString::fromLatin1(name))->isEnabled());
+  }
+  // Called directly, past the disabled entries.
+  f.sink.answerNext(MsgAnswer::Yes);
+  editor->mnuKabelLernen_Click();
+  editor->mnuKabeltesterauslesen_Click();
+  editor->mnuR5DProgrammieren_Click();
+  f.ruhen();
+
+  EXPECT_EQ(f.editor(), editor);
+  EXPECT_TRUE(f.port.opened.empty());
+  EXPECT_TRUE(f.sink.shown.empty());
+  EXPECT_EQ(f.zeilen("Verbindungen_Temp").size(), 1u);
+  EXPECT_EQ(f.tester.storedTable, cableOf(beispielkabel()).partners());
+  EXPECT_EQ(Einstellungen::laden(*f.db)->Pruefzyklen, vorher->Pruefzyklen);
+}
+
+TEST(KabeleditorExtras, StartUpGivesAnOlderDatabaseTheFinderIndex) {
+  QTemporaryDir dir, temp;
+  {
+    QString error;
+    auto db = Datenbank::create(databasePath(dir.path()), &error);
+    ASSERT_TRUE(db) << qPrintable(error);
+    ASSERT_TRUE(db->exec("DROP INDEX Verbindungen_Kontakte"));
+  }
+  AppState state;
+  RecordingMessageSink sink;
+  StartUpResult r = runStartUp(state, {dir.path(), temp.path()}, sink);
+  ASSERT_TRUE(r.db);
+  EXPECT_EQ(
+      r.db->scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='Verbindungen_Kontakte'")
+          .toInt(),
+      1);
+}
+
+}  // namespace
