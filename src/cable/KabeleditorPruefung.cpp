@@ -1,20 +1,11 @@
 // The editor's side of a test series: the link, the diagram and the menus
 // the series borrows.
 #include <QAction>
-#include <QGuiApplication>
 #include <QMenu>
 
 #include "cable/KabeleditorForm.h"
 #include "cable/Verbindungslisten.h"
 #include "diagram/DiagramWidget.h"
-
-namespace {
-// The hourglass while a list is worked out and drawn.
-struct Sanduhr {
-  Sanduhr() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Sanduhr() { QGuiApplication::restoreOverrideCursor(); }
-};
-}  // namespace
 
 TesterLink& KabeleditorForm::pruefLink() { return *link_; }
 
@@ -24,15 +15,21 @@ void KabeleditorForm::pruefMessverbindungenLoeschen() {
 }
 
 void KabeleditorForm::pruefIstAnzeigen() {
-  Sanduhr s;
+  // The hourglass while the list is worked out and drawn.
+  const bool schonAn = sanduhr_;
+  Sanduhr(true);
   Verbindungslisten(db_).IstAnzeigen(diagram_->schaltbild(), state_);
   diagram_->update();
+  if (!schonAn) Sanduhr(false);
 }
 
 void KabeleditorForm::pruefSollAnzeigen() {
-  Sanduhr s;
+  // The hourglass while the list is worked out and drawn.
+  const bool schonAn = sanduhr_;
+  Sanduhr(true);
   Verbindungslisten(db_).SollAnzeigen(diagram_->schaltbild(), state_);
   diagram_->update();
+  if (!schonAn) Sanduhr(false);
 }
 
 void KabeleditorForm::pruefMenuesSperren() {
