@@ -16,6 +16,7 @@
 #include "link/LinkTestSupport.h"
 #include "sim/Cable.h"
 #include "sim/SimTester.h"
+#include "support/AcceptingDialogs.h"
 #include "support/TestSupport.h"
 #include "testing/Pruefprojekt.h"
 
@@ -31,19 +32,6 @@ sim::Cable kabel(const QString& text) {
   return *c;
 }
 
-struct Dialoge : MainDialogs {
-  explicit Dialoge(AppState& s) : state(s) {}
-  AppState& state;
-  void login() override {
-    state.LoginAbgebrochen = false;
-    state.LoginOK = true;
-  }
-  void testers() override {}
-  void customers() override {}
-  void setup(MainWindowAccess&) override {}
-  void about() override {}
-};
-
 // What the strip showed when a cable had been judged.
 struct Bild {
   QString text, detail, tooltip, istSoll;
@@ -56,7 +44,7 @@ struct Bild {
 
 struct Fixture : DbFixture {
   FakeEventPump pump;
-  Dialoge dialoge{state};
+  AcceptingDialogs dialoge{state};
   Mainform form{*db, state, *meldungen, dialoge, pump};
   sim::SimTester tester;
   SimulatedPort* port = nullptr;

@@ -24,22 +24,10 @@
 #include "sim/SimTester.h"
 #include "store/DataFolder.h"
 #include "store/Einstellungen.h"
+#include "support/AcceptingDialogs.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-struct LoginDialogs : MainDialogs {
-  explicit LoginDialogs(AppState& s) : state(s) {}
-  AppState& state;
-  void login() override {
-    state.LoginAbgebrochen = false;
-    state.LoginOK = true;
-  }
-  void testers() override {}
-  void customers() override {}
-  void setup(MainWindowAccess&) override {}
-  void about() override {}
-};
 
 // Every editor gets its own port object, all of them on the fixture's one
 // simulated line (a reload must not leave a destroyed port in the pump).
@@ -62,7 +50,7 @@ struct ExtrasFixture : DbFixture {
   FakeEventPump pump;
   SimulatedPort port{pump};
   sim::SimTester tester;
-  LoginDialogs dialogs{state};
+  AcceptingDialogs dialogs{state};
   Mainform form{*db, state, *meldungen, dialogs, pump};
 
   explicit ExtrasFixture(bool administrator = true) {

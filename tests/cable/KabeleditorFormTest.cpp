@@ -14,28 +14,16 @@
 #include "diagram/DiagramWidget.h"
 #include "link/LinkTestSupport.h"
 #include "store/Einstellungen.h"
+#include "support/AcceptingDialogs.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-struct ScriptedDialogs : MainDialogs {
-  explicit ScriptedDialogs(AppState& s) : state(s) {}
-  AppState& state;
-  void login() override {
-    state.LoginAbgebrochen = false;
-    state.LoginOK = true;
-  }
-  void testers() override {}
-  void customers() override {}
-  void setup(MainWindowAccess&) override {}
-  void about() override {}
-};
 
 // The real main window hosting the real editor, with simulated ports, a tick
 // pump in simulated time and a scripted project dialog.
 struct EditorFixture : DbFixture {
   FakeEventPump pump;
-  ScriptedDialogs dialogs{state};
+  AcceptingDialogs dialogs{state};
   Mainform form{*db, state, *meldungen, dialogs, pump};
   int projektDialoge = 0;
   // What the project dialog does when shown (nothing: closed without a choice).

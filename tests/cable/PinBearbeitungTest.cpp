@@ -13,6 +13,7 @@
 #include "diagram/DiagramWidget.h"
 #include "diagram/Schaltbild.h"
 #include "link/LinkTestSupport.h"
+#include "support/AcceptingDialogs.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -196,26 +197,13 @@ TEST(PinBearbeitung, RightClickClearsTheMarks) {
 
 // ---- in the editor window ----------------------------------------------------
 
-struct LoginDialogs : MainDialogs {
-  explicit LoginDialogs(AppState& s) : state(s) {}
-  AppState& state;
-  void login() override {
-    state.LoginAbgebrochen = false;
-    state.LoginOK = true;
-  }
-  void testers() override {}
-  void customers() override {}
-  void setup(MainWindowAccess&) override {}
-  void about() override {}
-};
-
 TEST(PinBearbeitung, ClickingTwoPinsInTheEditorMakesSaveAvailable) {
   for (bool admin : {true, false}) {
     DbFixture f;
     f.state.AdministratorAngemeldet = admin;
     ASSERT_TRUE(f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (1, 'Kunde', '')"));
     FakeEventPump pump;
-    LoginDialogs dialogs(f.state);
+    AcceptingDialogs dialogs(f.state);
     Mainform form(*f.db, f.state, *f.meldungen, dialogs, pump);
     bool zaehler = false;
     form.setEditorFactory([&](EditorHost& host) {
