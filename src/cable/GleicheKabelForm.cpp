@@ -1,5 +1,7 @@
 #include "cable/GleicheKabelForm.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -57,6 +59,17 @@ GleicheKabelForm::GleicheKabelForm(int sprache, std::vector<GleichesKabel> treff
   mono.setPointSizeF(9.75);
   mono.setStyleHint(QFont::Monospace);
   mono.setFixedPitch(true);
+  // A machine whose "Courier New" resolves to a proportional font (a font
+  // alias) would break the columns: take the system's fixed font instead.
+  const auto gleichBreit = [](const QFont& f) {
+    const QFontMetrics m(f);
+    return m.horizontalAdvance(QLatin1Char('i')) == m.horizontalAdvance(QLatin1Char('W'));
+  };
+  if (!gleichBreit(mono)) {
+    const qreal groesse = mono.pointSizeF();
+    mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(groesse);
+  }
 
   ProjektnameLabel = new QLabel(this);
   ProjektnameLabel->setObjectName(QStringLiteral("ProjektnameLabel"));

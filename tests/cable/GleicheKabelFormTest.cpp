@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -66,13 +66,17 @@ TEST(GleicheKabelForm, CaptionsInBothLanguagesAndAFixedWidthList) {
     int sprache;
     QString titel, kunde, projekt;
   };
-  for (const Fall& fall : {Fall{1, "Bereits vorhandene Projekte mit gleichen Verbindungen", "Kunde:", "Projektname:"},
-                           Fall{2, "Already existing projects with same connections", "Customer:", "Projectname:"}}) {
+  for (const Fall& fall :
+       {Fall{1, "Bereits vorhandene Projekte mit gleichen Verbindungen", "Kunde:", "Projektname:"},
+        Fall{2, "Already existing projects with same connections", "Customer:", "Projectname:"}}) {
     GleicheKabelForm f(fall.sprache, Treffer);
     EXPECT_EQ(f.windowTitle(), fall.titel);
     EXPECT_EQ(f.findChild<QLabel*>("KundeLabel")->text(), fall.kunde);
     EXPECT_EQ(f.findChild<QLabel*>("ProjektnameLabel")->text(), fall.projekt);
-    EXPECT_TRUE(QFontInfo(liste(f)->font()).fixedPitch());
+    // Columns line up only when every character is equally wide.
+    const QFontMetrics m(liste(f)->font());
+    EXPECT_EQ(m.horizontalAdvance(QLatin1Char('i')), m.horizontalAdvance(QLatin1Char('W')));
+    EXPECT_EQ(m.horizontalAdvance(QLatin1Char(' ')), m.horizontalAdvance(QLatin1Char('M')));
     ASSERT_EQ(liste(f)->count(), 3);
     EXPECT_EQ(liste(f)->item(0)->text(), "Kabel 7" + QString(22, ' ') + "Kunde A");
     // The customer column begins under its label: 29 characters in.
