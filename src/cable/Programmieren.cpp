@@ -2,6 +2,7 @@
 
 #include "cable/Kontaktgruppen.h"
 #include "cable/TesterAnzeige.h"
+#include "cable/Verbindungslisten.h"
 #include "common/AppState.h"
 #include "common/MessageSink.h"
 #include "link/Frames.h"
@@ -22,12 +23,7 @@ QByteArray TesterProgrammierung::KabelverbindungenBerechnen(const std::vector<Co
 }
 
 QByteArray TesterProgrammierung::KabelverbindungenBerechnen() {
-  std::vector<ConnectionRow> rows;
-  RecordSet rs = db_.query(QStringLiteral("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp"));
-  for (; !rs.eof(); rs.next())
-    rows.push_back(ConnectionRow{rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(),
-                                 rs.value(4).toInt(), false});
-  return KabelverbindungenBerechnen(rows);
+  return KabelverbindungenBerechnen(Verbindungslisten(db_).zeilen(QStringLiteral("Verbindungen_Temp")));
 }
 
 void TesterProgrammierung::abschliessen() {
@@ -37,13 +33,14 @@ void TesterProgrammierung::abschliessen() {
 }
 
 bool TesterProgrammierung::mnuR5DProgrammieren_Click() {
-  if (link_.meldungen().Meldung_Abfragen(27, 40, MsgFlags::YesNo | MsgFlags::Question | MsgFlags::DefaultButton2) ==
-      MsgAnswer::No)
+  if (link_.meldungen().Meldung_Abfragen(
+          27, 40, MsgFlags::YesNo | MsgFlags::Question | MsgFlags::DefaultButton2) == MsgAnswer::No)
     return false;
   return Programmieren();
 }
 
-bool TesterProgrammierung::Programmieren(const std::optional<QByteArray>& tabelle, Testereinstellungen* gesendet) {
+bool TesterProgrammierung::Programmieren(const std::optional<QByteArray>& tabelle,
+                                         Testereinstellungen* gesendet) {
   anzeige_.Sanduhr(true);
   anzeige_.Menues_Sperren();
   const bool ok = programmieren(tabelle, gesendet);
@@ -51,7 +48,8 @@ bool TesterProgrammierung::Programmieren(const std::optional<QByteArray>& tabell
   return ok;
 }
 
-bool TesterProgrammierung::programmieren(const std::optional<QByteArray>& tabelle, Testereinstellungen* gesendet) {
+bool TesterProgrammierung::programmieren(const std::optional<QByteArray>& tabelle,
+                                         Testereinstellungen* gesendet) {
   if (!link_.Schnittstelle_Oeffnen()) return false;
   if (!link_.Befehl_Senden(Stx + "IK", 1)) return false;
   if (!link_.Tester_Pruefen()) return false;
@@ -90,7 +88,9 @@ bool TesterProgrammierung::auslesen(Testereinstellungen* gelesen) {
   if (!link_.Befehl_Senden(Stx + "IK", 1)) return false;
   if (!link_.Befehl_Senden(Stx + "EG", 14)) return false;
   const QByteArray bytes = Hex_Dekodieren(link_.Antwort);
-  const auto byte = [&](int i) { return i < bytes.size() ? static_cast<std::uint8_t>(bytes.at(i)) : std::uint8_t(0); };
+  const auto byte = [&](int i) {
+    return i < bytes.size() ? static_cast<std::uint8_t>(bytes.at(i)) : std::uint8_t(0);
+  };
   const Testereinstellungen t = Einstellungen_Dekodieren(byte(0), byte(1));
   if (!link_.Befehl_Senden(Stx + "DF", 390)) return false;
   const PartnerTable tabelle = partnerTableFromFrame(link_.Antwort);
@@ -102,9 +102,9 @@ bool TesterProgrammierung::auslesen(Testereinstellungen* gelesen) {
     for (const QString& sql : partnerInsertStatements(QStringLiteral("Verbindungen_Temp"), tabelle))
       if (!db_.exec(sql)) return false;
     return db_.exec(QStringLiteral("UPDATE SystemProperties SET Language=") + QString::number(t.Language) +
-                    QStringLiteral(",Pruefzyklen=") + QString::number(t.Pruefzyklen) + QStringLiteral(",Hupe=") +
-                    QString::number(t.Hupe ? 1 : 0) + QStringLiteral(",LangeKabel=") +
-                    QString::number(t.LangeKabel ? 1 : 0));
+                    QStringLiteral(",Pruefzyklen=") + QString::number(t.Pruefzyklen) +
+                    QStringLiteral(",Hupe=") + QString::number(t.Hupe ? 1 : 0) +
+                    QStringLiteral(",LangeKabel=") + QString::number(t.LangeKabel ? 1 : 0));
   });
   if (!ok) return false;
   if (gelesen) *gelesen = t;

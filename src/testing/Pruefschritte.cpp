@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cable/Verbindungslisten.h"
 #include "common/AppState.h"
 #include "link/EventPump.h"
 #include "link/Hex.h"
@@ -178,13 +179,8 @@ Kabelergebnis Pruefschritte::Zyklen_Auswerten(const QByteArray& frames, int zykl
 bool Pruefschritte::KabelOK(const PartnerTable& partner, Fehlerbild* fehler) {
   insertPartnerTable(db_, QStringLiteral("Verbindungen_Aktuell"), partner);
 
-  std::vector<ConnectionRow> soll;
-  RecordSet rs =
-      db_.query(QStringLiteral("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Soll"));
-  for (; !rs.eof(); rs.next())
-    soll.push_back(ConnectionRow{rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(),
-                                 rs.value(3).toInt(), rs.value(4).toInt(), false});
-  const Gruppentabelle sollGruppen = gruppenAusZeilen(soll);
+  const Gruppentabelle sollGruppen =
+      gruppenAusZeilen(Verbindungslisten(db_).zeilen(QStringLiteral("Verbindungen_Soll")));
   const Gruppentabelle istGruppen = gruppenAusPartnertabelle(partner);
   if (fehler) *fehler = verbindungsfehler(sollGruppen, istGruppen);
   return sollGruppen == istGruppen;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cable/Kontaktgruppen.h"
+#include "cable/Verbindungslisten.h"
 #include "store/DataFolder.h"
 #include "store/Kabelsuche.h"
 
@@ -47,12 +48,7 @@ void TesterSitzung::einstellungenDrucken(const Testereinstellungen& e) const {
 }
 
 void TesterSitzung::arbeitslisteDrucken() {
-  std::vector<ConnectionRow> rows;
-  RecordSet rs =
-      db->query(QStringLiteral("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp"));
-  for (; !rs.eof(); rs.next())
-    rows.push_back(ConnectionRow{rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(),
-                                 rs.value(3).toInt(), rs.value(4).toInt(), false});
+  const std::vector<ConnectionRow> rows = Verbindungslisten(*db).zeilen(QStringLiteral("Verbindungen_Temp"));
   std::printf("%s", qPrintable(listeAlsText(Kontaktgruppen(rows).sternform())));
 }
 

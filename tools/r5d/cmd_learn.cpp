@@ -20,7 +20,7 @@ int runLearn(const QStringList& args) {
     const int n = o.value("--reads").toInt(&ok);
     if (!ok || n < 1 || n > 255) {
       std::fprintf(stderr, "r5d learn: --reads must be a whole number from 1 to 255\n");
-      return 1;
+      return 2;
     }
     lesungen = n;
   }
