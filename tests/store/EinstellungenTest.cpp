@@ -18,8 +18,9 @@ TEST(EinstellungenTest, DeliveredRowReadsAndEveryColumnRoundTrips) {
   neu.ComAutomatisch = false;
   neu.Comport = 7;
   neu.Pruefzyklen = 42;
+  // Flags differ from each other, so two swapped columns show.
   neu.LangeKabel = true;
-  neu.Hupe = true;
+  neu.Hupe = false;
   neu.Protokoll = true;
   neu.Lieferant = QStringLiteral("O'Brien; DROP TABLE Kunden");
   neu.Kunde = 3;
@@ -36,7 +37,9 @@ TEST(EinstellungenTest, DeliveredRowReadsAndEveryColumnRoundTrips) {
   EXPECT_FALSE(back->ComAutomatisch);
   EXPECT_EQ(back->Comport, 7);
   EXPECT_EQ(back->Pruefzyklen, 42);
-  EXPECT_TRUE(back->LangeKabel && back->Hupe && back->Protokoll);
+  EXPECT_TRUE(back->LangeKabel);
+  EXPECT_FALSE(back->Hupe);
+  EXPECT_TRUE(back->Protokoll);
   EXPECT_EQ(back->Lieferant, neu.Lieferant);
   EXPECT_EQ(back->Kunde, 3);
   EXPECT_EQ(back->Pruefer, 4);
