@@ -31,6 +31,10 @@ class Pruefungslauf {
     int kabel = 0;           // cables judged
     Pruefprotokoll::Ergebnis protokoll = Pruefprotokoll::Ergebnis::KeinBericht;
     QString protokollPfad;
+    // The series ended because the tester stopped answering (no reply, short
+    // or damaged replies, the port went away), not by the user or the limit.
+    bool testerVerloren = false;
+    int port = 0;  // the port of the series (1 to 16), 0 when none was opened
   };
 
   // Runs the series to its end. Nothing of it is left open afterwards.
