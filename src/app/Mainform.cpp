@@ -14,6 +14,7 @@
 
 #include "app/MainDialogs.h"
 #include "app/Pictures.h"
+#include "app/QtUebersetzungen.h"
 #include "app/StartUp.h"
 #include "app/StripButton.h"
 #include "app/TwipsStrip.h"
@@ -67,6 +68,7 @@ Mainform::Mainform(Datenbank& db, AppState& state, Meldungen& meldungen, MainDia
   connect(Timer100, &QTimer::timeout, this, &Mainform::Timer100_Timer);
 
   programFolder_ = QDir::currentPath();
+  qtTexte_ = std::make_unique<QtUebersetzungen>();
 }
 
 Mainform::~Mainform() = default;
@@ -207,6 +209,7 @@ void Mainform::SpracheEinstellen() {
   RecordSet rs = db_.query(QStringLiteral("SELECT Language FROM SystemProperties"));
   if (!rs.eof()) state_.Sprache = static_cast<std::uint8_t>(rs.value("Language").toInt());
   if (state_.Sprache == 1 || state_.Sprache == 2) setCaptions(state_.Sprache == 1);
+  qtTexte_->spracheSetzen(state_.Sprache);
 }
 
 void Mainform::setCaptions(bool de) {

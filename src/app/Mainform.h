@@ -18,6 +18,7 @@ class QTimer;
 class QVBoxLayout;
 class Datenbank;
 class EventPump;
+class QtUebersetzungen;
 class Meldungen;
 class MainDialogs;
 class StartPicture;
@@ -159,6 +160,8 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   bool quitDone_ = false;
   QList<QPointer<QAction>> editorMenuActions_;
   QString programFolder_;
+  // Qt's own dialogs and buttons in the program's language.
+  std::unique_ptr<QtUebersetzungen> qtTexte_;
 
   std::unique_ptr<EditorWindow> editor_;
 
