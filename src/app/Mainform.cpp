@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/Hilfefenster.h"
 #include "app/MainDialogs.h"
 #include "app/Pictures.h"
 #include "app/QtUebersetzungen.h"
@@ -500,8 +501,16 @@ void Mainform::Hilfedatei_Anzeigen() {
   else if (state_.Sprache == 2) name = QStringLiteral("R5D-XP_E.html");
   else return;
   const QString file = QDir(programFolder_).filePath(name);
-  if (openDocument_ && QFileInfo::exists(file)) openDocument_(file);  // failures stay silent
+  if (openDocument_) {
+    if (QFileInfo::exists(file)) openDocument_(file);
+    return;
+  }
+  // The program's own window: no desktop launcher is needed.
+  if (!hilfe_) hilfe_ = new Hilfefenster(this);
+  hilfe_->seiteZeigen(file, state_.Sprache);
 }
+
+Hilfefenster* Mainform::hilfefenster() const { return hilfe_; }
 
 void Mainform::closeEvent(QCloseEvent* event) {
   if (pump_.waitDepth() > 0) {
