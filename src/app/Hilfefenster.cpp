@@ -67,8 +67,10 @@ void Hilfefenster::SpracheEinstellen(bool de) {
 }
 
 void Hilfefenster::titelSetzen() {
-  const QString titel = browser_->documentTitle();
-  setWindowTitle(!titel.isEmpty() ? titel : de_ ? QStringLiteral("R5D-XP Hilfe") : QStringLiteral("R5D-XP Help"));
+  // The page's own title; a page without one gets the window's name.
+  QString titel = browser_->documentTitle();
+  if (titel.isEmpty()) titel = de_ ? QStringLiteral("R5D-XP Hilfe") : QStringLiteral("R5D-XP Help");
+  setWindowTitle(titel);
 }
 
 void Hilfefenster::seiteZeigen(const QString& datei, int sprache) {
@@ -80,7 +82,8 @@ void Hilfefenster::seiteZeigen(const QString& datei, int sprache) {
       browser_->setSource(QUrl::fromLocalFile(datei));
     } else {
       browser_->setHtml(QStringLiteral("<p>%1</p><p><code>%2</code></p>")
-                            .arg(de_ ? QStringLiteral("Die Hilfedatei fehlt:") : QStringLiteral("The help file is missing:"),
+                            .arg(de_ ? QStringLiteral("Die Hilfedatei fehlt:")
+                                     : QStringLiteral("The help file is missing:"),
                                  datei.toHtmlEscaped()));
     }
     browser_->clearHistory();

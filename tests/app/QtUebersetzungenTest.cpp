@@ -131,8 +131,8 @@ TEST(QtUebersetzungen, MissingCataloguesAndOtherLanguages) {
 
   QtUebersetzungen qt;
   qt.spracheSetzen(1);
-  EXPECT_TRUE(qt.geladen().contains("qtbase_de.qm")) << qt.geladen().join(' ').toStdString() << " in "
-                                                     << qt.folder().toStdString();
+  EXPECT_TRUE(qt.geladen().contains("qtbase_de.qm"))
+      << qt.geladen().join(' ').toStdString() << " in " << qt.folder().toStdString();
   for (int andere : {0, 3, 255}) {
     qt.spracheSetzen(andere);
     EXPECT_EQ(qt.sprache(), 1) << andere;

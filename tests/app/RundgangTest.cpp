@@ -135,7 +135,8 @@ TEST(Rundgang, TheReadmeSeriesWritesAReportOnceTheSettingsAskForIt) {
     SCOPED_TRACE(ankreuzen ? "ticked" : "not ticked");
     Rundgang f;
     // "Kunden editieren": a customer. "Kabeleditor" as the administrator.
-    ASSERT_TRUE(f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (1, 'Kunde', '')"));
+    ASSERT_TRUE(
+        f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (1, 'Kunde', '')"));
     ASSERT_EQ(f.db->scalar("SELECT Protokoll FROM SystemProperties").toInt(), 0) << "the delivered switch";
     f.state.AdministratorAngemeldet = true;
     f.form.mnuKabeleditor_Click();
