@@ -60,10 +60,12 @@ struct Rundgang : DbFixture {
   sim::SimTester tester;
   std::vector<sim::Cable> kabelfolge;
   std::size_t gesteckt = 0, geurteilt = 0;
+  int ladungen = 0;  // editors built
 
   Rundgang() {
     // Wired as the program wires the editor.
     form.setEditorFactory([this](EditorHost& host) {
+      ++ladungen;
       KabeleditorDienste d;
       d.db = db.get();
       d.state = &state;
@@ -167,10 +169,12 @@ TEST(Rundgang, TheReadmeSeriesWritesAReportOnceTheSettingsAskForIt) {
             d.findChild<QPushButton*>("OKButton")->click();
           },
           &eingestellt);
+      const int ladungen = f.ladungen;
       f.menue("mnuEinstellungen");
       ASSERT_TRUE(eingestellt);
-      // The editor is built again with the new settings.
-      ASSERT_TRUE(QTest::qWaitFor([&] { return f.editor() && !f.form.timer100()->isActive(); }, 10000));
+      // The editor is built again with the new settings and the project.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return f.ladungen == ladungen + 1 && f.editor(); }, 10000));
+      ASSERT_EQ(f.state.AktuellerProjektname, "Probe");
     }
     ASSERT_TRUE(f.knopf("PruefungButton")->isVisible());
 
