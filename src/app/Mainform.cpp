@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/Hilfefenster.h"
 #include "app/MainDialogs.h"
 #include "app/Pictures.h"
+#include "app/QtUebersetzungen.h"
 #include "app/StartUp.h"
 #include "app/StripButton.h"
 #include "app/TwipsStrip.h"
@@ -67,6 +69,7 @@ Mainform::Mainform(Datenbank& db, AppState& state, Meldungen& meldungen, MainDia
   connect(Timer100, &QTimer::timeout, this, &Mainform::Timer100_Timer);
 
   programFolder_ = QDir::currentPath();
+  qtTexte_ = std::make_unique<QtUebersetzungen>();
 }
 
 Mainform::~Mainform() = default;
@@ -207,6 +210,7 @@ void Mainform::SpracheEinstellen() {
   RecordSet rs = db_.query(QStringLiteral("SELECT Language FROM SystemProperties"));
   if (!rs.eof()) state_.Sprache = static_cast<std::uint8_t>(rs.value("Language").toInt());
   if (state_.Sprache == 1 || state_.Sprache == 2) setCaptions(state_.Sprache == 1);
+  qtTexte_->spracheSetzen(state_.Sprache);
 }
 
 void Mainform::setCaptions(bool de) {
@@ -497,8 +501,16 @@ void Mainform::Hilfedatei_Anzeigen() {
   else if (state_.Sprache == 2) name = QStringLiteral("R5D-XP_E.html");
   else return;
   const QString file = QDir(programFolder_).filePath(name);
-  if (openDocument_ && QFileInfo::exists(file)) openDocument_(file);  // failures stay silent
+  if (openDocument_) {
+    if (QFileInfo::exists(file)) openDocument_(file);
+    return;
+  }
+  // The program's own window: no desktop launcher is needed.
+  if (!hilfe_) hilfe_ = new Hilfefenster(this);
+  hilfe_->seiteZeigen(file, state_.Sprache);
 }
+
+Hilfefenster* Mainform::hilfefenster() const { return hilfe_; }
 
 void Mainform::closeEvent(QCloseEvent* event) {
   if (pump_.waitDepth() > 0) {

@@ -18,6 +18,8 @@ class QTimer;
 class QVBoxLayout;
 class Datenbank;
 class EventPump;
+class Hilfefenster;
+class QtUebersetzungen;
 class Meldungen;
 class MainDialogs;
 class StartPicture;
@@ -41,7 +43,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   ~Mainform() override;
 
   void setEditorFactory(EditorFactory factory) { editorFactory_ = std::move(factory); }
-  // Opens a document with the desktop's default program; returns success.
+  // Replaces the help window: gets the help page's file (tests).
   void setDocumentOpener(std::function<bool(const QString&)> opener) { openDocument_ = std::move(opener); }
   // Folder of the help pages (the program's folder).
   void setProgramFolder(const QString& folder) { programFolder_ = folder; }
@@ -107,6 +109,8 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   void ergebnisZeigen(const Kabelbefund& befund) override;
 
   EditorWindow* editor() const { return editor_.get(); }
+  // The help window once "Hilfe" has opened it.
+  Hilfefenster* hilfefenster() const;
   QTimer* timer100() const { return Timer100; }
   QWidget* strip() const;
   QMenu* menu(const QString& objectName) const;
@@ -159,6 +163,9 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   bool quitDone_ = false;
   QList<QPointer<QAction>> editorMenuActions_;
   QString programFolder_;
+  // Qt's own dialogs and buttons in the program's language.
+  std::unique_ptr<QtUebersetzungen> qtTexte_;
+  QPointer<Hilfefenster> hilfe_;
 
   std::unique_ptr<EditorWindow> editor_;
 

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <atomic>
 
 #include "common/AppState.h"
 #include "common/MessageSink.h"
@@ -83,6 +86,28 @@ void showBox(MessageSink& sink, const QString& text, const QString& title, int f
 
 }  // namespace
 
+int gespeicherteSprache(const QString& dataDir) {
+  static std::atomic<int> counter{0};
+  const QString path = databasePath(dataDir);
+  if (!QFileInfo(path).isFile()) return 1;
+  int sprache = 1;
+  const QString name = QStringLiteral("r5d-sprache-%1").arg(counter.fetch_add(1));
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    // Read-only: no journal, no lock beyond a reader's; a writer's commit in
+    // progress is waited for a moment.
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=1000"));
+    if (db.open()) {
+      QSqlQuery q(db);
+      if (q.exec(QStringLiteral("SELECT Language FROM SystemProperties")) && q.next() && q.value(0).toInt() == 2)
+        sprache = 2;
+    }
+  }
+  QSqlDatabase::removeDatabase(name);
+  return sprache;
+}
+
 bool Datenbank_Komprimieren(AppState& state) {
   state.Datenbankpfad = databasePath(state.Datenverzeichnis);
   const QString work = QDir(state.Datenverzeichnis).filePath(QString::fromLatin1(CompactFileName));
@@ -111,25 +136,34 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
   state.Datenverzeichnis = options.dataDir;
 
   DataFolderLock::Result lock = DataFolderLock::acquire(options.dataDir, DataFolderLock::Holder::Program);
+  // Without the lock the database is another process's: its language is
+  // read, never written.
+  const bool de = lock.status == DataFolderLock::Result::Status::Ok || gespeicherteSprache(options.dataDir) != 2;
   switch (lock.status) {
     case DataFolderLock::Result::Status::Ok:
       break;
     case DataFolderLock::Result::Status::HeldByProgram:
-      showBox(sink, QStringLiteral("Programm wurde schon mal\n\rgestartet!"), QStringLiteral("Info"),
-              MsgFlags::Information);
+      showBox(sink,
+              de ? QStringLiteral("Programm wurde schon mal\n\rgestartet!")
+                 : QStringLiteral("Program has already\n\rbeen started!"),
+              QStringLiteral("Info"), MsgFlags::Information);
       result.status = StartUpResult::Status::SecondInstance;
       return result;
     case DataFolderLock::Result::Status::HeldByCommand:
       showBox(sink,
-              QStringLiteral("Ein r5d-Befehl (Prozess %1) arbeitet gerade mit der Datenbank.\n"
-                             "Bitte nach seinem Ende erneut starten.")
+              (de ? QStringLiteral("Ein r5d-Befehl (Prozess %1) arbeitet gerade mit der Datenbank.\n"
+                                   "Bitte nach seinem Ende erneut starten.")
+                  : QStringLiteral("An r5d command (process %1) is working with the database.\n"
+                                   "Please start again once it has ended."))
                   .arg(lock.pid),
               QStringLiteral("Info"), MsgFlags::Information);
       result.status = StartUpResult::Status::HeldByCommand;
       return result;
     case DataFolderLock::Result::Status::Error:
-      showBox(sink, QStringLiteral("Datenordner nicht benutzbar:\n%1").arg(lock.error), QStringLiteral("Datenfehler"),
-              MsgFlags::Critical);
+      showBox(sink,
+              (de ? QStringLiteral("Datenordner nicht benutzbar:\n%1") : QStringLiteral("Data folder not usable:\n%1"))
+                  .arg(lock.error),
+              de ? QStringLiteral("Datenfehler") : QStringLiteral("Data error"), MsgFlags::Critical);
       result.error = lock.error;
       result.status = StartUpResult::Status::FolderUnusable;
       return result;

@@ -25,6 +25,11 @@ QString programTempFolder(const QString& tempRoot);
 // Returns whether the file was replaced.
 bool Datenbank_Komprimieren(AppState& state);
 
+// The stored language (1 German, 2 English) of dataDir's database, read
+// without writing it: another process may hold it, so it is opened read-only,
+// never created and never locked for writing. German when it cannot be read.
+int gespeicherteSprache(const QString& dataDir);
+
 // The start-up sequence up to the open database. The main window then sets
 // its captions, purges deleted connections and prepares the status field.
 struct StartUpResult {
@@ -45,9 +50,10 @@ struct StartUpOptions {
   QString tempRoot;  // the system temp folder; the program's folder is below it
 };
 
-// Shows the "Info" box for a second instance (or a running r5d command), a
-// box naming the folder and the reason for an unusable data folder, and
-// "Datenbank nicht gefunden!" for a missing or unreadable database.
+// Shows the "Info" box for a second instance (or a running r5d command) and a
+// box naming the folder and the reason for an unusable data folder, each in
+// the stored language; "Datenbank nicht gefunden!" for a missing or
+// unreadable database.
 StartUpResult runStartUp(AppState& state, const StartUpOptions& options, MessageSink& sink);
 
 // Purges the connections marked as deleted.

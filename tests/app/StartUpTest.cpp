@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -257,6 +258,77 @@ TEST(StartUp, LockHeldByACommandIsToldApart) {
   EXPECT_FALSE(QFileInfo::exists(DataFolderLock::lockFilePath(f.dataDir.path())));
   StartUpResult again = f.start();
   EXPECT_EQ(again.status, StartUpResult::Status::Ok);
+}
+
+// The first instance holds the database; the second reads its language
+// without writing: the file keeps every byte and its time, no journal
+// appears, and a transaction of the first instance that is still open
+// neither blocks the reading nor shows through.
+TEST(StartUp, SecondInstanceSpeaksTheStoredLanguageWithoutWritingTheDatabase) {
+  const struct {
+    int sprache;
+    QString programm, befehl;
+  } faelle[] = {
+      {1, QString("Programm wurde schon mal") + QChar(10) + QChar(13) + "gestartet!", "Ein r5d-Befehl (Prozess "},
+      {2, QString("Program has already") + QChar(10) + QChar(13) + "been started!", "An r5d command (process "},
+  };
+  for (const auto& fall : faelle) {
+    StartUpFixture f;
+    QString err;
+    ASSERT_TRUE(initDataFolder(f.dataDir.path(), &err));
+    {
+      auto db = Datenbank::open(f.dbPath());
+      ASSERT_TRUE(db && db->exec("UPDATE SystemProperties SET Language=?", {fall.sprache}));
+    }
+    StartUpResult first = f.start();
+    ASSERT_EQ(first.status, StartUpResult::Status::Ok);
+    const QByteArray bytes = readAll(f.dbPath());
+    const QDateTime time = QFileInfo(f.dbPath()).lastModified();
+    const QStringList files = QDir(f.dataDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    AppState other;
+    RecordingMessageSink sink;
+    EXPECT_EQ(runStartUp(other, {f.dataDir.path(), f.tempRoot.path()}, sink).status,
+              StartUpResult::Status::SecondInstance);
+    EXPECT_TRUE(readAll(f.dbPath()) == bytes) << "the second instance wrote the database";
+    EXPECT_TRUE(QFileInfo(f.dbPath()).lastModified() == time) << "the second instance wrote the database";
+    EXPECT_EQ(QDir(f.dataDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), files);
+    ASSERT_TRUE(first.db->transaction([&] {
+      if (!first.db->exec("UPDATE SystemProperties SET Language=?", {3 - fall.sprache})) return false;
+      EXPECT_EQ(runStartUp(other, {f.dataDir.path(), f.tempRoot.path()}, sink).status,
+                StartUpResult::Status::SecondInstance);
+      return false;  // rolled back: the stored language stays
+    }) == false);
+    ASSERT_EQ(sink.shown.size(), 2u);
+    for (const MessageBoxRequest& box : sink.shown) {
+      EXPECT_EQ(box.text.toStdString(), fall.programm.toStdString());
+      EXPECT_EQ(box.title, "Info");
+      EXPECT_EQ(box.flags, 64);
+    }
+    EXPECT_EQ(gespeicherteSprache(f.dataDir.path()), fall.sprache);
+
+    // An r5d command holding the database: its box in the stored language too.
+    first = StartUpResult();
+    auto command = DataFolderLock::acquire(f.dataDir.path(), DataFolderLock::Holder::Command);
+    ASSERT_TRUE(command);
+    RecordingMessageSink commandSink;
+    EXPECT_EQ(runStartUp(other, {f.dataDir.path(), f.tempRoot.path()}, commandSink).status,
+              StartUpResult::Status::HeldByCommand);
+    ASSERT_EQ(commandSink.shown.size(), 1u);
+    EXPECT_TRUE(commandSink.shown[0].text.startsWith(fall.befehl)) << commandSink.shown[0].text.toStdString();
+  }
+}
+
+// Nothing to read: German, and nothing is created.
+TEST(StartUp, StoredLanguageOfAFolderWithoutADatabaseIsGerman) {
+  QTemporaryDir dir;
+  writeFile(QDir(dir.path()).filePath("Doviruvi.mdb"), "not a database\n");
+  QTemporaryDir empty;
+  EXPECT_EQ(gespeicherteSprache(dir.path()), 1);
+  EXPECT_EQ(gespeicherteSprache(empty.path()), 1);
+  EXPECT_EQ(gespeicherteSprache(QDir(empty.path()).filePath("missing")), 1);
+  EXPECT_EQ(readAll(QDir(dir.path()).filePath("Doviruvi.mdb")), "not a database\n");
+  EXPECT_TRUE(QDir(empty.path()).isEmpty());
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QScreen>
-#include <QUrl>
 
 #include "AdminDialogs.h"
 #include "app/Mainform.h"
@@ -89,7 +87,6 @@ int main(int argc, char** argv) {
     befehle.pruefung = [&form] { form.EditorPruefung(); };
     return std::make_unique<KabeleditorForm>(host, std::move(d), std::move(befehle));
   });
-  form.setDocumentOpener([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
   form.setProgramFolder(QApplication::applicationDirPath());
   form.setQuitHandler([] { QCoreApplication::exit(0); });
   form.Form_Load();
