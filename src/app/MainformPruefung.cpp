@@ -26,6 +26,17 @@ QString istSollText(int sprache, bool soll) {
   if (sprache == 1) return soll ? QStringLiteral("Verbind. Soll") : QStringLiteral("Verbind. Ist");
   return soll ? QStringLiteral("Connections nominal") : QStringLiteral("Connections actual");
 }
+
+// The box after a series that ended because the tester stopped answering.
+void testerVerlorenMelden(Meldungen& meldungen, int sprache, int port) {
+  const QString name = QStringLiteral("COM%1").arg(port);
+  if (sprache == 1)
+    meldungen.Box(QStringLiteral("Der Tester an %1 antwortet nicht mehr.").arg(name),
+                  QStringLiteral("Verbindung zum Tester"), MsgFlags::Critical);
+  else
+    meldungen.Box(QStringLiteral("The tester on %1 stopped answering.").arg(name),
+                  QStringLiteral("Tester connection"), MsgFlags::Critical);
+}
 }  // namespace
 
 void Mainform::buildPruefung() {
@@ -170,7 +181,7 @@ void Mainform::pruefungLaufen(bool ausEditor) {
 
   Pruefungslauf lauf(db_, z->pruefLink(), meldungen_, state_, *this,
                      ausEditor ? Pruefungslauf::Herkunft::Editor : Pruefungslauf::Herkunft::Hauptfenster);
-  lauf.Pruefung();
+  const Pruefungslauf::Bericht bericht = lauf.Pruefung();
 
   if (!ausEditor) {
     KabelstatusColor->hide();
@@ -186,13 +197,17 @@ void Mainform::pruefungLaufen(bool ausEditor) {
     if (!editor_->menus().isEmpty())
       for (QMenu* m : {mnuDatei, mnuBearbeiten, mnuHelp}) m->menuAction()->setVisible(false);
   }
+  // However the series ended, the editor's menus are usable again: after a
+  // lost tester the operator may want another port.
+  z->pruefMenuesFreigeben(true);
+  if (bericht.testerVerloren) testerVerlorenMelden(meldungen_, state_.Sprache, bericht.port);
   laufAktiv_ = false;
 }
 
 void Mainform::PruefungEndeButton_Click() {
   state_.PruefungBeendet = true;
   VerbindungenIstSollButton->hide();
-  if (Pruefzugang* z = pruefzugang()) z->pruefMenuesFreigeben();
+  if (Pruefzugang* z = pruefzugang()) z->pruefMenuesFreigeben(false);
   ZurueckButton->show();
 }
 

@@ -82,7 +82,7 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   void pruefIstAnzeigen() override;
   void pruefSollAnzeigen() override;
   void pruefMenuesSperren() override;
-  void pruefMenuesFreigeben() override;
+  void pruefMenuesFreigeben(bool mitSpeichernUnter) override;
   void pruefEditorMenuesVerbergen() override;
   void pruefEditorMenuesZeigen() override;
 

@@ -37,8 +37,9 @@ void KabeleditorForm::pruefMenuesSperren() {
     a->setEnabled(false);
 }
 
-void KabeleditorForm::pruefMenuesFreigeben() {
+void KabeleditorForm::pruefMenuesFreigeben(bool mitSpeichernUnter) {
   for (QAction* a : {mnuCom->menuAction(), mnuExtras->menuAction(), mnuende, mnuOpen}) a->setEnabled(true);
+  if (mitSpeichernUnter) mnuSaveAs->setEnabled(true);
   // The port menu stays closed to a tester without administrator rights.
   rechteAnwenden();
 }

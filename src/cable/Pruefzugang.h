@@ -19,10 +19,11 @@ class Pruefzugang {
   virtual void pruefSollAnzeigen() = 0;
 
   // A series from the main window: port, extras, back, save as and open are
-  // disabled; "Prüfung Ende" enables all of them but save as again (within
-  // the rights of the tester logged in).
+  // disabled; "Prüfung Ende" enables all of them but save as again, and the
+  // end of every series all of them with save as (always within the rights
+  // of the tester logged in), so the operator can choose another port.
   virtual void pruefMenuesSperren() = 0;
-  virtual void pruefMenuesFreigeben() = 0;
+  virtual void pruefMenuesFreigeben(bool mitSpeichernUnter) = 0;
 
   // A series from the editor's own menu: its menus leave the menu bar while
   // it runs and come back at its end.

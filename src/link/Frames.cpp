@@ -18,6 +18,13 @@ PartnerTable partnerTableFromFrame(const QByteArray& frame) {
   return t;
 }
 
+bool cycleReplyValid(const QByteArray& reply, int cycles) {
+  if (cycles < 1 || reply.size() != cycleReplyLength(cycles) || reply.at(0) != Ctl::ACK) return false;
+  for (qint64 k = 0; k < cycles; ++k)
+    if (!replyFrameValid(reply.mid(1 + k * CycleFrameLength, CycleFrameLength))) return false;
+  return true;
+}
+
 std::vector<QByteArray> splitCycleFrames(const QByteArray& frames, int cycles) {
   std::vector<QByteArray> out;
   for (qint64 k = 0; k < cycles; ++k) {

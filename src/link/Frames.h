@@ -30,6 +30,11 @@ PartnerTable identityPartnerTable();
 // frame read as 0.
 PartnerTable partnerTableFromFrame(const QByteArray& frame);
 
+// True when a reply to "GI" is the ACK and `cycles` whole cycle frames, each
+// with STX, hex digits, a matching checksum and ETX. A damaged frame carries
+// no reading: its digits may say anything about the cable.
+bool cycleReplyValid(const QByteArray& reply, int cycles);
+
 // Splits the text of n cycle frames (the reply without its ACK). Frame k is
 // characters (k-1)*389+1 .. k*389; frames cut off by a short text are
 // returned as far as they arrived.

@@ -65,20 +65,28 @@ bool Pruefschritte::feedbackSenden(int zyklen) {
   return Feedback_OK(1);
 }
 
+bool Pruefschritte::beschaedigtNochmal() { return ++beschaedigt_ < BeschaedigteFolge; }
+
 bool Pruefschritte::eineLesung(QByteArray* lesung) {
   SerialPort& port = link_.Communication();
-  link_.Befehl_Abschicken(QByteArray(1, Ctl::STX) + "GI");
   const qint64 laenge = cycleReplyLength(1);
   for (;;) {
-    // Events run before every look, so the reply and clicks arrive between readings.
-    link_.DoEvents();
-    if (beendet()) return false;
-    if (port.bytesWaiting() == laenge) {
-      link_.Antwort = port.readAll();
+    link_.Befehl_Abschicken(QByteArray(1, Ctl::STX) + "GI");
+    for (;;) {
+      // Events run before every look, so the reply and clicks arrive between readings.
+      link_.DoEvents();
+      if (beendet()) return false;
+      if (port.bytesWaiting() == laenge) break;
+      if (link_.Tickzaehler > LeseTicks) return false;
+    }
+    link_.Antwort = port.readAll();
+    if (cycleReplyValid(link_.Antwort, 1)) {
+      beschaedigt_ = 0;
       *lesung = link_.Antwort.mid(1);
       return true;
     }
-    if (link_.Tickzaehler > LeseTicks) return false;
+    // A damaged frame tells nothing about the fixture: ask again.
+    if (!beschaedigtNochmal()) return false;
   }
 }
 
@@ -107,9 +115,9 @@ bool Pruefschritte::Aufnahme_Belegt() {
   }
 }
 
-bool Pruefschritte::Ergebnis_OK(int zyklen) {
-  if (!feedbackSenden(zyklen)) return false;
-  if (!Warten(2)) return false;
+Pruefschritte::Messung Pruefschritte::einmalMessen(int zyklen) {
+  if (!feedbackSenden(zyklen)) return Messung::Fehlgeschlagen;
+  if (!Warten(2)) return Messung::Fehlgeschlagen;
   status(Kabelstatus::Pruefung);
   anzeige_.zyklenZeigen(0);
 
@@ -120,15 +128,33 @@ bool Pruefschritte::Ergebnis_OK(int zyklen) {
   for (;;) {
     const qint64 wartend = port.bytesWaiting();
     if (wartend == laenge) {
-      link_.Antwort = port.readAll().right(laenge - 1);
+      const QByteArray antwort = port.readAll();
+      if (!cycleReplyValid(antwort, zyklen)) return Messung::Beschaedigt;
+      link_.Antwort = antwort.right(laenge - 1);
       anzeige_.zyklenZeigen(zyklen);
-      return true;
+      return Messung::Gelesen;
     }
     const int fertig = static_cast<int>(std::lround(double(wartend) / double(CycleFrameLength)));
     if (fertig != gezeigt) anzeige_.zyklenZeigen(gezeigt = fertig);
-    if (link_.Tickzaehler > TicksProZyklus * zyklen) return false;
+    if (link_.Tickzaehler > TicksProZyklus * zyklen) return Messung::Fehlgeschlagen;
     link_.DoEvents();
-    if (beendet()) return false;
+    if (beendet()) return Messung::Fehlgeschlagen;
+  }
+}
+
+bool Pruefschritte::Ergebnis_OK(int zyklen) {
+  for (;;) {
+    switch (einmalMessen(zyklen)) {
+      case Messung::Gelesen:
+        beschaedigt_ = 0;
+        return true;
+      case Messung::Fehlgeschlagen:
+        return false;
+      case Messung::Beschaedigt:
+        // No cable is judged from a damaged frame: the cable is measured again.
+        if (!beschaedigtNochmal()) return false;
+        break;
+    }
   }
 }
 

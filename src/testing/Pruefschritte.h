@@ -57,11 +57,21 @@ class Pruefschritte {
   static constexpr int FeedbackVersuche = 5;
   static constexpr int GleicheLesungen = 3;  // equal readings after the first
   static constexpr int LeereLesungen = 3;
+  // Replies to "GI" with a damaged frame (checksum, framing, digits) are no
+  // reading and are asked for again; this many in a row end the step as a
+  // silent tester does.
+  static constexpr int BeschaedigteFolge = 3;
 
  private:
   // Sends "GI" and waits for one frame (390 bytes); returns the frame
-  // without its ACK, or nothing after the timeout or when the series ended.
+  // without its ACK, or nothing after the timeout, after too many damaged
+  // replies or when the series ended.
   bool eineLesung(QByteArray* lesung);
+  // Measures once: "F" for n cycles, then "GI" and the wait for all frames.
+  enum class Messung { Gelesen, Beschaedigt, Fehlgeschlagen };
+  Messung einmalMessen(int zyklen);
+  // Counts a damaged reply; true while another request is allowed.
+  bool beschaedigtNochmal();
   bool feedbackSenden(int zyklen);
   void status(Kabelstatus s);
 
@@ -70,4 +80,5 @@ class Pruefschritte {
   Meldungen& meldungen_;
   AppState& state_;
   Pruefanzeige& anzeige_;
+  int beschaedigt_ = 0;  // damaged replies in a row
 };

@@ -17,14 +17,16 @@ Pruefungslauf::Pruefungslauf(Datenbank& db, TesterLink& link, Meldungen& meldung
       schritte_(db, link, meldungen, state, anzeige),
       protokoll_(db, meldungen, state) {}
 
-bool Pruefungslauf::starten(int zyklen) {
+bool Pruefungslauf::starten(int zyklen, int* port) {
   const QByteArray stx(1, Ctl::STX);
   const std::optional<Einstellungen> e = Einstellungen::laden(db_);
   if (!e) return false;
   Einstellungen gesendet = *e;
   gesendet.Pruefzyklen = zyklen;
-  return link_.Schnittstelle_Oeffnen() && !schritte_.beendet() && link_.Befehl_Senden(stx + "IK", 1) &&
-         link_.Tester_Pruefen() && link_.Befehl_Senden(Parameterbefehl(Testereinstellungen_Aus(gesendet)), 1) && schritte_.Warten(2) &&
+  if (!link_.Schnittstelle_Oeffnen()) return false;
+  *port = link_.Communication().portNumber();
+  return !schritte_.beendet() && link_.Befehl_Senden(stx + "IK", 1) && link_.Tester_Pruefen() &&
+         link_.Befehl_Senden(Parameterbefehl(Testereinstellungen_Aus(gesendet)), 1) && schritte_.Warten(2) &&
          link_.Befehl_Senden(stx + "CE", 1);
 }
 
@@ -42,8 +44,9 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung() {
     if (hauptfenster) anzeige_.statusZeigen(s, kabelstatusText(s, state_.Sprache), kabelstatusFarbe(s));
   };
 
-  if (starten(zyklen)) {
+  if (starten(zyklen, &bericht.port)) {
     bericht.gestartet = true;
+    bool grenzeErreicht = false;
     for (;;) {
       if (!schritte_.Aufnahme_Belegt()) break;
       if (!schritte_.Ergebnis_OK(zyklen)) break;
@@ -69,8 +72,14 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung() {
       befund.nr = nr > 0 ? nr : bericht.kabel;
       anzeige_.ergebnisZeigen(befund);
       if (!schritte_.Aufnahme_Leer()) break;
-      if (maxKabel > 0 && bericht.kabel >= maxKabel) break;
+      if (maxKabel > 0 && bericht.kabel >= maxKabel) {
+        grenzeErreicht = true;
+        break;
+      }
     }
+    // A step that fails while nobody ended the series: the tester stopped
+    // answering (silent, short, wrong-size or damaged replies, port gone).
+    bericht.testerVerloren = !grenzeErreicht && !schritte_.beendet();
   }
 
   if (link_.Communication().isOpen()) link_.Communication().close();

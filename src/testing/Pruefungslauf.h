@@ -47,7 +47,8 @@ class Pruefungslauf {
   Pruefprotokoll& protokoll() { return protokoll_; }
 
  private:
-  bool starten(int zyklen);
+  // The start steps; *port is the port once it opened.
+  bool starten(int zyklen, int* port);
 
   Datenbank& db_;
   TesterLink& link_;

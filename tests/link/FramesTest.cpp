@@ -137,6 +137,56 @@ TEST(Frames, EmptinessAndShortFrames) {
   EXPECT_TRUE(connectionRows(t).empty());
 }
 
+// Only a whole reply of sound frames is a reading; any damage to one frame
+// makes the reply no reading at all.
+TEST(Frames, CycleReplyIsAReadingOnlyWhenEveryFrameIsSound) {
+  PartnerTable t = identityPartnerTable();
+  t[20 - 1] = 5;
+  const QByteArray frame = cycleFrame(t);
+  const QByteArray ack(1, Ctl::ACK);
+  const auto reply = [&](int n) {
+    QByteArray r = ack;
+    for (int k = 0; k < n; ++k) r += frame;
+    return r;
+  };
+  const auto set = [](QByteArray r, qsizetype pos, char c) {
+    r[pos] = c;
+    return r;
+  };
+  const auto flip = [](QByteArray r, qsizetype pos) {
+    r[pos] = r.at(pos) == '0' ? '1' : '0';
+    return r;
+  };
+  // Frame 3 of 5 with its payload changed but its old checksum.
+  const QByteArray payloadChanged = flip(reply(5), 1 + 2 * 389 + 40);
+  // A lower-case digit whose checksum was made to match.
+  QByteArray lower = cycleFrame(t);
+  lower[2] = 'a';
+  lower.replace(386, 2, Pruefsumme(lower.left(386)));
+  struct Fall {
+    const char* name;
+    QByteArray reply;
+    int cycles;
+    bool valid;
+  } faelle[] = {
+      {"one sound frame", reply(1), 1, true},
+      {"five sound frames", reply(5), 5, true},
+      {"wrong checksum in the last frame", flip(reply(5), 5 * 389 - 1), 5, false},
+      {"payload changed under its checksum", payloadChanged, 5, false},
+      {"lower-case digit", ack + lower, 1, false},
+      {"no ACK", set(reply(1), 0, Ctl::LF), 1, false},
+      {"no STX", set(reply(1), 1, 'X'), 1, false},
+      {"no ETX", set(reply(1), 389, 'X'), 1, false},
+      {"one byte short", reply(1).chopped(1), 1, false},
+      {"one byte too many", reply(1) + 'X', 1, false},
+      {"fewer frames than cycles", reply(4), 5, false},
+      {"no cycles", ack, 0, false},
+  };
+  // The sound frames really are sound, so the damaged ones fail for their damage.
+  ASSERT_TRUE(checksumMatches(frame));
+  for (const Fall& f : faelle) EXPECT_EQ(cycleReplyValid(f.reply, f.cycles), f.valid) << f.name;
+}
+
 TEST(Frames, NinetyNineCyclesSplitFromOneReply) {
   // The simulated tester sends the frames; the link splits and decodes them.
   sim::SimTester tester;

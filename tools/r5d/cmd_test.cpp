@@ -83,7 +83,9 @@ class ConsoleAnzeige : public Pruefanzeige {
 int runTest(const QStringList& argsIn) {
   CommandLine cl(QStringLiteral("r5d test"), QString(),
                  QStringLiteral("Tests cables one after the other without windows, as the main window does;\n"
-                                "the tester's password is read from standard input."));
+                                "the tester's password is read from standard input.\n"
+                                "Exit status: 0 when the series ended (Ctrl+C, --cables reached), 1 when it\n"
+                                "could not start, 3 when the tester stopped answering."));
   addDataDirOption(cl);
   cl.addOption(QStringLiteral("--project"), QStringLiteral("NAME"),
                QStringLiteral("the project to test against"));
@@ -170,6 +172,11 @@ int runTest(const QStringList& argsIn) {
 
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
+  if (bericht.testerVerloren) {
+    std::fprintf(stderr, "r5d test: the tester on port %d stopped answering; the series has ended\n",
+                 bericht.port);
+    return 3;
+  }
   return bericht.gestartet ? 0 : 1;
 }
 
