@@ -59,19 +59,20 @@ struct Fixture : DbFixture {
   // Called on every wait after the operator.
   std::function<void()> jedesMal;
 
-  explicit Fixture(int sprache = 1) {
-    state.AdministratorAngemeldet = true;
+  explicit Fixture(int sprache = 1, int comport = 1, bool administrator = true) {
+    state.AdministratorAngemeldet = administrator;
     state.Sprache = sprache;
-    db->exec("UPDATE SystemProperties SET Language=?, ComAutomatisch=0, Comport=1, Pruefzyklen=5", {sprache});
-    form.setEditorFactory([this](EditorHost& host) {
+    db->exec("UPDATE SystemProperties SET Language=?, ComAutomatisch=0, Comport=?, Pruefzyklen=5",
+             {sprache, comport});
+    form.setEditorFactory([this, comport](EditorHost& host) {
       KabeleditorDienste d;
       d.db = db.get();
       d.state = &state;
       d.meldungen = meldungen.get();
       d.pump = &pump;
-      d.portErzeugen = [this] {
+      d.portErzeugen = [this, comport] {
         auto p = std::make_unique<SimulatedPort>(pump);
-        p->attach(1, &tester);
+        p->attach(comport, &tester);
         port = p.get();
         return p;
       };
@@ -228,9 +229,16 @@ TEST_P(SerieImFenster, GoodDefectiveAndLooseCableInTheStrip) {
     }
   };
   // The series ends when the operator presses "Prüfung Ende" after the third cable.
+  bool endeGeklickt = false;
   f.jedesMal = [&] {
-    if (f.bilder.size() == 3 && f.zustand() == Kabelstatus::KabelStecken && f.sichtbar("PruefungEndeButton"))
+    if (f.bilder.size() == 3 && f.zustand() == Kabelstatus::KabelStecken && !endeGeklickt) {
+      endeGeklickt = true;
       f.knopf("PruefungEndeButton")->click();
+      // "Prüfung Ende" opens the editor's menus but save as while the series winds down.
+      for (const char* name : {"mnuCom", "mnuExtras", "mnuende", "mnuOpen"})
+        EXPECT_TRUE(f.eintrag(name)->isEnabled()) << name;
+      EXPECT_FALSE(f.eintrag("mnuSaveAs")->isEnabled());
+    }
   };
 
   f.knopf("PruefungButton")->click();
@@ -268,7 +276,7 @@ TEST_P(SerieImFenster, GoodDefectiveAndLooseCableInTheStrip) {
   EXPECT_EQ(f.tester.pieceCounter, 2);
   EXPECT_TRUE(menuesGesperrt);
 
-  // The end: the strip is back, "Prüfung Ende" opened the editor's menus but save as.
+  // The end: the strip is back, and all the editor's menus with it.
   EXPECT_FALSE(f.sichtbar("KabelstatusColor"));
   EXPECT_FALSE(f.sichtbar("CounterStatus"));
   EXPECT_FALSE(f.sichtbar("ZyklusCounter"));
@@ -276,11 +284,12 @@ TEST_P(SerieImFenster, GoodDefectiveAndLooseCableInTheStrip) {
   EXPECT_FALSE(f.sichtbar("VerbindungenIstSollButton"));
   EXPECT_TRUE(f.sichtbar("PruefungButton"));
   EXPECT_TRUE(f.sichtbar("ZurueckButton"));
-  for (const char* name : {"mnuCom", "mnuExtras", "mnuende", "mnuOpen"})
+  ASSERT_TRUE(endeGeklickt);
+  for (const char* name : {"mnuCom", "mnuExtras", "mnuende", "mnuOpen", "mnuSaveAs"})
     EXPECT_TRUE(f.eintrag(name)->isEnabled()) << name;
-  EXPECT_FALSE(f.eintrag("mnuSaveAs")->isEnabled());
   EXPECT_FALSE(f.port->isOpen());
   EXPECT_FALSE(f.form.pruefungLaeuft());
+  for (const MessageBoxRequest& r : f.sink.shown) EXPECT_EQ(r.messageNumber, 29);  // only the reset question
   // One report with the three cables.
   ASSERT_EQ(f.berichte().size(), 1);
   EXPECT_EQ(f.bericht().count(",00003,"), 1);
@@ -335,6 +344,13 @@ TEST(SerieImFenster, EveryEndGoesThroughTheNormalEnd) {
     EXPECT_FALSE(f.form.pruefungLaeuft());
     // The editor is still there after the series: nothing went from under it.
     ASSERT_NE(f.editor(), nullptr);
+    // Every end gives the editor's menus back; only the lost tester is said aloud.
+    for (const char* name : {"mnuCom", "mnuExtras", "mnuende", "mnuOpen", "mnuSaveAs"})
+      EXPECT_TRUE(f.eintrag(name)->isEnabled()) << name;
+    const bool verloren = QString(weg.name) == "tester unplugged";
+    int boxen = 0;
+    for (const MessageBoxRequest& r : f.sink.shown) boxen += r.text.contains("antwortet nicht mehr");
+    EXPECT_EQ(boxen, verloren ? 1 : 0);
     EXPECT_FALSE(f.port->isOpen());
     EXPECT_FALSE(f.sichtbar("KabelstatusColor"));
     EXPECT_TRUE(f.sichtbar("PruefungButton"));
@@ -352,6 +368,53 @@ TEST(SerieImFenster, EveryEndGoesThroughTheNormalEnd) {
       EXPECT_EQ(f.editor(), nullptr);  // the close unloaded the editor
     }
     EXPECT_EQ(f.berichte().size(), 1);
+  }
+}
+
+// A tester that stops answering in the middle of a series: the window says
+// so in its language, naming the port, and gives the editor's menus back so
+// that another port can be chosen (as far as the rights of the tester logged
+// in go).
+TEST(SerieImFenster, LostTesterIsSaidAloudWithItsPort) {
+  struct Fall {
+    int sprache, comport;
+    bool ausEditor, administrator;
+    QString text, titel;
+  } faelle[] = {
+      {1, 3, false, true, "Der Tester an COM3 antwortet nicht mehr.", "Verbindung zum Tester"},
+      {2, 12, false, true, "The tester on COM12 stopped answering.", "Tester connection"},
+      {2, 3, true, true, "The tester on COM3 stopped answering.", "Tester connection"},
+      {1, 7, true, false, "Der Tester an COM7 antwortet nicht mehr.", "Verbindung zum Tester"},
+      {1, 1, false, false, "Der Tester an COM1 antwortet nicht mehr.", "Verbindung zum Tester"},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.text.toStdString() + (fall.ausEditor ? " from the editor" : " from the strip") +
+                 (fall.administrator ? "" : ", no administrator"));
+    Fixture f(fall.sprache, fall.comport, fall.administrator);
+    f.kabelfolge = {{kabel(soll), {}}};
+    // Switched off while the judged cable is pulled.
+    f.jedesMal = [&] {
+      if (f.bilder.size() == 1) f.tester.faults.silent = true;
+    };
+    if (fall.ausEditor)
+      f.eintrag("mnuPruefung")->trigger();
+    else
+      f.knopf("PruefungButton")->click();
+
+    ASSERT_EQ(f.bilder.size(), 1u);
+    EXPECT_FALSE(f.form.pruefungLaeuft());
+    ASSERT_EQ(f.sink.shown.size(), 1u);
+    EXPECT_EQ(f.sink.shown[0].text, fall.text);
+    EXPECT_EQ(f.sink.shown[0].title, fall.titel);
+    EXPECT_EQ(f.sink.shown[0].flags, MsgFlags::Critical);
+    for (const char* name : {"mnuExtras", "mnuende", "mnuOpen"})
+      EXPECT_TRUE(f.eintrag(name)->isEnabled()) << name;
+    for (const char* name : {"mnuCom", "mnuSaveAs"})
+      EXPECT_EQ(f.eintrag(name)->isEnabled(), fall.administrator) << name;
+    for (QMenu* m : f.editor()->menus()) EXPECT_TRUE(m->menuAction()->isVisible());
+    EXPECT_TRUE(f.sichtbar("PruefungButton"));
+    EXPECT_FALSE(f.port->isOpen());
+    ASSERT_EQ(f.berichte().size(), 1);
   }
 }
 

@@ -49,7 +49,11 @@ void SimulatedPort::vanish() {
 
 void SimulatedPort::deliver(qint64 max) {
   if (!open_) return;
-  if (sim::SimTester* t = tester()) rx_ += t->takeOutput(max);
+  sim::SimTester* t = tester();
+  if (!t) return;
+  QByteArray bytes = t->takeOutput(max);
+  if (leitung && !bytes.isEmpty()) bytes = leitung(std::move(bytes));
+  rx_ += bytes;
 }
 
 qint64 SimulatedPort::bytesWaiting() { return open_ ? rx_.size() : 0; }

@@ -71,6 +71,9 @@ class SimulatedPort : public SerialPort {
 
   // Bytes put on the line by the device besides its replies.
   void inject(const QByteArray& bytes) { rx_ += bytes; }
+  // Noise on the line: changes the device's bytes on their way to the
+  // receive buffer (applied to each delivery).
+  std::function<QByteArray(QByteArray)> leitung;
 
   struct Write {
     int port;

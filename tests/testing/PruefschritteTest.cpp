@@ -198,6 +198,69 @@ TEST(Pruefschritte, RemovalNeedsThreeEmptyReadingsInARow) {
   EXPECT_FALSE(lf.f.state.WackelkontaktGefunden);
 }
 
+// A reply to "GI" with a damaged frame is no reading: the step asks again
+// (measuring: measures again), and three damaged replies in a row end it as
+// a silent tester does.
+TEST(Pruefschritte, DamagedRepliesAreAskedForAgain) {
+  enum class Schritt { Stecken, Messen, Ziehen };
+  struct Fall {
+    const char* name;
+    Schritt schritt;
+    std::vector<bool> beschaedigt;  // which replies to "GI", in order, the line damages
+    bool ok;
+    int gi;  // "GI" sent
+  } faelle[] = {
+      {"plug: two damaged first", Schritt::Stecken, {true, true}, true, 6},
+      {"plug: every other damaged", Schritt::Stecken, {true, false, true, false, true, false, true}, true, 8},
+      {"plug: three damaged", Schritt::Stecken, {true, true, true}, false, 3},
+      {"measure: none damaged", Schritt::Messen, {}, true, 1},
+      {"measure: two damaged", Schritt::Messen, {true, true}, true, 3},
+      {"measure: three damaged", Schritt::Messen, {true, true, true}, false, 3},
+      {"removal: every other damaged", Schritt::Ziehen, {true, false, true, false, true}, true, 6},
+      {"removal: three damaged after a good one", Schritt::Ziehen, {false, true, true, true}, false, 4},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    LaufFixture lf;
+    if (fall.schritt != Schritt::Ziehen) lf.tester.plug(kabel("1/5 2/5\n1/6 2/6"));
+    std::size_t antworten = 0;
+    lf.port.leitung = [&](QByteArray b) {
+      if (b.size() < cycleReplyLength(1)) return b;  // an acknowledgement
+      if (antworten < fall.beschaedigt.size() && fall.beschaedigt[antworten]) {
+        char& d = b[b.size() - 2];  // a checksum digit of the last frame
+        d = d == '0' ? '1' : '0';
+      }
+      ++antworten;
+      return b;
+    };
+    Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+    ASSERT_TRUE(lf.port.open());
+    bool ok = false;
+    switch (fall.schritt) {
+      case Schritt::Stecken:
+        ok = s.Aufnahme_Belegt();
+        break;
+      case Schritt::Messen:
+        ok = s.Ergebnis_OK(5);
+        break;
+      case Schritt::Ziehen:
+        ok = s.Aufnahme_Leer();
+        break;
+    }
+    EXPECT_EQ(ok, fall.ok);
+    EXPECT_EQ(lf.giGesendet(), fall.gi);
+    if (fall.schritt == Schritt::Messen) {
+      // Every measurement starts over with "F" for five cycles.
+      int f5 = 0;
+      for (const auto& w : lf.port.writes) f5 += w.bytes.startsWith("\x02" "F05");
+      EXPECT_EQ(f5, fall.gi);
+      if (ok) EXPECT_TRUE(cycleReplyValid(QByteArray(1, Ctl::ACK) + lf.link.Antwort, 5));
+    }
+    if (ok && fall.schritt == Schritt::Stecken) EXPECT_TRUE(replyFrameValid(lf.link.Antwort));
+    EXPECT_TRUE(lf.f.sink.shown.empty());
+  }
+}
+
 TEST(Pruefschritte, SilentTesterFailsEveryStep) {
   LaufFixture lf;
   lf.tester.faults.deaf = true;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 
@@ -167,10 +169,108 @@ TEST(Serie, TesterUnpluggedMidSeriesEndsThroughTheNormalEnd) {
   const auto b = lauf.Pruefung();
   EXPECT_TRUE(b.gestartet);
   EXPECT_EQ(b.kabel, 1);
+  EXPECT_TRUE(b.testerVerloren);
   EXPECT_EQ(b.protokoll, Pruefprotokoll::Ergebnis::Geschrieben);
   EXPECT_EQ(lf.f.db->scalar("SELECT COUNT(*) FROM Messungen").toInt(), 0);
   EXPECT_EQ(lf.anzeige.beendet, 1);
   EXPECT_LT(lf.pump.waits, 200);  // a few seconds of ticks, not a hang
+}
+
+// How the series ended reaches its caller: a lost tester, with the port of
+// the series, or an end that someone asked for.
+TEST(Serie, ReportSaysWhetherTheTesterWasLost) {
+  struct Weg {
+    const char* name;
+    std::function<void(LaufFixture&)> ausloesen;  // once the first cable is judged
+    int maxKabel;
+    bool verloren;
+  } wege[] = {
+      {"Pruefung Ende", [](LaufFixture& lf) { lf.f.state.PruefungBeendet = true; }, 0, false},
+      {"cables reached", [](LaufFixture&) {}, 1, false},
+      {"tester unplugged", [](LaufFixture& lf) { lf.port.vanish(); }, 0, true},
+      {"tester switched off", [](LaufFixture& lf) { lf.tester.faults.silent = true; }, 0, true},
+      {"short replies", [](LaufFixture& lf) { lf.tester.faults.shortReplies = 1000; }, 0, true},
+      {"damaged frames", [](LaufFixture& lf) { lf.tester.faults.badChecksum = 1000; }, 0, true},
+  };
+  for (const Weg& weg : wege) {
+    SCOPED_TRACE(weg.name);
+    LaufFixture lf;
+    lf.port.attach(5, &lf.tester);
+    lf.f.db->exec("UPDATE SystemProperties SET Comport=5");
+    lf.projektAnlegen("Kunde", "P", soll);
+    Bediener bediener{lf, {{kabel(soll), {}}, {kabel(soll), {}}}};
+    bool ausgeloest = false;
+    lf.pump.onWait.push_back([&] {
+      bediener();
+      if (!ausgeloest && lf.anzeige.befunde.size() == 1) {
+        ausgeloest = true;
+        weg.ausloesen(lf);
+      }
+    });
+    Pruefungslauf lauf(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+    lauf.maxKabel = weg.maxKabel;
+    const auto b = lauf.Pruefung();
+    EXPECT_TRUE(b.gestartet);
+    EXPECT_EQ(b.kabel, 1);
+    EXPECT_EQ(b.testerVerloren, weg.verloren);
+    EXPECT_EQ(b.port, 5);
+    EXPECT_EQ(b.protokoll, Pruefprotokoll::Ergebnis::Geschrieben);
+    EXPECT_FALSE(lf.port.isOpen());
+    EXPECT_TRUE(lf.f.sink.shown.empty());  // the caller tells the user
+    EXPECT_LT(lf.pump.waits, 400);
+  }
+}
+
+// The line damages the replies of the measurement: it turns the frames of a
+// defective cable into those of a good one but cannot mend their checksums.
+// No cable is judged from such frames.
+TEST(Serie, NoCableIsJudgedFromDamagedFrames) {
+  // What the tester sends for each cable, five cycles.
+  const auto antwort = [](const QString& text) {
+    sim::SimTester t;
+    t.plug(kabel(text));
+    t.cycles = 5;
+    t.receive(QByteArray("\x02GI\x03"));
+    return t.takeOutput();
+  };
+  const QByteArray gut = antwort(soll);
+  const QByteArray schlecht = antwort(defekt);
+  ASSERT_EQ(gut.size(), cycleReplyLength(5));
+  ASSERT_NE(gut.mid(387, 2), schlecht.mid(387, 2));  // the checksums tell the frames apart
+
+  struct Fall {
+    const char* name;
+    int beschaedigt;  // measurements the line damages
+    std::vector<Kabelergebnis> urteile;
+    bool verloren;
+  } faelle[] = {
+      {"one damaged measurement: measured again", 1, {Kabelergebnis::Defekt}, false},
+      {"every measurement damaged: the series ends", 1000, {}, true},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    LaufFixture lf;
+    lf.projektAnlegen("Kunde", "P", soll);
+    Bediener bediener{lf, {{kabel(defekt), {}}}};
+    lf.pump.onWait.push_back([&] { bediener(); });
+    int rest = fall.beschaedigt;
+    lf.port.leitung = [&](QByteArray b) {
+      if (b.size() != gut.size() || rest == 0) return b;
+      --rest;
+      QByteArray r = gut;  // the good cable's digits under the defective cable's checksums
+      for (int k = 0; k < 5; ++k) r.replace(1 + k * 389 + 386, 2, b.mid(1 + k * 389 + 386, 2));
+      return r;
+    };
+    Pruefungslauf lauf(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+    lauf.maxKabel = 1;
+    const auto b = lauf.Pruefung();
+    std::vector<Kabelergebnis> urteile;
+    for (const Kabelbefund& k : lf.anzeige.befunde) urteile.push_back(k.ergebnis);
+    EXPECT_EQ(urteile, fall.urteile);
+    EXPECT_EQ(b.testerVerloren, fall.verloren);
+    EXPECT_EQ(lf.anzeige.stueck, 0);  // no good piece counted
+    EXPECT_EQ(std::count(lf.anzeige.status.begin(), lf.anzeige.status.end(), Kabelstatus::OK), 0);
+  }
 }
 
 TEST(Serie, NoTesterEndsTheStartWithoutCables) {
@@ -180,6 +280,8 @@ TEST(Serie, NoTesterEndsTheStartWithoutCables) {
   Pruefungslauf lauf(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
   const auto b = lauf.Pruefung();
   EXPECT_FALSE(b.gestartet);
+  EXPECT_FALSE(b.testerVerloren);  // told by the link's own message
+  EXPECT_EQ(b.port, 0);
   EXPECT_TRUE(lf.f.sink.contains(26, 42));
   EXPECT_EQ(b.protokoll, Pruefprotokoll::Ergebnis::KeinBericht);
   EXPECT_EQ(lf.anzeige.beendet, 1);
