@@ -252,7 +252,10 @@ TEST(Pruefschritte, DamagedRepliesAreAskedForAgain) {
     if (fall.schritt == Schritt::Messen) {
       // Every measurement starts over with "F" for five cycles.
       int f5 = 0;
-      for (const auto& w : lf.port.writes) f5 += w.bytes.startsWith("\x02" "F05");
+      for (const auto& w : lf.port.writes)
+        f5 += w.bytes.startsWith(
+            "\x02"
+            "F05");
       EXPECT_EQ(f5, fall.gi);
       if (ok) EXPECT_TRUE(cycleReplyValid(QByteArray(1, Ctl::ACK) + lf.link.Antwort, 5));
     }

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 #include "TestingSupport.h"
 #include "store/Datenbank.h"

@@ -31,8 +31,8 @@ struct Kind {
 struct Ende {
   const char* name;
   int port;
-  QStringList extra;                        // further options of r5d test
-  bool stummVorher;                         // the tester is silent from the start
+  QStringList extra;                                    // further options of r5d test
+  bool stummVorher;                                     // the tester is silent from the start
   std::function<void(Kind& sim, Kind& r5d)> ausloesen;  // once the first cable is judged
   int exitCode;
   bool verloren;
@@ -45,9 +45,20 @@ void befehl(Kind& sim, const QByteArray& b) {
 
 TEST(R5dTestExit, LostTesterIsThreeAndTheOtherEndsZero) {
   const Ende enden[] = {
-      {"--cables reached", 3, {"--cables", "1"}, false, [](Kind& sim, Kind&) { befehl(sim, "unplug"); }, 0, false},
-      {"Ctrl+C", 3, {}, false,
-       [](Kind&, Kind& r5d) { ::kill(static_cast<pid_t>(r5d.p.processId()), SIGINT); }, 0, false},
+      {"--cables reached",
+       3,
+       {"--cables", "1"},
+       false,
+       [](Kind& sim, Kind&) { befehl(sim, "unplug"); },
+       0,
+       false},
+      {"Ctrl+C",
+       3,
+       {},
+       false,
+       [](Kind&, Kind& r5d) { ::kill(static_cast<pid_t>(r5d.p.processId()), SIGINT); },
+       0,
+       false},
       {"tester switched off", 3, {}, false, [](Kind& sim, Kind&) { befehl(sim, "silent on"); }, 3, true},
       {"damaged frames", 11, {}, false, [](Kind& sim, Kind&) { befehl(sim, "badsum 1000"); }, 3, true},
       {"short replies", 3, {}, false, [](Kind& sim, Kind&) { befehl(sim, "short 1000"); }, 3, true},
