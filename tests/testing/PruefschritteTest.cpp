@@ -257,9 +257,13 @@ TEST(Pruefschritte, DamagedRepliesAreAskedForAgain) {
             "\x02"
             "F05");
       EXPECT_EQ(f5, fall.gi);
-      if (ok) EXPECT_TRUE(cycleReplyValid(QByteArray(1, Ctl::ACK) + lf.link.Antwort, 5));
+      if (ok) {
+        EXPECT_TRUE(cycleReplyValid(QByteArray(1, Ctl::ACK) + lf.link.Antwort, 5));
+      }
     }
-    if (ok && fall.schritt == Schritt::Stecken) EXPECT_TRUE(replyFrameValid(lf.link.Antwort));
+    if (ok && fall.schritt == Schritt::Stecken) {
+      EXPECT_TRUE(replyFrameValid(lf.link.Antwort));
+    }
     EXPECT_TRUE(lf.f.sink.shown.empty());
   }
 }
