@@ -29,7 +29,9 @@ class Pruefschritte {
   bool Feedback_OK(qint64 laenge);
   // True once four readings in a row are equal and show a connection.
   bool Aufnahme_Belegt();
-  // Measures n cycles; on success Antwort holds the n frames (n * 389 characters).
+  // Measures n cycles; on success Antwort holds the n frames (n * 389
+  // characters), every one of them sound: a reply with a damaged frame is
+  // measured again.
   bool Ergebnis_OK(int zyklen);
   // Judges the frames in frames: loose contact when two cycles differ
   // (Wackelkontakte filled from frame 1 and the first differing frame),
