@@ -167,10 +167,15 @@ void Mainform::pruefungLaufen(bool ausEditor) {
     Menues_Freigeben();
   }
   PruefungButton->hide();
+  z->pruefLaufBeginnt();
 
   Pruefungslauf lauf(db_, z->pruefLink(), meldungen_, state_, *this,
                      ausEditor ? Pruefungslauf::Herkunft::Editor : Pruefungslauf::Herkunft::Hauptfenster);
   lauf.Pruefung();
+  // The measured cable leaves the diagram and the working list; the switch
+  // between measured and nominal goes with it.
+  z->pruefLaufEndet();
+  VerbindungenIstSollButton->hide();
 
   if (!ausEditor) {
     KabelstatusColor->hide();
@@ -178,14 +183,16 @@ void Mainform::pruefungLaufen(bool ausEditor) {
   }
   PruefungButton->show();
   if (!ausEditor) {
-    Menues_Freigeben();
     PruefungEndeButton->hide();
     ZurueckButton->show();
-  } else {
-    z->pruefEditorMenuesZeigen();
-    if (!editor_->menus().isEmpty())
-      for (QMenu* m : {mnuDatei, mnuBearbeiten, mnuHelp}) m->menuAction()->setVisible(false);
   }
+  // The editor is still shown: its menus take the bar again, and the main
+  // window's own come back only when the editor has none.
+  z->pruefEditorMenuesZeigen();
+  if (editor_->menus().isEmpty())
+    Menues_Freigeben();
+  else
+    for (QMenu* m : {mnuDatei, mnuBearbeiten, mnuHelp}) m->menuAction()->setVisible(false);
   laufAktiv_ = false;
 }
 
