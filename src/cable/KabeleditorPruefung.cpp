@@ -5,6 +5,7 @@
 
 #include "cable/KabeleditorForm.h"
 #include "cable/Verbindungslisten.h"
+#include "common/AppState.h"
 #include "diagram/DiagramWidget.h"
 
 TesterLink& KabeleditorForm::pruefLink() { return *link_; }

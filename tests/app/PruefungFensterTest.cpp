@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/MainDialogs.h"
 #include "app/Mainform.h"
@@ -645,7 +646,9 @@ TEST(SerieImFenster, AfterEveryEndTheBarHoldsExactlyTheEditorsMenus) {
     ASSERT_TRUE(ausgeloest);
     ASSERT_FALSE(f.form.pruefungLaeuft());
     EXPECT_EQ(f.bilder.size(), ende.amStart ? 0u : 1u);
-    if (!ende.amStart) EXPECT_EQ(waehrend, ende.ausEditor ? hauptmenues : editorMenues);
+    if (!ende.amStart) {
+      EXPECT_EQ(waehrend, ende.ausEditor ? hauptmenues : editorMenues);
+    }
     EXPECT_EQ(leiste(f.form), editorMenues);
     f.pump.returnToMainLoop();
     EXPECT_EQ(leiste(f.form), editorMenues);
