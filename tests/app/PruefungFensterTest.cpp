@@ -428,8 +428,8 @@ TEST(SerieImFenster, FromTheEditorTheCounterGoesOnAndTheStatusFieldStaysHidden) 
 
 // ---- the list a series judges against, and what a series leaves behind -------
 
-// A list as sorted "c/p c/p" lines, the lower contact first.
-QStringList zeilenText(const std::vector<ConnectionRow>& rows) {
+// A list as sorted "c/p c/p" lines, the lower contact first, joined by "; ".
+std::string zeilenText(const std::vector<ConnectionRow>& rows) {
   QStringList out;
   for (const ConnectionRow& r : rows) {
     Contact a{r.Conn1, r.Pin1}, b{r.Conn2, r.Pin2};
@@ -437,18 +437,18 @@ QStringList zeilenText(const std::vector<ConnectionRow>& rows) {
     out << QStringLiteral("%1/%2 %3/%4").arg(a.conn).arg(a.pin).arg(b.conn).arg(b.pin);
   }
   out.sort();
-  return out;
+  return out.join("; ").toStdString();
 }
-QStringList zeilenText(const QString& text) {
+std::string zeilenText(const QString& text) {
   QStringList out = text.split('\n');
   out.sort();
-  return out;
+  return out.join("; ").toStdString();
 }
-QStringList tabelle(Fixture& f, const char* name) {
+std::string tabelle(Fixture& f, const char* name) {
   return zeilenText(Verbindungslisten(*f.db).zeilen(QString::fromLatin1(name)));
 }
 // The stored list of the open project 7.
-QStringList gespeichert(Fixture& f) {
+std::string gespeichert(Fixture& f) {
   std::vector<ConnectionRow> rows;
   for (RecordSet rs = f.db->query("SELECT Conn1, Pin1, Conn2, Pin2 FROM Verbindungen WHERE Projektnummer=7");
        !rs.eof(); rs.next())
@@ -479,11 +479,11 @@ void projektlisteZeigen(Fixture& f) {
   ASSERT_EQ(gezeichnet(f), 3);
 }
 // The visible titles of the menu bar, without their mnemonics.
-QStringList leiste(Mainform& form) {
+std::string leiste(Mainform& form) {
   QStringList out;
   for (QAction* a : form.menuBar()->actions())
     if (a->isVisible() && a->menu()) out << a->text().remove('&');
-  return out;
+  return out.join(' ').toStdString();
 }
 
 // Whichever way the stored list was corrected, once it is saved the next
@@ -548,18 +548,18 @@ TEST(SerieNachKorrektur, AMeasuredCableNeverBecomesTheDefinition) {
                    (bearbeitet ? ", unsaved edits" : ", saved"));
       Fixture f;
       projektlisteZeigen(f);
-      QStringList vorher = zeilenText(soll);
+      QString vorher = soll;
       if (bearbeitet) {
         pinsVerbinden(f, 1, 30, 1, 31);
         ASSERT_TRUE(f.editor()->ungespeichert());
-        vorher = zeilenText(soll + "\n1/30 1/31");
+        vorher += "\n1/30 1/31";
       }
       f.kabelfolge = {{kabel(defekt), {}}};
       f.beimUrteil = [&](const Bild& b) {
         EXPECT_EQ(b.diagramm12, 1);  // the measured cable is shown
         for (const char* name : {"mnuSave", "mnuSaveAs", "mnuListeImportieren", "mnuR5DProgrammieren"})
           EXPECT_FALSE(f.eintrag(name)->isEnabled()) << name;
-        const QStringList gemessen = tabelle(f, "Verbindungen_Temp");
+        const std::string gemessen = tabelle(f, "Verbindungen_Temp");
         pinsVerbinden(f, 1, 40, 1, 41);
         EXPECT_EQ(tabelle(f, "Verbindungen_Temp"), gemessen);
         EXPECT_FALSE(f.editor()->ungespeichert());
@@ -579,8 +579,8 @@ TEST(SerieNachKorrektur, AMeasuredCableNeverBecomesTheDefinition) {
       ASSERT_FALSE(f.form.pruefungLaeuft());
 
       // The list and the picture of before; the switch is gone with the series.
-      EXPECT_EQ(tabelle(f, "Verbindungen_Temp"), vorher);
-      EXPECT_EQ(gezeichnet(f), vorher.size());
+      EXPECT_EQ(tabelle(f, "Verbindungen_Temp"), zeilenText(vorher));
+      EXPECT_EQ(gezeichnet(f), vorher.count('\n') + 1);
       EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), 2);
       EXPECT_FALSE(f.sichtbar("VerbindungenIstSollButton"));
       EXPECT_EQ(f.editor()->ungespeichert(), bearbeitet);
@@ -594,10 +594,7 @@ TEST(SerieNachKorrektur, AMeasuredCableNeverBecomesTheDefinition) {
       pinsVerbinden(f, 1, 50, 1, 51);
       ASSERT_TRUE(f.eintrag("mnuSave")->isEnabled());
       f.eintrag("mnuSave")->trigger();
-      QStringList erwartet = vorher;
-      erwartet << "1/50 1/51";
-      erwartet.sort();
-      EXPECT_EQ(gespeichert(f), erwartet);
+      EXPECT_EQ(gespeichert(f), zeilenText(vorher + "\n1/50 1/51"));
     }
   }
 }
@@ -605,8 +602,8 @@ TEST(SerieNachKorrektur, AMeasuredCableNeverBecomesTheDefinition) {
 // However a series ends, the editor's menus alone are in the bar afterwards;
 // while a series from the editor runs, the main window's alone.
 TEST(SerieImFenster, AfterEveryEndTheBarHoldsExactlyTheEditorsMenus) {
-  const QStringList editorMenues{"Datei", "Extras", "COM", "Hilfe"};
-  const QStringList hauptmenues{"Datei", "Bearbeiten", "Hilfe"};
+  const std::string editorMenues = "Datei Extras COM Hilfe";
+  const std::string hauptmenues = "Datei Bearbeiten Hilfe";
   struct Ende {
     const char* name;
     bool ausEditor;
@@ -626,7 +623,7 @@ TEST(SerieImFenster, AfterEveryEndTheBarHoldsExactlyTheEditorsMenus) {
     Fixture f;
     ASSERT_EQ(leiste(f.form), editorMenues);
     f.kabelfolge = {{kabel(soll), {}}};
-    QStringList waehrend;
+    std::string waehrend;
     f.beimUrteil = [&](const Bild&) { waehrend = leiste(f.form); };
     bool ausgeloest = false;
     if (ende.amStart) {
