@@ -90,7 +90,6 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   void pruefEditorMenuesZeigen() override;
   void pruefLaufBeginnt() override;
   void pruefLaufEndet() override;
-  bool pruefungLaeuft() const { return pruefungLaeuft_; }
 
   void SpracheEinstellen();
   void Menues_Sperren() override;

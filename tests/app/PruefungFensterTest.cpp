@@ -542,10 +542,17 @@ TEST(SerieNachKorrektur, TheSeriesJudgesAgainstTheListStoredLast) {
 // measured cable cannot be saved, imported over or programmed while the
 // series runs, nor afterwards by one pin click.
 TEST(SerieNachKorrektur, AMeasuredCableNeverBecomesTheDefinition) {
-  for (const bool ausEditor : {false, true}) {
+  struct Weg {
+    const char* name;
+    bool ausEditor;
+    bool pruefungEnde;  // else the tester falls silent with the defective cable still plugged
+  } wege[] = {{"main window, Prüfung Ende", false, true},
+              {"main window, tester lost", false, false},
+              {"editor, tester lost", true, false}};
+  for (const Weg& weg : wege) {
     for (const bool bearbeitet : {false, true}) {
-      SCOPED_TRACE(std::string(ausEditor ? "from the editor" : "from the main window") +
-                   (bearbeitet ? ", unsaved edits" : ", saved"));
+      SCOPED_TRACE(std::string(weg.name) + (bearbeitet ? ", unsaved edits" : ", saved"));
+      const bool ausEditor = weg.ausEditor;
       Fixture f;
       projektlisteZeigen(f);
       QString vorher = soll;
@@ -563,12 +570,11 @@ TEST(SerieNachKorrektur, AMeasuredCableNeverBecomesTheDefinition) {
         pinsVerbinden(f, 1, 40, 1, 41);
         EXPECT_EQ(tabelle(f, "Verbindungen_Temp"), gemessen);
         EXPECT_FALSE(f.editor()->ungespeichert());
+        if (!weg.pruefungEnde) f.tester.faults.silent = true;
       };
       f.jedesMal = [&] {
-        if (f.bilder.size() != 1 || f.zustand() != Kabelstatus::KabelStecken) return;
-        if (ausEditor)
-          f.tester.faults.silent = true;
-        else if (f.sichtbar("PruefungEndeButton"))
+        if (weg.pruefungEnde && f.bilder.size() == 1 && f.zustand() == Kabelstatus::KabelStecken &&
+            f.sichtbar("PruefungEndeButton"))
           f.knopf("PruefungEndeButton")->click();
       };
       if (ausEditor)
@@ -587,7 +593,7 @@ TEST(SerieNachKorrektur, AMeasuredCableNeverBecomesTheDefinition) {
       EXPECT_EQ(tabelle(f, "Verbindungen_Soll"), zeilenText(soll));
       for (const char* name : {"mnuListeImportieren", "mnuR5DProgrammieren"})
         EXPECT_TRUE(f.eintrag(name)->isEnabled()) << name;
-      // "Prüfung Ende" leaves save as closed; a series from the editor gives it back.
+      // A series from the main window leaves save as closed; one from the editor gives it back.
       EXPECT_EQ(f.eintrag("mnuSaveAs")->isEnabled(), ausEditor);
 
       // One more pin and "Speichern": the list of before with that pin, never the measured cable.
