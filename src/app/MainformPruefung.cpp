@@ -178,10 +178,15 @@ void Mainform::pruefungLaufen(bool ausEditor) {
     Menues_Freigeben();
   }
   PruefungButton->hide();
+  z->pruefLaufBeginnt();
 
   Pruefungslauf lauf(db_, z->pruefLink(), meldungen_, state_, *this,
                      ausEditor ? Pruefungslauf::Herkunft::Editor : Pruefungslauf::Herkunft::Hauptfenster);
   const Pruefungslauf::Bericht bericht = lauf.Pruefung();
+  // The measured cable leaves the diagram and the working list; the switch
+  // between measured and nominal goes with it.
+  z->pruefLaufEndet();
+  VerbindungenIstSollButton->hide();
 
   if (!ausEditor) {
     KabelstatusColor->hide();
@@ -189,14 +194,16 @@ void Mainform::pruefungLaufen(bool ausEditor) {
   }
   PruefungButton->show();
   if (!ausEditor) {
-    Menues_Freigeben();
     PruefungEndeButton->hide();
     ZurueckButton->show();
-  } else {
-    z->pruefEditorMenuesZeigen();
-    if (!editor_->menus().isEmpty())
-      for (QMenu* m : {mnuDatei, mnuBearbeiten, mnuHelp}) m->menuAction()->setVisible(false);
   }
+  // The editor is still shown: its menus take the bar again, and the main
+  // window's own come back only when the editor has none.
+  z->pruefEditorMenuesZeigen();
+  if (editor_->menus().isEmpty())
+    Menues_Freigeben();
+  else
+    for (QMenu* m : {mnuDatei, mnuBearbeiten, mnuHelp}) m->menuAction()->setVisible(false);
   // However the series ended, the editor's menus are usable again: after a
   // lost tester the operator may want another port.
   z->pruefMenuesFreigeben(true);

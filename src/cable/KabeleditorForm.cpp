@@ -51,7 +51,10 @@ KabeleditorForm::KabeleditorForm(EditorHost& host, KabeleditorDienste dienste, K
   layout->addWidget(diagram_, 1, Qt::AlignLeft);
   pins_ = std::make_unique<PinBearbeitung>(
       db_, state_, diagram_->schaltbild(),
-      PinBearbeitung::Anbindung{d_.stueckzaehlerSichtbar, [this] { aenderungMelden(); }, [this] { update(); }});
+      // Pins are not edited while a series runs, nor while the piece counter shows.
+      PinBearbeitung::Anbindung{
+          [this] { return pruefungLaeuft_ || (d_.stueckzaehlerSichtbar && d_.stueckzaehlerSichtbar()); },
+          [this] { aenderungMelden(); }, [this] { update(); }});
   connect(diagram_, &DiagramWidget::pinPressed, this,
           [this](int conn, int pin, Qt::MouseButton button) { pins_->PinMouseDown(conn, pin, button); });
 
@@ -167,6 +170,9 @@ void KabeleditorForm::Timer150_Timer() {
 // ---- project commands -------------------------------------------------------
 
 void KabeleditorForm::mnuOpen_Click() {
+  // Between "Prüfung Ende" and the end of the series: the series still
+  // gives the working list back when it ends.
+  if (pruefungLaeuft_) return;
   if (db_.query(QStringLiteral("SELECT Projektnummer FROM Projekte LIMIT 1")).empty()) {
     meldungen_.Meldung_Anzeigen(1, 1, 16);
     return;
@@ -196,7 +202,8 @@ void KabeleditorForm::mnuSave_Click() {
     return;
   }
   mnuSave->setEnabled(false);
-  if (!Verbindungslisten(db_).Verbindungen_Speichern(state_.AktuelleProjektnummer, diagram_->schaltbild().listen()))
+  // The next test judges against the list stored now.
+  if (!Verbindungslisten(db_).SpeichernAlsSoll(state_.AktuelleProjektnummer, diagram_->schaltbild().listen()))
     mnuSave->setEnabled(true);  // not stored: still unsaved
 }
 
@@ -215,7 +222,8 @@ void KabeleditorForm::mnuSaveAs_Click() {
   if (!state_.ProjektGewaehlt || state_.AktuellerProjektname.isEmpty()) return;
   mnuSave->setEnabled(false);
   host_.setControlVisible(StripControl::PruefungButton, true);
-  Verbindungslisten(db_).SollverbindungenAktualisieren();
+  // What the dialog stored, not what the working table happens to hold.
+  Verbindungslisten(db_).SollverbindungenLaden(state_.AktuelleProjektnummer);
 }
 
 void KabeleditorForm::mnuende_Click() { host_.backToMainWindow(); }

@@ -5,9 +5,12 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "cable/Pruefzugang.h"
 #include "cable/TesterAnzeige.h"
+#include "common/Contact.h"
 #include "common/EditorWindow.h"
 
 class QAction;
@@ -85,6 +88,8 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   void pruefMenuesFreigeben(bool mitSpeichernUnter) override;
   void pruefEditorMenuesVerbergen() override;
   void pruefEditorMenuesZeigen() override;
+  void pruefLaufBeginnt() override;
+  void pruefLaufEndet() override;
 
   void SpracheEinstellen();
   void Menues_Sperren() override;
@@ -154,6 +159,12 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   QTimer* Timer150 = nullptr;
   bool entladenAkzeptiert_ = false;
   bool sanduhr_ = false;  // the hourglass is shown
+  // A series borrows this window.
+  bool pruefungLaeuft_ = false;
+  // The unsaved working list when the series started, given back at its end.
+  std::optional<std::vector<ConnectionRow>> laufArbeitsliste_;
+  // The entries the series disabled, enabled again at its end.
+  std::vector<QAction*> laufGesperrt_;
 
   std::unique_ptr<QMenu> mnuDatei;
   std::unique_ptr<QMenu> mnuExtras;

@@ -5,6 +5,7 @@
 
 #include "cable/KabeleditorForm.h"
 #include "cable/Verbindungslisten.h"
+#include "common/AppState.h"
 #include "diagram/DiagramWidget.h"
 
 TesterLink& KabeleditorForm::pruefLink() { return *link_; }
@@ -47,3 +48,33 @@ void KabeleditorForm::pruefMenuesFreigeben(bool mitSpeichernUnter) {
 void KabeleditorForm::pruefEditorMenuesVerbergen() { Menues_Sperren(); }
 
 void KabeleditorForm::pruefEditorMenuesZeigen() { Menues_Freigeben(); }
+
+void KabeleditorForm::pruefLaufBeginnt() {
+  pruefungLaeuft_ = true;
+  // The measured lists pass through the working table while the series runs.
+  laufArbeitsliste_.reset();
+  if (ungespeichert()) laufArbeitsliste_ = Verbindungslisten(db_).zeilen(QStringLiteral("Verbindungen_Temp"));
+  laufGesperrt_.clear();
+  for (QAction* a : {mnuSave, mnuSaveAs, mnuListeImportieren, mnuR5DProgrammieren})
+    if (a->isEnabled()) {
+      a->setEnabled(false);
+      laufGesperrt_.push_back(a);
+    }
+}
+
+void KabeleditorForm::pruefLaufEndet() {
+  pruefungLaeuft_ = false;
+  Verbindungslisten listen(db_);
+  const std::vector<ConnectionRow> zeilen =
+      laufArbeitsliste_ ? *laufArbeitsliste_ : listen.zeilen(QStringLiteral("Verbindungen_Soll"));
+  laufArbeitsliste_.reset();
+  diagram_->MessverbindungenLoeschen();
+  diagram_->PinsAnzeigen1();
+  diagram_->PinsAnzeigen2();
+  if (listen.ArbeitslisteErsetzen(zeilen))
+    listen.DatenbankverbindungenZeichnen(diagram_->schaltbild(), state_.FarbeNormal);
+  diagram_->update();
+  // "Speichern" comes back only with the edits it stood for.
+  for (QAction* a : laufGesperrt_) a->setEnabled(true);
+  laufGesperrt_.clear();
+}

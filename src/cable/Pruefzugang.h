@@ -29,4 +29,12 @@ class Pruefzugang {
   // it runs and come back at its end.
   virtual void pruefEditorMenuesVerbergen() = 0;
   virtual void pruefEditorMenuesZeigen() = 0;
+
+  // Start and end of every series, from either window. While it runs the
+  // list cannot be stored, replaced, programmed or edited at the pins; at
+  // its end the working list is the nominal list again (or the unsaved
+  // edits it held at the start) and the diagram shows it: a measured cable
+  // never stays behind as the cable's definition.
+  virtual void pruefLaufBeginnt() = 0;
+  virtual void pruefLaufEndet() = 0;
 };

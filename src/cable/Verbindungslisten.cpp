@@ -105,6 +105,22 @@ bool Verbindungslisten::SollverbindungenAktualisieren() {
   });
 }
 
+bool Verbindungslisten::SollverbindungenLaden(int projektnummer) {
+  return db_.transaction([&] {
+    return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Soll")) &&
+           db_.exec(QStringLiteral(
+                        "INSERT INTO Verbindungen_Soll (Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed) "
+                        "SELECT CASE WHEN Conn2=2 THEN Pin2+96 ELSE Pin2 END, Conn1, Pin1, Conn2, Pin2, 0 "
+                        "FROM Verbindungen WHERE Projektnummer=? ORDER BY Laufnummer"),
+                    {projektnummer});
+  });
+}
+
+bool Verbindungslisten::SpeichernAlsSoll(int projektnummer, const Messverbindungen& listen) {
+  return db_.transaction(
+      [&] { return Verbindungen_Speichern(projektnummer, listen) && SollverbindungenLaden(projektnummer); });
+}
+
 bool Verbindungslisten::IstAnzeigen(Schaltbild& bild, const AppState& state) {
   const bool wackel = state.WackelkontaktGefunden;
   const bool ok = db_.transaction([&] {

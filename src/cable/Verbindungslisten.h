@@ -33,6 +33,12 @@ class Verbindungslisten {
   bool IstverbindungenZeichnen(Schaltbild& bild, const QColor& farbe);
   // The working list becomes the nominal list.
   bool SollverbindungenAktualisieren();
+  // The stored list of the project becomes the nominal list (Laufnummer =
+  // test point of the second contact), so a test judges against what is stored.
+  bool SollverbindungenLaden(int projektnummer);
+  // Stores what the diagram shows as the project's connections and makes
+  // that stored list the nominal list, all or nothing.
+  bool SpeichernAlsSoll(int projektnummer, const Messverbindungen& listen);
   // Working table and drawing for the measured / nominal view (the window
   // hides itself and shows the hourglass around these).
   bool IstAnzeigen(Schaltbild& bild, const AppState& state);

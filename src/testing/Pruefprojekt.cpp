@@ -1,7 +1,7 @@
 #include "testing/Pruefprojekt.h"
 
+#include "cable/Verbindungslisten.h"
 #include "common/AppState.h"
-#include "common/Contact.h"
 #include "store/Datenbank.h"
 
 std::optional<Pruefprojekt> Pruefprojekt::finden(Datenbank& db, const QString& name, const QString& kunde,
@@ -42,21 +42,7 @@ std::optional<Pruefprojekt> Pruefprojekt::finden(Datenbank& db, const QString& n
 }
 
 bool Pruefprojekt::oeffnen(Datenbank& db, AppState& state) const {
-  const bool ok = db.transaction([&] {
-    if (!db.exec(QStringLiteral("DELETE FROM Verbindungen_Soll"))) return false;
-    RecordSet rs =
-        db.query(QStringLiteral("SELECT Conn1, Pin1, Conn2, Pin2 FROM Verbindungen WHERE Projektnummer=? "
-                                "ORDER BY Laufnummer"),
-                 {Projektnummer});
-    for (; !rs.eof(); rs.next()) {
-      const Contact b{rs.value(2).toInt(), rs.value(3).toInt()};
-      if (!db.exec(QStringLiteral("INSERT INTO Verbindungen_Soll VALUES (?, ?, ?, ?, ?, 0)"),
-                   {testPoint(b), rs.value(0), rs.value(1), b.conn, b.pin}))
-        return false;
-    }
-    return true;
-  });
-  if (!ok) return false;
+  if (!Verbindungslisten(db).SollverbindungenLaden(Projektnummer)) return false;
   state.AktuellerProjektname = Projektname;
   state.AktuelleProjektnummer = Projektnummer;
   state.AktuellesVerzeichnis = Verzeichnis;

@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/MainDialogs.h"
 #include "app/Mainform.h"
 #include "cable/KabeleditorForm.h"
+#include "cable/PinBearbeitung.h"
+#include "cable/Verbindungslisten.h"
 #include "diagram/DiagramWidget.h"
 #include "link/LinkTestSupport.h"
 #include "sim/Cable.h"
@@ -49,6 +55,7 @@ struct Fixture : DbFixture {
   sim::SimTester tester;
   SimulatedPort* port = nullptr;
   bool beendet = false;
+  QString listenDatei;  // the file "Liste importieren" reads
 
   // Cables the operator plugs one after the other, with their loose points.
   std::vector<std::pair<sim::Cable, std::set<int>>> kabelfolge;
@@ -77,6 +84,7 @@ struct Fixture : DbFixture {
         return p;
       };
       d.bildschirmbreite = [] { return 12000; };
+      d.listenDatei = [this](bool) { return listenDatei; };
       KabeleditorBefehle b;
       b.pruefung = [this] { form.EditorPruefung(); };
       return std::make_unique<KabeleditorForm>(host, std::move(d), std::move(b));
@@ -479,6 +487,238 @@ TEST(SerieImFenster, FromTheEditorTheCounterGoesOnAndTheStatusFieldStaysHidden) 
   f.knopf("PruefungButton")->click();
   ASSERT_EQ(f.bilder.size(), 3u);
   EXPECT_EQ(f.bilder[2].stueck, "1");
+}
+
+// ---- the list a series judges against, and what a series leaves behind -------
+
+// A list as sorted "c/p c/p" lines, the lower contact first, joined by "; ".
+std::string zeilenText(const std::vector<ConnectionRow>& rows) {
+  QStringList out;
+  for (const ConnectionRow& r : rows) {
+    Contact a{r.Conn1, r.Pin1}, b{r.Conn2, r.Pin2};
+    if (testPoint(b) < testPoint(a)) std::swap(a, b);
+    out << QStringLiteral("%1/%2 %3/%4").arg(a.conn).arg(a.pin).arg(b.conn).arg(b.pin);
+  }
+  out.sort();
+  return out.join("; ").toStdString();
+}
+std::string zeilenText(const QString& text) {
+  QStringList out = text.split('\n');
+  out.sort();
+  return out.join("; ").toStdString();
+}
+std::string tabelle(Fixture& f, const char* name) {
+  return zeilenText(Verbindungslisten(*f.db).zeilen(QString::fromLatin1(name)));
+}
+// The stored list of the open project 7.
+std::string gespeichert(Fixture& f) {
+  std::vector<ConnectionRow> rows;
+  for (RecordSet rs = f.db->query("SELECT Conn1, Pin1, Conn2, Pin2 FROM Verbindungen WHERE Projektnummer=7");
+       !rs.eof(); rs.next())
+    rows.push_back({0, rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(), false});
+  return zeilenText(rows);
+}
+int gezeichnet(Fixture& f) {
+  const Messverbindungen& l = f.editor()->diagramm().schaltbild().listen();
+  return l.Anzahl11() + l.Anzahl12() + l.Anzahl22();
+}
+// Two left clicks join (or part) two pins.
+void pinsVerbinden(Fixture& f, int c1, int p1, int c2, int p2) {
+  f.editor()->pinBearbeitung().PinMouseDown(c1, p1, Qt::LeftButton);
+  f.editor()->pinBearbeitung().PinMouseDown(c2, p2, Qt::LeftButton);
+}
+// Runs a queued editor close and the main window's next tick.
+void ruhen(Fixture& f) {
+  QCoreApplication::processEvents();
+  if (f.form.timer100()->isActive()) f.form.Timer100_Timer();
+}
+// The editor shows the stored list of project 7, as after opening it.
+void projektlisteZeigen(Fixture& f) {
+  ASSERT_TRUE(Verbindungslisten(*f.db).ProjektLaden(7));
+  f.state.EditorNeuLaden = true;
+  f.form.closeEditor();
+  ruhen(f);
+  ASSERT_NE(f.editor(), nullptr);
+  ASSERT_EQ(gezeichnet(f), 3);
+}
+// The visible titles of the menu bar, without their mnemonics.
+std::string leiste(Mainform& form) {
+  QStringList out;
+  for (QAction* a : form.menuBar()->actions())
+    if (a->isVisible() && a->menu()) out << a->text().remove('&');
+  return out.join(' ').toStdString();
+}
+
+// Whichever way the stored list was corrected, once it is saved the next
+// series judges against it.
+TEST(SerieNachKorrektur, TheSeriesJudgesAgainstTheListStoredLast) {
+  const QString korrigiert = soll + "\n1/7 1/8";
+  struct Weg {
+    const char* name;
+    std::function<void(Fixture&, QTemporaryDir&)> korrigieren;
+  } wege[] = {
+      {"pin clicks", [](Fixture& f, QTemporaryDir&) { pinsVerbinden(f, 1, 7, 1, 8); }},
+      {"Liste importieren",
+       [&](Fixture& f, QTemporaryDir& dir) {
+         f.listenDatei = dir.filePath("liste.txt");
+         QFile datei(f.listenDatei);
+         ASSERT_TRUE(datei.open(QIODevice::WriteOnly));
+         datei.write(korrigiert.toUtf8());
+         datei.close();
+         f.editor()->mnuListeImportieren_Click();
+       }},
+      {"Kabel lernen",
+       [&](Fixture& f, QTemporaryDir&) {
+         f.tester.plug(kabel(korrigiert));
+         f.editor()->mnuKabelLernen_Click();
+         f.tester.unplug();
+         ruhen(f);  // the editor comes back with the learned list
+         ASSERT_NE(f.editor(), nullptr);
+         ASSERT_EQ(gezeichnet(f), 4);
+       }},
+  };
+  for (const Weg& weg : wege) {
+    SCOPED_TRACE(weg.name);
+    Fixture f;
+    projektlisteZeigen(f);
+    QTemporaryDir dir;
+    weg.korrigieren(f, dir);
+    f.editor()->mnuSave_Click();
+    EXPECT_EQ(gespeichert(f), zeilenText(korrigiert));
+    EXPECT_EQ(tabelle(f, "Verbindungen_Soll"), zeilenText(korrigiert));
+
+    // The corrected cable is good now.
+    f.kabelfolge = {{kabel(korrigiert), {}}};
+    f.jedesMal = [&] {
+      if (f.bilder.size() == 1 && f.zustand() == Kabelstatus::KabelStecken && f.sichtbar("PruefungEndeButton"))
+        f.knopf("PruefungEndeButton")->click();
+    };
+    f.knopf("PruefungButton")->click();
+    ASSERT_EQ(f.bilder.size(), 1u);
+    EXPECT_EQ(f.bilder[0].text, "OK");
+    EXPECT_EQ(f.stueck(), "1");
+  }
+}
+
+// After a series, from either window, with or without unsaved edits, the
+// working list is what it was before (the nominal list, or the edits); the
+// measured cable cannot be saved, imported over or programmed while the
+// series runs, nor afterwards by one pin click.
+TEST(SerieNachKorrektur, AMeasuredCableNeverBecomesTheDefinition) {
+  struct Weg {
+    const char* name;
+    bool ausEditor;
+    bool pruefungEnde;  // else the tester falls silent with the defective cable still plugged
+  } wege[] = {{"main window, Prüfung Ende", false, true},
+              {"main window, tester lost", false, false},
+              {"editor, tester lost", true, false}};
+  for (const Weg& weg : wege) {
+    for (const bool bearbeitet : {false, true}) {
+      SCOPED_TRACE(std::string(weg.name) + (bearbeitet ? ", unsaved edits" : ", saved"));
+      const bool ausEditor = weg.ausEditor;
+      Fixture f;
+      projektlisteZeigen(f);
+      QString vorher = soll;
+      if (bearbeitet) {
+        pinsVerbinden(f, 1, 30, 1, 31);
+        ASSERT_TRUE(f.editor()->ungespeichert());
+        vorher += "\n1/30 1/31";
+      }
+      f.kabelfolge = {{kabel(defekt), {}}};
+      f.beimUrteil = [&](const Bild& b) {
+        EXPECT_EQ(b.diagramm12, 1);  // the measured cable is shown
+        for (const char* name : {"mnuSave", "mnuSaveAs", "mnuListeImportieren", "mnuR5DProgrammieren"})
+          EXPECT_FALSE(f.eintrag(name)->isEnabled()) << name;
+        const std::string gemessen = tabelle(f, "Verbindungen_Temp");
+        pinsVerbinden(f, 1, 40, 1, 41);
+        EXPECT_EQ(tabelle(f, "Verbindungen_Temp"), gemessen);
+        EXPECT_FALSE(f.editor()->ungespeichert());
+        if (!weg.pruefungEnde) f.tester.faults.silent = true;
+      };
+      f.jedesMal = [&] {
+        if (weg.pruefungEnde && f.bilder.size() == 1 && f.zustand() == Kabelstatus::KabelStecken &&
+            f.sichtbar("PruefungEndeButton"))
+          f.knopf("PruefungEndeButton")->click();
+      };
+      if (ausEditor)
+        f.eintrag("mnuPruefung")->trigger();
+      else
+        f.knopf("PruefungButton")->click();
+      ASSERT_EQ(f.bilder.size(), 1u);
+      ASSERT_FALSE(f.form.pruefungLaeuft());
+
+      // The list and the picture of before; the switch is gone with the series.
+      EXPECT_EQ(tabelle(f, "Verbindungen_Temp"), zeilenText(vorher));
+      EXPECT_EQ(gezeichnet(f), vorher.count('\n') + 1);
+      EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), 2);
+      EXPECT_FALSE(f.sichtbar("VerbindungenIstSollButton"));
+      EXPECT_EQ(f.editor()->ungespeichert(), bearbeitet);
+      EXPECT_EQ(tabelle(f, "Verbindungen_Soll"), zeilenText(soll));
+      for (const char* name : {"mnuListeImportieren", "mnuR5DProgrammieren"})
+        EXPECT_TRUE(f.eintrag(name)->isEnabled()) << name;
+      // A series from the main window leaves save as closed; one from the editor gives it back.
+      EXPECT_EQ(f.eintrag("mnuSaveAs")->isEnabled(), ausEditor);
+
+      // One more pin and "Speichern": the list of before with that pin, never the measured cable.
+      pinsVerbinden(f, 1, 50, 1, 51);
+      ASSERT_TRUE(f.eintrag("mnuSave")->isEnabled());
+      f.eintrag("mnuSave")->trigger();
+      EXPECT_EQ(gespeichert(f), zeilenText(vorher + "\n1/50 1/51"));
+    }
+  }
+}
+
+// However a series ends, the editor's menus alone are in the bar afterwards;
+// while a series from the editor runs, the main window's alone.
+TEST(SerieImFenster, AfterEveryEndTheBarHoldsExactlyTheEditorsMenus) {
+  const std::string editorMenues = "Datei Extras COM Hilfe";
+  const std::string hauptmenues = "Datei Bearbeiten Hilfe";
+  struct Ende {
+    const char* name;
+    bool ausEditor;
+    bool amStart;  // the tester fails before the first cable
+    std::function<void(Fixture&)> ausloesen;
+  } enden[] = {
+      {"main window, Prüfung Ende", false, false, [](Fixture& f) { f.knopf("PruefungEndeButton")->click(); }},
+      {"main window, tester falls silent", false, false, [](Fixture& f) { f.tester.faults.silent = true; }},
+      {"main window, tester unplugged", false, false, [](Fixture& f) { f.port->vanish(); }},
+      {"main window, no tester at the start", false, true, [](Fixture& f) { f.tester.faults.silent = true; }},
+      {"editor, tester falls silent", true, false, [](Fixture& f) { f.tester.faults.silent = true; }},
+      {"editor, tester unplugged", true, false, [](Fixture& f) { f.port->vanish(); }},
+      {"editor, no tester at the start", true, true, [](Fixture& f) { f.tester.faults.silent = true; }},
+  };
+  for (const Ende& ende : enden) {
+    SCOPED_TRACE(ende.name);
+    Fixture f;
+    ASSERT_EQ(leiste(f.form), editorMenues);
+    f.kabelfolge = {{kabel(soll), {}}};
+    std::string waehrend;
+    f.beimUrteil = [&](const Bild&) { waehrend = leiste(f.form); };
+    bool ausgeloest = false;
+    if (ende.amStart) {
+      ende.ausloesen(f);
+      ausgeloest = true;
+    }
+    f.jedesMal = [&] {
+      if (!ausgeloest && f.bilder.size() == 1 && f.zustand() == Kabelstatus::KabelStecken) {
+        ausgeloest = true;
+        ende.ausloesen(f);
+      }
+    };
+    if (ende.ausEditor)
+      f.eintrag("mnuPruefung")->trigger();
+    else
+      f.knopf("PruefungButton")->click();
+    ASSERT_TRUE(ausgeloest);
+    ASSERT_FALSE(f.form.pruefungLaeuft());
+    EXPECT_EQ(f.bilder.size(), ende.amStart ? 0u : 1u);
+    if (!ende.amStart) {
+      EXPECT_EQ(waehrend, ende.ausEditor ? hauptmenues : editorMenues);
+    }
+    EXPECT_EQ(leiste(f.form), editorMenues);
+    f.pump.returnToMainLoop();
+    EXPECT_EQ(leiste(f.form), editorMenues);
+  }
 }
 
 }  // namespace
