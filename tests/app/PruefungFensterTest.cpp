@@ -656,8 +656,8 @@ TEST(SerieNachKorrektur, AMeasuredCableNeverBecomesTheDefinition) {
       EXPECT_EQ(tabelle(f, "Verbindungen_Soll"), zeilenText(soll));
       for (const char* name : {"mnuListeImportieren", "mnuR5DProgrammieren"})
         EXPECT_TRUE(f.eintrag(name)->isEnabled()) << name;
-      // A series from the main window leaves save as closed; one from the editor gives it back.
-      EXPECT_EQ(f.eintrag("mnuSaveAs")->isEnabled(), ausEditor);
+      // Every end of a series gives save as back.
+      EXPECT_TRUE(f.eintrag("mnuSaveAs")->isEnabled());
 
       // One more pin and "Speichern": the list of before with that pin, never the measured cable.
       pinsVerbinden(f, 1, 50, 1, 51);

@@ -17,8 +17,8 @@ void FakeEventPump::processEvents() {
 }
 
 SimulatedPort::SimulatedPort(FakeEventPump& pump) : pump_(pump) {
-  pump_.onWait.push_back([this] {
-    if (bytesPerWait >= 0) deliver(bytesPerWait);
+  pump_.onWait.push_back([this, alive = alive_] {
+    if (*alive && bytesPerWait >= 0) deliver(bytesPerWait);
   });
 }
 

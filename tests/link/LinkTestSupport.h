@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <QByteArray>
 #include <functional>
 #include <map>
@@ -54,6 +55,9 @@ class FakeEventPump : public EventPump {
 class SimulatedPort : public SerialPort {
  public:
   explicit SimulatedPort(FakeEventPump& pump);
+  // The pump may outlive the port (an editor rebuilt within one test): its
+  // delivery on every wait then does nothing.
+  ~SimulatedPort() override { *alive_ = false; }
 
   void attach(int n, sim::SimTester* tester) { testers_[n] = tester; }
   void setMissing(int n) { missing_.insert(n); }
@@ -89,6 +93,7 @@ class SimulatedPort : public SerialPort {
   void deliver(qint64 max);
 
   FakeEventPump& pump_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::map<int, sim::SimTester*> testers_;
   std::set<int> missing_;
   int number_ = 1;
