@@ -37,8 +37,8 @@ TEST(SimCableFile, RefusedAsTheProgramRefusesItAndNothingIsPlugged) {
       {datei("gross.txt", QByteArray(ListFile::MaxBytes + 1, '#')), ": larger than"},
       {datei("selbst.txt", "1/1 2/1\n# then\n2/7 2/7\n"), " line 3: 2/7 is connected to itself"},
       {datei("nul.txt", QByteArray("1/1 2/1\n1/2\0 2/2\n", 17)), " line 2: contains a NUL byte"},
-      {datei("lang.txt", "1/1 " + QByteArray(100000, '7') + "\n"),
-       " line 1: '" + QString(40, '7') + "...': pin must be 1 to 96"},
+      {datei("lang.txt", "1/1 " + QByteArray(100000, 'x') + "\n"),
+       " line 1: '" + QString(40, 'x') + "...' is not a contact like 1/5"},
   };
   for (const auto& fall : faelle) {
     SCOPED_TRACE(fall.path.toStdString());
