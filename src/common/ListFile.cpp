@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 #include <set>
 
 namespace ListFile {
@@ -52,6 +53,8 @@ std::optional<std::vector<ConnectionRow>> parse(const QString& text, const QStri
     if (line.contains(QChar(0))) return fail(QStringLiteral("contains a NUL byte, not a connection list"));
     const int hash = line.indexOf('#');
     if (hash >= 0) line.truncate(hash);
+    // Blank lines are common (and may be a million): skip them without the regex.
+    if (std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.isSpace(); })) continue;
     const QStringList tokens = line.split(blanks, Qt::SkipEmptyParts);
     if (tokens.isEmpty()) continue;
     if (tokens.size() != 2) return fail(QStringLiteral("expected two contacts such as '1/5 2/7'"));
