@@ -1,14 +1,15 @@
 # Which library may link which: dependencies point one way,
-#   common <- store <- link,  common <- diagram,
+#   common <- store <- link,  common <- diagram,  common <- sim,
 #   store, link, diagram <- cable <- testing,  store <- admin,  common <- ui,
 #   everything <- app.
 # A layer lists the layers it may use directly; what they may use is allowed
-# too. sim is the simulated tester and stands on its own.
+# too. sim is the simulated tester and stands on its own, but for the list
+# reader of common: it reads cable files exactly as the program reads lists.
 set(R5D_LAYERS common store link sim diagram cable testing admin ui app)
 set(R5D_LAYER_USES_common "")
 set(R5D_LAYER_USES_store common)
 set(R5D_LAYER_USES_link store)
-set(R5D_LAYER_USES_sim "")
+set(R5D_LAYER_USES_sim common)
 set(R5D_LAYER_USES_diagram common)
 set(R5D_LAYER_USES_cable store link diagram)
 set(R5D_LAYER_USES_testing cable)

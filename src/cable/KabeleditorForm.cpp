@@ -243,6 +243,13 @@ void KabeleditorForm::mnuListeImportieren_Click() {
     meldungen_.Box(fehler, titel, MsgFlags::Critical);
     return;
   }
+  // An empty or comments-only file never replaces the shown cable.
+  if (rows->empty()) {
+    meldungen_.Box(state_.Sprache == 1 ? QStringLiteral("Keine Verbindungen in %1").arg(datei)
+                                       : QStringLiteral("No connections in %1").arg(datei),
+                   titel, MsgFlags::Critical);
+    return;
+  }
   Verbindungslisten listen(db_);
   if (!listen.ArbeitslisteErsetzen(*rows)) return;
   diagram_->MessverbindungenLoeschen();

@@ -4,10 +4,16 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 #include <set>
 
 namespace ListFile {
 namespace {
+// A token as an error message quotes it: long junk is cut, not echoed whole.
+QString zitat(const QString& token) {
+  return token.size() > MaxQuotedChars ? token.left(MaxQuotedChars) + QStringLiteral("...") : token;
+}
+
 bool kontakt(const QString& token, Contact& c, QString& why) {
   const QStringList parts = token.split('/');
   bool okConn = false, okPin = false;
@@ -16,15 +22,15 @@ bool kontakt(const QString& token, Contact& c, QString& why) {
     c.pin = parts[1].toInt(&okPin);
   }
   if (!okConn || !okPin) {
-    why = QStringLiteral("'%1' is not a contact like 1/5").arg(token);
+    why = QStringLiteral("'%1' is not a contact like 1/5").arg(zitat(token));
     return false;
   }
   if (c.conn != 1 && c.conn != 2) {
-    why = QStringLiteral("'%1': connector must be 1 or 2").arg(token);
+    why = QStringLiteral("'%1': connector must be 1 or 2").arg(zitat(token));
     return false;
   }
   if (c.pin < 1 || c.pin > PinsPerConnector) {
-    why = QStringLiteral("'%1': pin must be 1 to 96").arg(token);
+    why = QStringLiteral("'%1': pin must be 1 to 96").arg(zitat(token));
     return false;
   }
   return true;
@@ -37,19 +43,25 @@ std::optional<std::vector<ConnectionRow>> parse(const QString& text, const QStri
   const QStringList lines = text.split('\n');
   for (int n = 0; n < lines.size(); ++n) {
     auto fail = [&](const QString& why) {
-      if (error) *error = QStringLiteral("%1 line %2: %3").arg(name).arg(n + 1).arg(why);
+      if (error)
+        *error = name.isEmpty() ? QStringLiteral("line %1: %2").arg(n + 1).arg(why)
+                                : QStringLiteral("%1 line %2: %3").arg(name).arg(n + 1).arg(why);
       return std::nullopt;
     };
     QString line = lines[n];
+    // Text files hold no NUL, not even in a comment: this is not a list.
+    if (line.contains(QChar(0))) return fail(QStringLiteral("contains a NUL byte, not a connection list"));
     const int hash = line.indexOf('#');
     if (hash >= 0) line.truncate(hash);
+    // Blank lines are common (and may be a million): skip them without the regex.
+    if (std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.isSpace(); })) continue;
     const QStringList tokens = line.split(blanks, Qt::SkipEmptyParts);
     if (tokens.isEmpty()) continue;
     if (tokens.size() != 2) return fail(QStringLiteral("expected two contacts such as '1/5 2/7'"));
     Contact a, b;
     QString why;
     if (!kontakt(tokens[0], a, why) || !kontakt(tokens[1], b, why)) return fail(why);
-    if (a == b) return fail(QStringLiteral("%1 is connected to itself").arg(tokens[0]));
+    if (a == b) return fail(QStringLiteral("%1 is connected to itself").arg(zitat(tokens[0])));
     if (int(rows.size()) >= MaxRows) return fail(QStringLiteral("more than %1 connections").arg(MaxRows));
     if (b < a) std::swap(a, b);
     rows.push_back(ConnectionRow{int(rows.size()) + 1, a.conn, a.pin, b.conn, b.pin, false});

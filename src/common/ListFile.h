@@ -17,9 +17,12 @@ namespace ListFile {
 // leave ample room for comments and unnormalised lists.
 inline constexpr qint64 MaxBytes = 1 << 20;
 inline constexpr int MaxRows = 4096;
+// An error message quotes at most this many characters of a bad token.
+inline constexpr int MaxQuotedChars = 40;
 
 // On failure returns nothing and sets error to a message naming the line
-// ("NAME line N: ...").
+// ("NAME line N: ...", or "line N: ..." when name is empty). A NUL byte
+// anywhere is an error of its line.
 std::optional<std::vector<ConnectionRow>> parse(const QString& text, const QString& name, QString* error);
 // Reads a regular file of at most MaxBytes.
 std::optional<std::vector<ConnectionRow>> read(const QString& path, QString* error);

@@ -1,8 +1,8 @@
 #include "sim/Cable.h"
 
-#include <QFile>
-#include <QRegularExpression>
 #include <QStringList>
+
+#include "common/ListFile.h"
 
 namespace sim {
 
@@ -65,36 +65,24 @@ int parseContact(const QString& token) {
   return c == 1 ? p : p + PinsPerConnector;
 }
 
-std::optional<Cable> parseCable(const QString& text, QString* error) {
+namespace {
+Cable ausZeilen(const std::vector<ConnectionRow>& rows) {
   Cable cable;
-  const QStringList lines = text.split('\n');
-  for (int i = 0; i < lines.size(); ++i) {
-    QString line = lines[i];
-    const int hash = line.indexOf('#');
-    if (hash >= 0) line.truncate(hash);
-    const QStringList tokens = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    if (tokens.isEmpty()) continue;
-    const int a = tokens.size() == 2 ? parseContact(tokens[0]) : 0;
-    const int b = tokens.size() == 2 ? parseContact(tokens[1]) : 0;
-    if (a == 0 || b == 0) {
-      if (error)
-        *error = QStringLiteral("line %1: expected two contacts like \"1/5 2/7\", got \"%2\"")
-                     .arg(i + 1)
-                     .arg(lines[i].trimmed());
-      return std::nullopt;
-    }
-    cable.connect(a, b);
-  }
+  for (const ConnectionRow& r : rows) cable.connect(testPoint(r.Conn1, r.Pin1), testPoint(r.Conn2, r.Pin2));
   return cable;
+}
+}  // namespace
+
+std::optional<Cable> parseCable(const QString& text, QString* error) {
+  const auto rows = ListFile::parse(text, QString(), error);
+  if (!rows) return std::nullopt;
+  return ausZeilen(*rows);
 }
 
 std::optional<Cable> loadCableFile(const QString& path, QString* error) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    if (error) *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
-    return std::nullopt;
-  }
-  return parseCable(QString::fromUtf8(f.readAll()), error);
+  const auto rows = ListFile::read(path, error);
+  if (!rows) return std::nullopt;
+  return ausZeilen(*rows);
 }
 
 }  // namespace sim

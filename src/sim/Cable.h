@@ -34,9 +34,11 @@ class Cable {
   static std::array<int, Points> initialNets();
 };
 
-// Reads a cable description: one connection a line as "1/5 2/7" (connector 1
-// pin 5 to connector 2 pin 7); "#" starts a comment; blank lines are skipped.
-// On a bad line returns nullopt and says which line in *error.
+// Reads a cable description with the program's own list reader: one
+// connection a line as "1/5 2/7" (connector 1 pin 5 to connector 2 pin 7);
+// "#" starts a comment; blank lines are skipped. On a bad line returns nullopt
+// and says which line in *error ("line N: ..." for text, "FILE line N: ..."
+// for a file). A file must be a regular file of at most 1 MiB.
 std::optional<Cable> parseCable(const QString& text, QString* error);
 std::optional<Cable> loadCableFile(const QString& path, QString* error);
 

@@ -95,9 +95,36 @@ TEST(CommandLine, LearnProgramAndReadOutOverAPseudoTerminal) {
   EXPECT_EQ(projekt.code, 0) << qPrintable(projekt.err);
   EXPECT_TRUE(projekt.out.endsWith(QStringLiteral("connections %1\n").arg(probe->size()))) << qPrintable(projekt.out);
 
-  const Lauf fehlt = r5d({"program", "--data-dir", dir.path(), "--project", "Muster Kabel"});
+  // Without --customer a name unique over all customers is enough.
+  const Lauf einzig = r5d({"program", "--data-dir", dir.path(), "--project", "MUSTER kabel"});
+  EXPECT_EQ(einzig.code, 0) << qPrintable(einzig.err);
+  EXPECT_EQ(einzig.out, projekt.out);
+
+  // The same name under a second customer: the command names both and sends nothing.
+  {
+    auto db = Datenbank::open(QDir(dir.path()).filePath("Doviruvi.mdb"), &error);
+    ASSERT_TRUE(db) << qPrintable(error);
+    ASSERT_TRUE(db->exec("INSERT INTO Kunden (Laufnummer, Pruefername) VALUES (2, 'Kunde B')"));
+    ASSERT_TRUE(db->exec(
+        "INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis) VALUES (5, 'muster KABEL', 2)"));
+    ASSERT_TRUE(db->exec(
+        "INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (5, 1, 1, 1, 2)"));
+  }
+  const Lauf zweideutig = r5d({"program", "--data-dir", dir.path(), "--project", "Muster Kabel"});
+  EXPECT_EQ(zweideutig.code, 1);
+  EXPECT_TRUE(zweideutig.out.isEmpty()) << qPrintable(zweideutig.out);
+  EXPECT_TRUE(zweideutig.err.contains("--customer") && zweideutig.err.contains("\n  Kunde A\n") &&
+              zweideutig.err.endsWith("\n  Kunde B\n"))
+      << qPrintable(zweideutig.err);
+  const Lauf gewaehlt =
+      r5d({"program", "--data-dir", dir.path(), "--project", "Muster Kabel", "--customer", "kunde b"});
+  EXPECT_EQ(gewaehlt.code, 0) << qPrintable(gewaehlt.err);
+  EXPECT_TRUE(gewaehlt.out.endsWith("connections 1\n")) << qPrintable(gewaehlt.out);
+
+  const Lauf fehlt = r5d({"program", "--data-dir", dir.path(), "--project", "Muster"});
   EXPECT_EQ(fehlt.code, 1);
   EXPECT_TRUE(fehlt.out.isEmpty());
+  EXPECT_TRUE(fehlt.err.contains("Muster")) << qPrintable(fehlt.err);
 
   // The read-out stored the tester's list as the working list.
   auto db = Datenbank::open(QDir(dir.path()).filePath("Doviruvi.mdb"), &error);

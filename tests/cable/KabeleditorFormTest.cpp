@@ -407,6 +407,51 @@ TEST(KabeleditorForm, ImportReplacesTheListAndAFaultyFileChangesNothing) {
   EXPECT_EQ(QString::fromUtf8(out.readAll()), "1/3 1/5\n1/3 1/9\n1/20 2/4\n");
 }
 
+// A file without a single connection is refused in a box of the chosen
+// language; the shown cable, its working rows and the Save state stay.
+TEST(KabeleditorForm, ImportOfAListWithoutConnectionsChangesNothing) {
+  const struct {
+    const char* name;
+    QByteArray text;
+  } dateien[] = {
+      {"leer.txt", ""},
+      {"kommentare.txt", "# nothing but comments\n\n   # and blanks\r\n\t\n"},
+      {"zeilen.txt", QByteArray(1000000, '\n')},
+  };
+  for (int sprache : {1, 2}) {
+    for (const auto& d : dateien) {
+      SCOPED_TRACE(d.name);
+      EditorFixture f;
+      mitBeispielkabel(f);
+      f.state.Sprache = static_cast<std::uint8_t>(sprache);
+      const int zeilen = f.zeilen("Verbindungen_Temp");
+      const Messverbindungen vorher = f.editor()->diagramm().schaltbild().listen();
+      ASSERT_GT(vorher.Anzahl11() + vorher.Anzahl12() + vorher.Anzahl22(), 0);
+      f.sink.shown.clear();
+
+      QTemporaryDir dir;
+      f.listenDatei = dir.filePath(d.name);
+      QFile file(f.listenDatei);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(d.text);
+      file.close();
+      f.editor()->mnuListeImportieren_Click();
+
+      ASSERT_EQ(f.sink.shown.size(), 1u);
+      const MessageBoxRequest& box = f.sink.shown[0];
+      EXPECT_EQ(box.text, (sprache == 1 ? "Keine Verbindungen in " : "No connections in ") + f.listenDatei);
+      EXPECT_EQ(box.title, sprache == 1 ? "Liste importieren" : "Import list");
+      EXPECT_EQ(box.flags, MsgFlags::Critical);
+      EXPECT_EQ(f.zeilen("Verbindungen_Temp"), zeilen);
+      const Messverbindungen& nachher = f.editor()->diagramm().schaltbild().listen();
+      EXPECT_EQ(nachher.Anzahl11(), vorher.Anzahl11());
+      EXPECT_EQ(nachher.Anzahl12(), vorher.Anzahl12());
+      EXPECT_EQ(nachher.Anzahl22(), vorher.Anzahl22());
+      EXPECT_FALSE(f.editor()->ungespeichert());
+    }
+  }
+}
+
 TEST(KabeleditorForm, SaveStoresTheDrawnListAndSaveAsWithoutAChoiceKeepsTheChanges) {
   EditorFixture f;
   mitBeispielkabel(f);

@@ -122,6 +122,15 @@ TEST(ListCommandsTest, RefusalsChangeNothing) {
       {{"export", "--project", "Unbekannt"}, "Unbekannt"},
       {{"export", "--project", "P", "--customer", "Kunde B"}, "Kunde B"},
       {{"export", "--project", "_"}, "_"},
+      // A file without connections neither empties a list nor makes a project.
+      {{"import", "--project", "P", "--customer", "Kunde A", f.datei("leer.txt", "")},
+       "no connections in " + f.dir.filePath("leer.txt")},
+      {{"import", "--project", "P", "--customer", "Kunde A", f.datei("notiz.txt", "# only\n\n  # comments\r\n")},
+       "no connections in " + f.dir.filePath("notiz.txt")},
+      {{"import", "--project", "P", "--customer", "Kunde A", f.datei("zeilen.txt", QByteArray(1000000, '\n'))},
+       "no connections in " + f.dir.filePath("zeilen.txt")},
+      {{"import", "--project", "Neu", "--customer", "Kunde B", f.dir.filePath("leer.txt")},
+       "no connections in " + f.dir.filePath("leer.txt")},
   };
   for (const auto& fall : faelle) {
     QStringList args = fall.args;

@@ -53,6 +53,50 @@ TEST(ListFile, RefusesBadLinesNamingTheLine) {
   EXPECT_EQ(error, QString("big line %1: more than %2 connections").arg(ListFile::MaxRows + 1).arg(ListFile::MaxRows));
 }
 
+// A NUL byte anywhere, a comment included, makes the file no list; a bad token
+// is quoted with at most 40 characters however long it is.
+TEST(ListFile, RefusesNulBytesAndQuotesBadTokensShort) {
+  const QString lang(1000000, 'x');
+  const QString nullen(1000000, '0');
+  auto zeros = [](int n) { return QString(n, '0'); };
+  const struct {
+    QByteArray text;
+    QString message;
+  } cases[] = {
+      {QByteArray("1/5 2/7\n1/4\0 2/4\n", 17), "c.txt line 2: contains a NUL byte, not a connection list"},
+      {QByteArray("\0", 1), "c.txt line 1: contains a NUL byte, not a connection list"},
+      {QByteArray("1/5 2/7\n\n1/6 2/8 # \0\n", 21),
+       "c.txt line 3: contains a NUL byte, not a connection list"},
+      {QByteArray("1/5 2/7\n2/4 1/4\0\n", 17), "c.txt line 2: contains a NUL byte, not a connection list"},
+      {(lang + " 2/4").toUtf8(), "c.txt line 1: '" + QString(40, 'x') + "...' is not a contact like 1/5"},
+      {("1/1 2/2\n1/3 1/" + lang).toUtf8(),
+       "c.txt line 2: '1/" + QString(38, 'x') + "...' is not a contact like 1/5"},
+      {("1/1 1/" + nullen + "97").toUtf8(), "c.txt line 1: '1/" + zeros(38) + "...': pin must be 1 to 96"},
+      {(nullen + "3/4 2/4").toUtf8(), "c.txt line 1: '" + zeros(40) + "...': connector must be 1 or 2"},
+      {(nullen + "1/4 1/04").toUtf8(), "c.txt line 1: " + zeros(40) + "... is connected to itself"},
+      // 40 characters are quoted whole, 41 are cut.
+      {(zeros(37) + "3/4 2/4").toUtf8(), "c.txt line 1: '" + zeros(37) + "3/4': connector must be 1 or 2"},
+      {(zeros(38) + "3/4 2/4").toUtf8(), "c.txt line 1: '" + zeros(38) + "3/...': connector must be 1 or 2"},
+  };
+  for (const auto& c : cases) {
+    QString error;
+    EXPECT_FALSE(ListFile::parse(QString::fromUtf8(c.text), "c.txt", &error))
+        << c.text.left(60).toStdString();
+    EXPECT_EQ(error, c.message) << c.text.left(60).toStdString();
+  }
+
+  // The same through a file; a NUL byte is not taken for the end of the text.
+  QTemporaryDir dir;
+  const QString path = dir.filePath("nul.txt");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray("1/5 2/7\n1/6 2/8\0garbage\n", 24));
+  f.close();
+  QString error;
+  EXPECT_FALSE(ListFile::read(path, &error));
+  EXPECT_EQ(error, path + " line 2: contains a NUL byte, not a connection list");
+}
+
 TEST(ListFile, RefusesWhatIsNotASmallRegularFile) {
   QTemporaryDir dir;
   const QString fifo = dir.filePath("fifo");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QThread>
 
 #include "TestingSupport.h"
+#include "store/DataFolderLock.h"
 #include "store/Datenbank.h"
 
 namespace {
@@ -140,6 +143,70 @@ TEST_F(R5dTestCommand, WrongPasswordIsRefusedBeforeThePortOpens) {
   sim.p.write("status\n");
   const QByteArray status = sim.zeile();
   EXPECT_TRUE(status.contains("settings 05 00")) << status.constData();
+}
+
+// Waiting for the password holds no lock: the program may start meanwhile,
+// and the command then finds it running.
+TEST_F(R5dTestCommand, PasswordIsReadBeforeTheLockIsTaken) {
+  int rohr[2];
+  ASSERT_EQ(::pipe(rohr), 0);
+  Kind r5d;
+  r5d.p.setChildProcessModifier([lesen = rohr[0], schreiben = rohr[1]] {
+    ::dup2(lesen, STDIN_FILENO);
+    ::close(schreiben);
+  });
+  r5d.p.start(R5D_BINARY,
+              {"test", "--data-dir", f.dataDir(), "--project", "Kabel1", "--tester", "Administrator"});
+  ASSERT_TRUE(r5d.p.waitForStarted(5000));
+  // Part of a password, no line end: once the byte has left the pipe the
+  // command is inside the password entry.
+  ASSERT_EQ(::write(rohr[1], "x", 1), 1);
+  int wartend = 1;
+  for (int i = 0; i < 300 && wartend > 0; ++i) {
+    ASSERT_EQ(::ioctl(rohr[0], FIONREAD, &wartend), 0);
+    if (wartend > 0) QThread::msleep(50);
+  }
+  ASSERT_EQ(wartend, 0) << "the command never read its password";
+  EXPECT_EQ(r5d.p.state(), QProcess::Running);
+
+  DataFolderLock::Result programm = DataFolderLock::acquire(f.dataDir(), DataFolderLock::Holder::Program);
+  EXPECT_EQ(programm.status, DataFolderLock::Result::Status::Ok) << "pid " << programm.pid;
+  ::close(rohr[1]);
+  ::close(rohr[0]);
+  ASSERT_TRUE(r5d.p.waitForFinished(15000));
+  EXPECT_EQ(r5d.p.exitCode(), 1);
+  EXPECT_TRUE(r5d.p.readAllStandardError().contains("the program is running"));
+  EXPECT_TRUE(r5d.p.readAllStandardOutput().isEmpty());
+}
+
+// A password line is read up to 1 KiB: a longer one, or endless input, ends
+// the command at once; a line of exactly 1 KiB is still read (and is wrong).
+TEST_F(R5dTestCommand, PasswordLinesLongerThanOneKibibyteAreRefused) {
+  const QString lang = QDir(f.dataDir()).filePath("lang.txt");
+  const QString grenze = QDir(f.dataDir()).filePath("grenze.txt");
+  schreiben(lang, QByteArray(1025, 'a') + "\n");
+  schreiben(grenze, QByteArray(1024, 'a') + "\n");
+  const struct {
+    QString eingabe;
+    const char* meldung;
+  } faelle[] = {
+      {"/dev/zero", "a password line longer than 1024 bytes"},
+      {lang, "a password line longer than 1024 bytes"},
+      {grenze, "wrong password"},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.eingabe.toStdString());
+    Kind r5d;
+    r5d.p.setStandardInputFile(fall.eingabe);
+    r5d.p.start(R5D_BINARY,
+                {"test", "--data-dir", f.dataDir(), "--project", "Kabel1", "--tester", "Administrator"});
+    ASSERT_TRUE(r5d.p.waitForFinished(15000));
+    EXPECT_EQ(r5d.p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(r5d.p.exitCode(), 1);
+    const QByteArray err = r5d.p.readAllStandardError();
+    EXPECT_TRUE(err.contains(fall.meldung)) << err.constData();
+    EXPECT_TRUE(r5d.p.readAllStandardOutput().isEmpty());
+  }
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
 #include "SimPanel.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/ListFile.h"
 #include "sim/Cable.h"
 #include "sim/SimTester.h"
 
@@ -61,16 +60,12 @@ SimPanel::SimPanel(sim::SimTester& tester, const QString& sampleFile, QWidget* p
 }
 
 std::optional<std::vector<std::pair<int, int>>> SimPanel::draehte(const QString& path, QString* error) {
-  // Checked by the simulator's own reader first, so both agree on what a valid file is.
-  if (!sim::loadCableFile(path, error)) return std::nullopt;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+  // The program's own list reader, as the simulator's console and --cable use it.
+  const auto rows = ListFile::read(path, error);
+  if (!rows) return std::nullopt;
   std::vector<std::pair<int, int>> wires;
-  for (QString line : QString::fromUtf8(f.readAll()).split('\n')) {
-    line = line.section('#', 0, 0);
-    const QStringList t = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    if (t.size() == 2) wires.emplace_back(sim::parseContact(t[0]), sim::parseContact(t[1]));
-  }
+  for (const ConnectionRow& r : *rows)
+    wires.emplace_back(testPoint(r.Conn1, r.Pin1), testPoint(r.Conn2, r.Pin2));
   return wires;
 }
 

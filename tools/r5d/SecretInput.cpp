@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-bool readSecretLine(const char* prompt, QString* line) {
+SecretLine readSecretLine(const char* prompt, QString* line) {
   const bool tty = isatty(STDIN_FILENO);
   termios saved{};
   bool quiet = false;
@@ -21,18 +21,32 @@ bool readSecretLine(const char* prompt, QString* line) {
       quiet = tcsetattr(STDIN_FILENO, TCSAFLUSH, &t) == 0;
     }
   }
+  // Reserved once: the text is never copied by a reallocation, so the one
+  // buffer wiped below is the only copy.
   std::string s;
+  s.reserve(MaxSecretLineBytes + 1);
   int c;
   bool any = false;
+  bool tooLong = false;
   while ((c = std::fgetc(stdin)) != EOF) {
     any = true;
     if (c == '\n') break;
+    if (static_cast<int>(s.size()) == MaxSecretLineBytes) {
+      tooLong = true;
+      break;
+    }
     s.push_back(static_cast<char>(c));
   }
   if (quiet) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   if (tty) std::fprintf(stderr, "\n");
-  if (!s.empty() && s.back() == '\r') s.pop_back();
-  *line = QString::fromStdString(s);
+  if (!tooLong) {
+    std::size_t n = s.size();
+    if (n > 0 && s[n - 1] == '\r') --n;
+    *line = QString::fromUtf8(s.data(), static_cast<qsizetype>(n));
+  } else {
+    line->clear();
+  }
   std::fill(s.begin(), s.end(), '\0');
-  return any;
+  if (tooLong) return SecretLine::TooLong;
+  return any ? SecretLine::Read : SecretLine::End;
 }

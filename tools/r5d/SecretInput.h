@@ -2,7 +2,18 @@
 
 class QString;
 
+// The longest secret line read, in bytes without the line end. A longer line
+// is refused unread beyond this, so endless input (a device, a stuck pipe)
+// cannot make the reader grow.
+inline constexpr int MaxSecretLineBytes = 1024;
+
+enum class SecretLine {
+  Read,     // a line (the last one may lack its line end)
+  End,      // end of input before any character
+  TooLong,  // more than MaxSecretLineBytes before the line end
+};
+
 // Reads one line of standard input without echo when it is a terminal (the
-// prompt then goes to standard error). False at the end of input. The local
-// copy of the text is overwritten before it is freed.
-bool readSecretLine(const char* prompt, QString* line);
+// prompt then goes to standard error). The local copy of the text is
+// overwritten before it is freed; on TooLong *line is left empty.
+SecretLine readSecretLine(const char* prompt, QString* line);

@@ -28,6 +28,12 @@ static int runImport(const QStringList& argsIn) {
     std::fprintf(stderr, "r5d import: %s\n", qPrintable(error));
     return 1;
   }
+  // An empty or comments-only file is a wrong file, not a cable without wires:
+  // it never replaces a stored list.
+  if (rows->empty()) {
+    std::fprintf(stderr, "r5d import: no connections in %s\n", qPrintable(args[0]));
+    return 1;
+  }
   ConsoleMessageSink sink;
   auto db = openDataFolderForWriting(dataDir, "import", sink);
   if (!db) return 1;

@@ -22,7 +22,13 @@ int runPassword(const QStringList& args) {
   auto db = openDataFolderForWriting(dataDirOption(cl), "password", sink);
   if (!db) return 1;
   QString first, second;
-  if (!readSecretLine("New password: ", &first) || !readSecretLine("Repeat password: ", &second)) {
+  SecretLine gelesen = readSecretLine("New password: ", &first);
+  if (gelesen == SecretLine::Read) gelesen = readSecretLine("Repeat password: ", &second);
+  if (gelesen == SecretLine::TooLong) {
+    std::fprintf(stderr, "r5d password: a line longer than %d bytes; nothing changed\n", MaxSecretLineBytes);
+    return 1;
+  }
+  if (gelesen != SecretLine::Read) {
     std::fprintf(stderr, "r5d password: the password must be given twice\n");
     return 1;
   }

@@ -6,32 +6,49 @@
 #include "cable/Kontaktgruppen.h"
 #include "cable/Programmieren.h"
 #include "common/ListFile.h"
+#include "store/Projekte.h"
 
 namespace {
 
 const char* const Usage = "r5d program [--data-dir DIR] (--project NAME [--customer NAME] | --list FILE)";
 
-// The stored list of a project found by name and customer (letter case and
-// umlauts folded); nothing when there is no such project.
+// The stored list of a project found by name (letter case and umlauts
+// folded): under the given customer, or without one the only project of that
+// name over all customers. Nothing (after saying why) when there is no such
+// project or the name is not unique.
 std::optional<std::vector<ConnectionRow>> projektliste(TesterSitzung& s, const QString& projekt,
                                                        const QString& kunde) {
-  int verzeichnis = 0;
+  Projekte projekte(*s.db);
+  int nr = 0;
   if (!kunde.isEmpty()) {
-    const QVariant k = s.db->scalar(
-        QStringLiteral("SELECT Laufnummer FROM Kunden WHERE Pruefername = ? COLLATE NAME_NOCASE"), {kunde});
-    if (!k.isValid()) {
+    const auto k = projekte.kundennummer(kunde);
+    if (!k) {
       s.fehler("program", s.text("Kunde „%1“ nicht gefunden.", "customer '%1' not found").arg(kunde));
       return std::nullopt;
     }
-    verzeichnis = k.toInt();
-  }
-  const QVariant nr = s.db->scalar(
-      QStringLiteral(
-          "SELECT Projektnummer FROM Projekte WHERE Projektname = ? COLLATE NAME_NOCASE AND Verzeichnis = ?"),
-      {projekt, verzeichnis});
-  if (!nr.isValid()) {
-    s.fehler("program", s.text("Projekt „%1“ nicht gefunden.", "project '%1' not found").arg(projekt));
-    return std::nullopt;
+    const auto n = projekte.finden(projekt, *k);
+    if (!n) {
+      s.fehler("program", s.text("Projekt „%1“ nicht gefunden.", "project '%1' not found").arg(projekt));
+      return std::nullopt;
+    }
+    nr = *n;
+  } else {
+    const std::vector<ProjektEintrag> gefunden = projekte.findenUeberall(projekt);
+    if (gefunden.empty()) {
+      s.fehler("program", s.text("Projekt „%1“ nicht gefunden.", "project '%1' not found").arg(projekt));
+      return std::nullopt;
+    }
+    if (gefunden.size() > 1) {
+      QString t = s.text("%1 Projekte heißen „%2“; einen mit --customer wählen:",
+                         "%1 projects are named '%2'; choose one with --customer:")
+                      .arg(gefunden.size())
+                      .arg(projekt);
+      for (const ProjektEintrag& e : gefunden)
+        t += QStringLiteral("\n  ") + projekte.kundenname(e.Verzeichnis);
+      s.fehler("program", t);
+      return std::nullopt;
+    }
+    nr = gefunden.front().Projektnummer;
   }
   std::vector<ConnectionRow> rows;
   RecordSet rs = s.db->query(

@@ -113,6 +113,19 @@ int runTest(const QStringList& argsIn) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
 
+  // The password is read before the lock is taken: a slow or stuck entry must
+  // not keep the program from starting. The copy is wiped on every way out.
+  QString passwort;
+  struct Wischen {
+    QString& s;
+    ~Wischen() { s.fill(QLatin1Char(' ')); }
+  } wischen{passwort};
+  const SecretLine gelesen = readSecretLine("Password: ", &passwort);
+  if (gelesen == SecretLine::TooLong) {
+    std::fprintf(stderr, "r5d test: a password line longer than %d bytes\n", MaxSecretLineBytes);
+    return 1;
+  }
+
   // The series writes records and may store a found port: the writer's lock.
   ConsoleMessageSink sink;
   auto db = openDataFolderForWriting(dataDir, "test", sink);
@@ -138,9 +151,8 @@ int runTest(const QStringList& argsIn) {
   }
   const QString name = angemeldet->Pruefername;
   const QString hash = pruefer.passwortHash(angemeldet->Laufnummer);
-  QString passwort;
-  const bool gelesen = readSecretLine("Password: ", &passwort);
-  const bool ok = gelesen && passwort.size() <= PasswortLaenge && Passwort_Pruefen(hash, passwort);
+  const bool ok =
+      gelesen == SecretLine::Read && passwort.size() <= PasswortLaenge && Passwort_Pruefen(hash, passwort);
   passwort.fill(QLatin1Char(' '));
   if (!ok) {
     std::fprintf(stderr, "r5d test: wrong password\n");
