@@ -11,6 +11,7 @@
 #include "common/EditorWindow.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 class QTimer;
 class Datenbank;
@@ -139,6 +140,8 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   bool administrator() const;
   // Closes the window for a reload (EditorNeuLaden set by the caller).
   void neuLaden();
+  // Pointer, tooltip and hint line tell whether left clicks are locked.
+  void klickSperreZeigen();
 
   EditorHost& host_;
   KabeleditorDienste d_;
@@ -152,6 +155,7 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   DiagramWidget* diagram_ = nullptr;
   std::unique_ptr<PinBearbeitung> pins_;
   QTimer* Timer150 = nullptr;
+  QLabel* KlickSperreHinweis = nullptr;
   bool entladenAkzeptiert_ = false;
   bool sanduhr_ = false;  // the hourglass is shown
 
