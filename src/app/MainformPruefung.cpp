@@ -88,8 +88,11 @@ void Mainform::statusZeigen(Kabelstatus zustand, const QString& text, const QCol
       break;  // the label stays where measuring put it
   }
   KabelstatusLabel->setText(text);
+  // Without a detail line the verdict has the label to itself, in 24 points.
   KabelstatusLabel->setContentsMargins(0, 0, 0, 0);
-  schriftEinpassen(*KabelstatusLabel);
+  QFont schrift = KabelstatusLabel->font();
+  schrift.setPointSize(StatusSchriftgrad);
+  KabelstatusLabel->setFont(schrift);
   QPalette pal = KabelstatusColor->palette();
   pal.setColor(QPalette::Window, farbe);
   KabelstatusColor->setPalette(pal);

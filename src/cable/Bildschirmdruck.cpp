@@ -38,8 +38,8 @@ bool Bildschirmdruck::Drucken(QWidget& fenster) {
   // The dialog leaves the screen before the window is captured.
   QCoreApplication::processEvents();
   QString fehler;
-  const QStringList kopf =
-      kopfzeilen(hauptfenster->windowTitle(), kunde_ ? kunde_() : QString(), QDate::currentDate(), state_.Sprache);
+  const QStringList kopf = kopfzeilen(hauptfenster->windowTitle(), kunde_ ? kunde_() : QString(),
+                                      QDate::currentDate(), state_.Sprache);
   if (Bildschirmseite_Drucken(*printer_, aufnehmen(*hauptfenster), 2, &fehler, kopf)) return true;
   const bool de = state_.Sprache == 1;
   meldungen_.Box((de ? QStringLiteral("Die Bildschirmseite konnte nicht gedruckt werden.\n")
@@ -58,19 +58,23 @@ QRect Bildschirmdruck::zielRechteck(const QSize& bild, const QRect& flaeche) {
                flaeche.top() + (flaeche.height() - groesse.height()) / 2, groesse.width(), groesse.height());
 }
 
-QStringList Bildschirmdruck::kopfzeilen(const QString& titel, const QString& kunde, const QDate& datum, int sprache) {
+QStringList Bildschirmdruck::kopfzeilen(const QString& titel, const QString& kunde, const QDate& datum,
+                                        int sprache) {
   const bool de = sprache == 1;
   QStringList zeilen;
   if (!titel.isEmpty()) zeilen << titel;
   QString zweite;
-  if (!kunde.isEmpty()) zweite = (de ? QStringLiteral("Kunde: ") : QStringLiteral("Customer: ")) + kunde + QStringLiteral("     ");
+  if (!kunde.isEmpty())
+    zweite =
+        (de ? QStringLiteral("Kunde: ") : QStringLiteral("Customer: ")) + kunde + QStringLiteral("     ");
   zweite += de ? QStringLiteral("Datum: ") + datum.toString(QStringLiteral("dd.MM.yyyy"))
                : QStringLiteral("Date: ") + datum.toString(QStringLiteral("yyyy-MM-dd"));
   zeilen << zweite;
   return zeilen;
 }
 
-void Bildschirmdruck::seiteMalen(QPainter& p, const QImage& bild, const QRect& flaeche, const QStringList& kopf) {
+void Bildschirmdruck::seiteMalen(QPainter& p, const QImage& bild, const QRect& flaeche,
+                                 const QStringList& kopf) {
   p.save();
   QRect rest = flaeche;
   if (!kopf.isEmpty()) {
@@ -92,8 +96,8 @@ void Bildschirmdruck::seiteMalen(QPainter& p, const QImage& bild, const QRect& f
   p.restore();
 }
 
-bool Bildschirmdruck::Bildschirmseite_Drucken(QPrinter& printer, const QImage& bild, int orientation, QString* fehler,
-                                              const QStringList& kopf) {
+bool Bildschirmdruck::Bildschirmseite_Drucken(QPrinter& printer, const QImage& bild, int orientation,
+                                              QString* fehler, const QStringList& kopf) {
   printer.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
   if (bild.isNull()) {
     if (fehler) *fehler = QStringLiteral("-");

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QImage>
 #include <QDate>
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>

@@ -21,8 +21,8 @@
 #include "link/SerialPort.h"
 #include "link/TesterLink.h"
 #include "store/Datenbank.h"
-#include "store/Projekte.h"
 #include "store/Meldungen.h"
+#include "store/Projekte.h"
 
 namespace {
 int screenWidthTwips(const QWidget& w) {
@@ -132,9 +132,11 @@ void KabeleditorForm::klickSperreZeigen() {
   const bool de = state_.Sprache == 1;
   QString text;
   if (p.RotMarkiert)
-    text = de ? QStringLiteral("Bearbeiten gesperrt: erst die Markierung mit der mittleren Maustaste auf einem roten "
-                               "Pin aufheben")
-              : QStringLiteral("Editing locked: first remove the highlight with the middle button on a red pin");
+    text =
+        de ? QStringLiteral(
+                 "Bearbeiten gesperrt: erst die Markierung mit der mittleren Maustaste auf einem roten "
+                 "Pin aufheben")
+           : QStringLiteral("Editing locked: first remove the highlight with the middle button on a red pin");
   else
     text = de ? QStringLiteral("Bearbeiten gesperrt: der nächste Linksklick gibt es wieder frei")
               : QStringLiteral("Editing locked: the next left click releases it");
@@ -245,7 +247,8 @@ void KabeleditorForm::mnuSave_Click() {
     return;
   }
   mnuSave->setEnabled(false);
-  if (!Verbindungslisten(db_).Verbindungen_Speichern(state_.AktuelleProjektnummer, diagram_->schaltbild().listen()))
+  if (!Verbindungslisten(db_).Verbindungen_Speichern(state_.AktuelleProjektnummer,
+                                                     diagram_->schaltbild().listen()))
     mnuSave->setEnabled(true);  // not stored: still unsaved
 }
 
@@ -277,7 +280,8 @@ void KabeleditorForm::mnuListeImportieren_Click() {
   if (!administrator() || !d_.listenDatei) return;
   const QString datei = d_.listenDatei(false);
   if (datei.isEmpty()) return;
-  const QString titel = state_.Sprache == 1 ? QStringLiteral("Liste importieren") : QStringLiteral("Import list");
+  const QString titel =
+      state_.Sprache == 1 ? QStringLiteral("Liste importieren") : QStringLiteral("Import list");
   QString fehler;
   const auto rows = ListFile::read(datei, &fehler);
   if (!rows) {
@@ -301,13 +305,15 @@ void KabeleditorForm::mnuListeExportieren_Click() {
   const Messverbindungen& listen = diagram_->schaltbild().listen();
   std::vector<ConnectionRow> rows;
   auto anhaengen = [&rows](const std::vector<Messverbindung>& liste, int c1, int c2) {
-    for (const Messverbindung& m : liste) rows.push_back({int(rows.size()) + 1, c1, m.PinA, c2, m.PinB, false});
+    for (const Messverbindung& m : liste)
+      rows.push_back({int(rows.size()) + 1, c1, m.PinA, c2, m.PinB, false});
   };
   anhaengen(listen.Messverbindungen11, 1, 1);
   anhaengen(listen.Messverbindungen12, 1, 2);
   anhaengen(listen.Messverbindungen22, 2, 2);
   QString fehler;
   if (!ListFile::write(datei, rows, &fehler))
-    meldungen_.Box(fehler, state_.Sprache == 1 ? QStringLiteral("Liste exportieren") : QStringLiteral("Export list"),
+    meldungen_.Box(fehler,
+                   state_.Sprache == 1 ? QStringLiteral("Liste exportieren") : QStringLiteral("Export list"),
                    MsgFlags::Critical);
 }

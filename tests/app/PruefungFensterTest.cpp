@@ -153,7 +153,8 @@ struct Fixture : DbFixture {
     if (const QString dir = qEnvironmentVariable("R5D_STATUS_SHOTS"); !dir.isEmpty())
       w("KabelstatusColor")
           ->grab()
-          .save(QDir(dir).filePath(QStringLiteral("status-%1-%2.png").arg(state.Sprache).arg(int(zustand()))));
+          .save(
+              QDir(dir).filePath(QStringLiteral("status-%1-%2.png").arg(state.Sprache).arg(int(zustand()))));
     return b;
   }
 
@@ -274,8 +275,8 @@ TEST_P(SerieImFenster, GoodDefectiveAndLooseCableInTheStrip) {
       EXPECT_FALSE(b.detailRect.isEmpty());
       EXPECT_TRUE(b.feld.contains(b.detailRect)) << b.detailRect.y() << "+" << b.detailRect.height();
       EXPECT_FALSE(b.textRect.intersects(b.detailRect))
-          << "verdict " << b.textRect.y() << "+" << b.textRect.height() << ", detail " << b.detailRect.y() << "+"
-          << b.detailRect.height();
+          << "verdict " << b.textRect.y() << "+" << b.textRect.height() << ", detail " << b.detailRect.y()
+          << "+" << b.detailRect.height();
     }
     // The line under the verdict shows as much as fits, the tooltip all of it.
     QString gezeigt = b.detail;

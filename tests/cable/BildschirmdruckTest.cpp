@@ -2,9 +2,9 @@
 
 #include <QDate>
 #include <QFile>
-#include <QProcess>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -83,9 +83,14 @@ TEST(Bildschirmdruck, ThePageNamesTheCableTheCustomerAndTheDate) {
     const char* kunde;
     QStringList erwartet;
   } faelle[] = {
-      {1, "R5D-XP   Kabel: Kabelbaum 7", "M\u00fcller GmbH",
-       {"R5D-XP", "Kabel: Kabelbaum 7", "Kunde: M\u00fcller GmbH", QDate::currentDate().toString("dd.MM.yyyy")}},
-      {2, "R5D-XP   Cable: Harness 7", "Miller Ltd",
+      {1,
+       "R5D-XP   Kabel: Kabelbaum 7",
+       "M\u00fcller GmbH",
+       {"R5D-XP", "Kabel: Kabelbaum 7", "Kunde: M\u00fcller GmbH",
+        QDate::currentDate().toString("dd.MM.yyyy")}},
+      {2,
+       "R5D-XP   Cable: Harness 7",
+       "Miller Ltd",
        {"R5D-XP", "Cable: Harness 7", "Customer: Miller Ltd", QDate::currentDate().toString("yyyy-MM-dd")}},
       {1, "R5D-XP", "", {"R5D-XP", QDate::currentDate().toString("dd.MM.yyyy")}},
   };
@@ -96,7 +101,8 @@ TEST(Bildschirmdruck, ThePageNamesTheCableTheCustomerAndTheDate) {
     f.fenster.setWindowTitle(QString::fromUtf8(fall.titel));
     ASSERT_TRUE(f.druck.Drucken(f.fenster));
     const QString text = f.text();
-    for (const QString& teil : fall.erwartet) EXPECT_TRUE(text.contains(teil)) << teil.toStdString() << " in\n" << text.toStdString();
+    for (const QString& teil : fall.erwartet)
+      EXPECT_TRUE(text.contains(teil)) << teil.toStdString() << " in\n" << text.toStdString();
     if (QString::fromUtf8(fall.kunde).isEmpty()) {
       EXPECT_FALSE(text.contains("Kunde")) << text.toStdString();
     }
@@ -126,9 +132,9 @@ TEST(Bildschirmdruck, ThePictureKeepsItsAspectRatioAndIsCentred) {
     QRect flaeche;
     QRect ziel;
   } faelle[] = {
-      {{800, 300}, {0, 0, 1000, 1000}, {0, 312, 1000, 375}},     // wide picture: full width
-      {{300, 600}, {0, 0, 1000, 1000}, {250, 0, 500, 1000}},     // tall picture: full height
-      {{1600, 1200}, {10, 20, 400, 300}, {10, 20, 400, 300}},    // same ratio: the whole area
+      {{800, 300}, {0, 0, 1000, 1000}, {0, 312, 1000, 375}},   // wide picture: full width
+      {{300, 600}, {0, 0, 1000, 1000}, {250, 0, 500, 1000}},   // tall picture: full height
+      {{1600, 1200}, {10, 20, 400, 300}, {10, 20, 400, 300}},  // same ratio: the whole area
       {{1920, 1080}, {0, 0, 11000, 7800}, {0, 806, 11000, 6187}},
   };
   for (const auto& fall : faelle) {

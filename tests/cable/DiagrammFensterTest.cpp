@@ -32,8 +32,11 @@ struct FensterFixture : DbFixture {
   explicit FensterFixture(int sprache = 1, QSize groesse = {1000, 700}, const QString& projekt = {}) {
     state.AdministratorAngemeldet = true;
     state.Sprache = sprache;
+    // The stored language: the main window reads it again when it paints.
+    db->exec("UPDATE SystemProperties SET Language=?", {sprache});
+    // The editor opens only when a customer exists.
+    db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (4, 'Kabelwerk Nord', '')");
     if (!projekt.isEmpty()) {
-      db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (4, 'Kabelwerk Nord', '')");
       db->exec("INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis) VALUES (9, ?, 4)", {projekt});
       state.AktuellerProjektname = projekt;
       state.AktuelleProjektnummer = 9;
@@ -75,7 +78,9 @@ TEST(DiagrammFenster, TheLockOfLeftClicksShowsItself) {
     QString markiert;  // locked while a highlight is shown
     QString frei;      // locked, nothing highlighted: the next left click releases
   } faelle[] = {
-      {1, QString::fromUtf8("Bearbeiten gesperrt: erst die Markierung mit der mittleren Maustaste auf einem roten Pin aufheben"),
+      {1,
+       QString::fromUtf8("Bearbeiten gesperrt: erst die Markierung mit der mittleren Maustaste auf einem "
+                         "roten Pin aufheben"),
        QString::fromUtf8("Bearbeiten gesperrt: der nächste Linksklick gibt es wieder frei")},
       {2, QStringLiteral("Editing locked: first remove the highlight with the middle button on a red pin"),
        QStringLiteral("Editing locked: the next left click releases it")},
@@ -115,7 +120,7 @@ TEST(DiagrammFenster, TheLockOfLeftClicksShowsItself) {
     frei();
     EXPECT_TRUE(f.editor()->pinBearbeitung().ErsterPinGewaehlt);
 
-    f.klick(1, 10);  // deselect
+    f.klick(1, 10);                    // deselect
     f.klick(1, 50, Qt::MiddleButton);  // a pin without connections locks too
     gesperrt(fall.frei);
     f.klick(1, 50);
@@ -165,7 +170,8 @@ TEST(DiagrammFenster, AScrollBarBesideATallDiagramGoesWithTheWheel) {
   EXPECT_EQ(bar->value(), 9180);
   bar->setValue(0);
   EXPECT_EQ(d.Top(), 0);
-  if (!qEnvironmentVariableIsEmpty("R5D_SHOT")) f.form.grab().save(qEnvironmentVariable("R5D_SHOT") + "bar.png");
+  if (!qEnvironmentVariableIsEmpty("R5D_SHOT"))
+    f.form.grab().save(qEnvironmentVariable("R5D_SHOT") + "bar.png");
 }
 
 TEST(DiagrammFenster, NoScrollBarWhenTheDiagramFits) {
@@ -184,10 +190,12 @@ TEST(DiagrammFenster, NoScrollBarWhenTheDiagramFits) {
 TEST(DiagrammFenster, ThePrintedPageNamesTheCable) {
   for (int sprache : {1, 2}) {
     FensterFixture f(sprache, {1000, 700}, QStringLiteral("Kabel 12"));
-    const QString titel = sprache == 1 ? QStringLiteral("R5D-XP   Kabel: Kabel 12") : QStringLiteral("R5D-XP   Cable: Kabel 12");
+    const QString titel = sprache == 1 ? QStringLiteral("R5D-XP   Kabel: Kabel 12")
+                                       : QStringLiteral("R5D-XP   Cable: Kabel 12");
     ASSERT_EQ(f.form.windowTitle(), titel);
-    Bildschirmdruck druck(*f.meldungen, f.state, [](QPrinter&, QWidget*) { return true; },
-                          [&f] { return Projekte(*f.db).kundenname(f.state.AktuellesVerzeichnis); });
+    Bildschirmdruck druck(
+        *f.meldungen, f.state, [](QPrinter&, QWidget*) { return true; },
+        [&f] { return Projekte(*f.db).kundenname(f.state.AktuellesVerzeichnis); });
     const QString pdf = f.dir.filePath("seite.pdf");
     druck.printer().setOutputFormat(QPrinter::PdfFormat);
     druck.printer().setOutputFileName(pdf);

@@ -11,11 +11,11 @@
 #include "cable/KabeleditorForm.h"
 #include "common/AppState.h"
 #include "link/QtEventPump.h"
-#include "ui/QtMessageSink.h"
 #include "link/QtSerialPort.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
 #include "store/Projekte.h"
+#include "ui/QtMessageSink.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -26,14 +26,15 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(QStringLiteral("R5D-XP, the program for the R5D cable tester"));
   parser.addHelpOption();
   parser.addVersionOption();
-  QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
-                                   QStringLiteral("Folder of Doviruvi.mdb and Protokolle (default: the program's folder)."),
-                                   QStringLiteral("DIR"));
+  QCommandLineOption dataDirOption(
+      QStringLiteral("data-dir"),
+      QStringLiteral("Folder of Doviruvi.mdb and Protokolle (default: the program's folder)."),
+      QStringLiteral("DIR"));
   parser.addOption(dataDirOption);
   parser.process(app);
-  const QString dataDir = QDir(parser.isSet(dataDirOption) ? parser.value(dataDirOption)
-                                                            : QApplication::applicationDirPath())
-                              .absolutePath();
+  const QString dataDir =
+      QDir(parser.isSet(dataDirOption) ? parser.value(dataDirOption) : QApplication::applicationDirPath())
+          .absolutePath();
 
   AppState state;
   QtMessageSink sink;
@@ -64,12 +65,13 @@ int main(int argc, char** argv) {
       const bool de = state.Sprache == 1;
       const QString filter = de ? QStringLiteral("Verbindungslisten (*.txt);;Alle Dateien (*)")
                                 : QStringLiteral("Connection lists (*.txt);;All files (*)");
-      return exportieren ? QFileDialog::getSaveFileName(&form, de ? QStringLiteral("Liste exportieren")
-                                                                   : QStringLiteral("Export list"),
-                                                        QString(), filter)
-                         : QFileDialog::getOpenFileName(&form, de ? QStringLiteral("Liste importieren")
-                                                                  : QStringLiteral("Import list"),
-                                                        QString(), filter);
+      return exportieren
+                 ? QFileDialog::getSaveFileName(
+                       &form, de ? QStringLiteral("Liste exportieren") : QStringLiteral("Export list"),
+                       QString(), filter)
+                 : QFileDialog::getOpenFileName(
+                       &form, de ? QStringLiteral("Liste importieren") : QStringLiteral("Import list"),
+                       QString(), filter);
     };
     // Pin clicks do nothing while a test run shows the piece counter.
     d.stueckzaehlerSichtbar = [&form] {
@@ -83,9 +85,11 @@ int main(int argc, char** argv) {
       if (state.EditorNeuLaden) host.closeEditor();
     };
     // The printed page names the open project's customer.
-    auto druck = std::make_shared<Bildschirmdruck>(meldungen, state, Bildschirmdruck::DruckerDialog{}, [&db, &state] {
-      return state.AktuellerProjektname.isEmpty() ? QString() : Projekte(db).kundenname(state.AktuellesVerzeichnis);
-    });
+    auto druck =
+        std::make_shared<Bildschirmdruck>(meldungen, state, Bildschirmdruck::DruckerDialog{}, [&db, &state] {
+          return state.AktuellerProjektname.isEmpty() ? QString()
+                                                      : Projekte(db).kundenname(state.AktuellesVerzeichnis);
+        });
     befehle.drucken = [druck, &form] { druck->Drucken(form); };
     // A test series from the editor's menu runs in the main window's strip.
     befehle.pruefung = [&form] { form.EditorPruefung(); };
