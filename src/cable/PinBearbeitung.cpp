@@ -83,25 +83,21 @@ void PinBearbeitung::CheckPinClick(int c, int p) {
     const int c1 = ErsterConn, p1 = ErsterPin, c2 = ZweiterConn, p2 = ZweiterPin;
     const bool geaendert = db_.transaction([&] {
       const RecordSet gefunden = db_.query(
-          QStringLiteral(
-              "SELECT rowid FROM Verbindungen_Temp WHERE (Conn1=? AND Pin1=? AND Conn2=? AND Pin2=?) "
-              "OR (Conn1=? AND Pin1=? AND Conn2=? AND Pin2=?) ORDER BY rowid LIMIT 1"),
+          QStringLiteral("SELECT rowid FROM Verbindungen_Temp WHERE (Conn1=? AND Pin1=? AND Conn2=? AND Pin2=?) "
+                         "OR (Conn1=? AND Pin1=? AND Conn2=? AND Pin2=?) ORDER BY rowid LIMIT 1"),
           {c1, p1, c2, p2, c2, p2, c1, p1});
       if (!gefunden.eof())
         return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp WHERE rowid=?"), {gefunden.value(0)});
-      const QVariant max =
-          db_.scalar(QStringLiteral("SELECT MAX(Laufnummer) AS LaufnummerMax FROM Verbindungen_Temp"));
+      const QVariant max = db_.scalar(QStringLiteral("SELECT MAX(Laufnummer) AS LaufnummerMax FROM Verbindungen_Temp"));
       const int laufnummer = (max.isValid() && !max.isNull() ? max.toInt() : 0) + 1;
       // In click order; the drawing normalises the list.
-      return db_.exec(
-          QStringLiteral("INSERT INTO Verbindungen_Temp (Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed) "
-                         "VALUES (?,?,?,?,?,0)"),
-          {laufnummer, c1, p1, c2, p2});
+      return db_.exec(QStringLiteral("INSERT INTO Verbindungen_Temp (Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed) "
+                                     "VALUES (?,?,?,?,?,0)"),
+                      {laufnummer, c1, p1, c2, p2});
     });
     if (geaendert && a_.aenderungMelden) a_.aenderungMelden();
     bild_.MessverbindungenLoeschen();
-    const QColor farbe =
-        state_.FarbeNormal.isValid() ? state_.FarbeNormal : farbeToColor(Vorgabefarben::Normal);
+    const QColor farbe = state_.FarbeNormal.isValid() ? state_.FarbeNormal : farbeToColor(Vorgabefarben::Normal);
     Verbindungslisten(db_).DatenbankverbindungenZeichnen(bild_, farbe);
   }
   ErsterPinGewaehlt = false;
@@ -151,18 +147,16 @@ void PinBearbeitung::LinieZeichnen(const QColor& farbe, const Zeile& zeile) {
   bild_.setPinFarbe(r.Conn2, r.Pin2, farbe);
 }
 
-std::vector<PinBearbeitung::Zeile> PinBearbeitung::zeilen(const QString& bedingung,
-                                                          const QVariantList& werte) {
+std::vector<PinBearbeitung::Zeile> PinBearbeitung::zeilen(const QString& bedingung, const QVariantList& werte) {
   std::vector<Zeile> out;
   RecordSet rs = db_.query(
       QStringLiteral("SELECT rowid, Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM Verbindungen_Temp") +
-          (bedingung.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingung) +
-          QStringLiteral(" ORDER BY rowid"),
+          (bedingung.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingung) + QStringLiteral(" ORDER BY rowid"),
       werte);
   for (; !rs.eof(); rs.next())
     out.push_back(Zeile{rs.value(0).toLongLong(),
-                        ConnectionRow{rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(),
-                                      rs.value(4).toInt(), rs.value(5).toInt(), rs.value(6).toInt() != 0}});
+                        ConnectionRow{rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(), rs.value(4).toInt(),
+                                      rs.value(5).toInt(), rs.value(6).toInt() != 0}});
   return out;
 }
 
@@ -180,7 +174,6 @@ std::vector<PinBearbeitung::Zeile> PinBearbeitung::gruppe(int c, int p) {
   const int wurzel = g.wurzel(testPoint(c, p));
   std::vector<Zeile> out;
   for (const Zeile& z : alle)
-    if (gueltig(z.row.Conn1, z.row.Pin1) && g.wurzel(testPoint(z.row.Conn1, z.row.Pin1)) == wurzel)
-      out.push_back(z);
+    if (gueltig(z.row.Conn1, z.row.Pin1) && g.wurzel(testPoint(z.row.Conn1, z.row.Pin1)) == wurzel) out.push_back(z);
   return out;
 }

@@ -132,9 +132,9 @@ TEST(Bildschirmdruck, ThePictureKeepsItsAspectRatioAndIsCentred) {
     QRect flaeche;
     QRect ziel;
   } faelle[] = {
-      {{800, 300}, {0, 0, 1000, 1000}, {0, 312, 1000, 375}},   // wide picture: full width
-      {{300, 600}, {0, 0, 1000, 1000}, {250, 0, 500, 1000}},   // tall picture: full height
-      {{1600, 1200}, {10, 20, 400, 300}, {10, 20, 400, 300}},  // same ratio: the whole area
+      {{800, 300}, {0, 0, 1000, 1000}, {0, 312, 1000, 375}},     // wide picture: full width
+      {{300, 600}, {0, 0, 1000, 1000}, {250, 0, 500, 1000}},     // tall picture: full height
+      {{1600, 1200}, {10, 20, 400, 300}, {10, 20, 400, 300}},    // same ratio: the whole area
       {{1920, 1080}, {0, 0, 11000, 7800}, {0, 806, 11000, 6187}},
   };
   for (const auto& fall : faelle) {
