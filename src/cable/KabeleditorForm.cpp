@@ -28,7 +28,8 @@ namespace {
 int screenWidthTwips(const QWidget& w) {
   const QScreen* s = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
   if (!s) return DiagramLayout::DefaultScreenWidth;
-  return qRound(pxToTwips(s->size().width(), s->logicalDotsPerInchX()));
+  // The width windows may take: a panel or dock at a side keeps its column.
+  return qRound(pxToTwips(s->availableGeometry().width(), s->logicalDotsPerInchX()));
 }
 }  // namespace
 
