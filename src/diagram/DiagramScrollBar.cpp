@@ -1,6 +1,8 @@
 #include "diagram/DiagramScrollBar.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QWheelEvent>
 
 #include "common/Twips.h"
 #include "diagram/DiagramWidget.h"
@@ -21,6 +23,8 @@ bool DiagramScrollBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &diagram_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) anpassen();
   return QScrollBar::eventFilter(watched, event);
 }
+
+void DiagramScrollBar::wheelEvent(QWheelEvent* event) { QCoreApplication::sendEvent(&diagram_, event); }
 
 void DiagramScrollBar::anpassen() {
   const Schaltbild& bild = diagram_.schaltbild();

@@ -15,6 +15,8 @@ class DiagramScrollBar : public QScrollBar {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A wheel notch over the bar moves as far as over the diagram.
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   // Page step and visibility from the diagram's current height.

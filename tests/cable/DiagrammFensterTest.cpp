@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QFile>
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
@@ -168,6 +169,12 @@ TEST(DiagrammFenster, AScrollBarBesideATallDiagramGoesWithTheWheel) {
   wheel(120);
   EXPECT_EQ(d.Top(), -9180);
   EXPECT_EQ(bar->value(), 9180);
+  // Over the bar a notch moves as far as over the diagram.
+  QWheelEvent ueberLeiste(QPointF(5, 50), bar->mapToGlobal(QPointF(5, 50)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(bar, &ueberLeiste);
+  EXPECT_EQ(d.Top(), -9060);
+  EXPECT_EQ(bar->value(), 9060);
   bar->setValue(0);
   EXPECT_EQ(d.Top(), 0);
   if (!qEnvironmentVariableIsEmpty("R5D_SHOT"))
@@ -201,6 +208,8 @@ TEST(DiagrammFenster, ThePrintedPageNamesTheCable) {
     druck.printer().setOutputFileName(pdf);
     // Printed from the editor's menu: the editor hands itself in.
     ASSERT_TRUE(druck.Drucken(*f.editor()));
+    if (!qEnvironmentVariableIsEmpty("R5D_SHOT"))
+      QFile::copy(pdf, qEnvironmentVariable("R5D_SHOT") + QStringLiteral("seite%1.pdf").arg(sprache));
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(20000));
