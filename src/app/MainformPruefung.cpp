@@ -22,6 +22,22 @@ constexpr int StatusfeldHoehe = 1095;
 // 320; its text leaves the lowest twips of it free).
 constexpr int FehlerzeileTop = 900;
 
+constexpr int StatusSchriftgrad = 24;  // points
+
+// The largest font up to the status field's 24 points whose wrapped text fits
+// the label's contents.
+void schriftEinpassen(QLabel& label) {
+  QFont f = label.font();
+  const QRect platz = label.contentsRect();
+  const int flags = int(label.alignment()) | Qt::TextWordWrap;
+  for (int grad = StatusSchriftgrad; grad >= 8; --grad) {
+    f.setPointSize(grad);
+    const QRect r = QFontMetrics(f).boundingRect(platz, flags, label.text());
+    if (r.height() <= platz.height() && r.width() <= platz.width()) break;
+  }
+  label.setFont(f);
+}
+
 QString istSollText(int sprache, bool soll) {
   if (sprache == 1) return soll ? QStringLiteral("Verbind. Soll") : QStringLiteral("Verbind. Ist");
   return soll ? QStringLiteral("Connections nominal") : QStringLiteral("Connections actual");
@@ -83,6 +99,11 @@ void Mainform::statusZeigen(Kabelstatus zustand, const QString& text, const QCol
       break;  // the label stays where measuring put it
   }
   KabelstatusLabel->setText(text);
+  // Without a detail line the verdict has the label to itself, in 24 points.
+  KabelstatusLabel->setContentsMargins(0, 0, 0, 0);
+  QFont schrift = KabelstatusLabel->font();
+  schrift.setPointSize(StatusSchriftgrad);
+  KabelstatusLabel->setFont(schrift);
   QPalette pal = KabelstatusColor->palette();
   pal.setColor(QPalette::Window, farbe);
   KabelstatusColor->setPalette(pal);
@@ -131,6 +152,11 @@ void Mainform::ergebnisZeigen(const Kabelbefund& befund) {
       KabelfehlerLabel->setText(kurz);
       KabelfehlerLabel->show();
       KabelfehlerLabel->raise();
+      // The verdict keeps the field above the line (" Wackel- kontakt" fills
+      // all of it otherwise), in a smaller font where it must.
+      const int ueberlappung = KabelstatusLabel->geometry().bottom() + 1 - KabelfehlerLabel->geometry().top();
+      KabelstatusLabel->setContentsMargins(0, 0, 0, std::max(0, ueberlappung));
+      schriftEinpassen(*KabelstatusLabel);
       KabelstatusColor->setToolTip(KabelstatusLabel->text().trimmed() + QStringLiteral(": ") + detail);
     }
   }

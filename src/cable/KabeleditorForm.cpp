@@ -2,10 +2,11 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "cable/Farben.h"
 #include "cable/PinBearbeitung.h"
@@ -14,19 +15,21 @@
 #include "common/ListFile.h"
 #include "common/MessageSink.h"
 #include "common/Twips.h"
+#include "diagram/DiagramScrollBar.h"
 #include "diagram/DiagramWidget.h"
 #include "diagram/Layout.h"
 #include "link/SerialPort.h"
 #include "link/TesterLink.h"
 #include "store/Datenbank.h"
-#include "store/Projekte.h"
 #include "store/Meldungen.h"
+#include "store/Projekte.h"
 
 namespace {
 int screenWidthTwips(const QWidget& w) {
   const QScreen* s = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
   if (!s) return DiagramLayout::DefaultScreenWidth;
-  return qRound(pxToTwips(s->size().width(), s->logicalDotsPerInchX()));
+  // The width windows may take: a panel or dock at a side keeps its column.
+  return qRound(pxToTwips(s->availableGeometry().width(), s->logicalDotsPerInchX()));
 }
 }  // namespace
 
@@ -44,17 +47,32 @@ KabeleditorForm::KabeleditorForm(EditorHost& host, KabeleditorDienste dienste, K
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   diagram_ = new DiagramWidget(state_, this);
   diagram_->setObjectName(QStringLiteral("Diagramm"));
-  layout->addWidget(diagram_, 1, Qt::AlignLeft);
+  layout->addWidget(diagram_);
+  // Beside the diagram while it is taller than the window; in step with the wheel.
+  layout->addWidget(new DiagramScrollBar(*diagram_, this));
+  layout->addStretch(1);
+  KlickSperreHinweis = new QLabel(diagram_);
+  KlickSperreHinweis->setObjectName(QStringLiteral("KlickSperreHinweis"));
+  KlickSperreHinweis->setAttribute(Qt::WA_TransparentForMouseEvents);
+  KlickSperreHinweis->setAutoFillBackground(true);
+  KlickSperreHinweis->setMargin(4);
+  KlickSperreHinweis->setWordWrap(true);
+  QPalette hinweisFarben = KlickSperreHinweis->palette();
+  hinweisFarben.setColor(QPalette::Window, QColor(255, 255, 170));
+  hinweisFarben.setColor(QPalette::WindowText, Qt::black);
+  KlickSperreHinweis->setPalette(hinweisFarben);
+  KlickSperreHinweis->hide();
   pins_ = std::make_unique<PinBearbeitung>(
       db_, state_, diagram_->schaltbild(),
       // Pins are not edited while a series runs, nor while the piece counter shows.
       PinBearbeitung::Anbindung{
           [this] { return pruefungLaeuft_ || (d_.stueckzaehlerSichtbar && d_.stueckzaehlerSichtbar()); },
-          [this] { aenderungMelden(); }, [this] { update(); }});
+          [this] { aenderungMelden(); }, [this] { update(); }, [this] { klickSperreZeigen(); }});
   connect(diagram_, &DiagramWidget::pinPressed, this,
           [this](int conn, int pin, Qt::MouseButton button) { pins_->PinMouseDown(conn, pin, button); });
 
@@ -104,6 +122,39 @@ bool KabeleditorForm::ungespeichert() const { return mnuSave->isEnabled(); }
 
 void KabeleditorForm::aenderungMelden() {
   if (administrator()) mnuSave->setEnabled(true);
+}
+
+void KabeleditorForm::klickSperreZeigen() {
+  const PinBearbeitung& p = *pins_;
+  if (!p.KlickSperre) {
+    diagram_->unsetCursor();
+    diagram_->setToolTip(QString());
+    KlickSperreHinweis->hide();
+    return;
+  }
+  const bool de = state_.Sprache == 1;
+  QString text;
+  if (p.RotMarkiert)
+    text =
+        de ? QStringLiteral(
+                 "Bearbeiten gesperrt: erst die Markierung mit der mittleren Maustaste auf einem roten "
+                 "Pin aufheben")
+           : QStringLiteral("Editing locked: first remove the highlight with the middle button on a red pin");
+  else
+    text = de ? QStringLiteral("Bearbeiten gesperrt: der nächste Linksklick gibt es wieder frei")
+              : QStringLiteral("Editing locked: the next left click releases it");
+  diagram_->setCursor(Qt::ForbiddenCursor);
+  diagram_->setToolTip(text);
+  // Between the two connectors, at the top of the visible part.
+  const DiagramLayout& l = diagram_->schaltbild().layout();
+  const int links = twipsToPx(l.panel(1).right() + 240, *diagram_);
+  const int rechts = twipsToPx(l.panel(2).left() - 240, *diagram_);
+  KlickSperreHinweis->setText(text);
+  KlickSperreHinweis->setFixedWidth(std::max(120, std::min(rechts - links, 420)));
+  KlickSperreHinweis->adjustSize();
+  KlickSperreHinweis->move(links + std::max(0, (rechts - links - KlickSperreHinweis->width()) / 2), 4);
+  KlickSperreHinweis->show();
+  KlickSperreHinweis->raise();
 }
 
 void KabeleditorForm::VerbindungenErstellen() {

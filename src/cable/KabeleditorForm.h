@@ -14,6 +14,7 @@
 #include "common/EditorWindow.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 class QTimer;
 class Datenbank;
@@ -144,6 +145,8 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   bool administrator() const;
   // Closes the window for a reload (EditorNeuLaden set by the caller).
   void neuLaden();
+  // Pointer, tooltip and hint line tell whether left clicks are locked.
+  void klickSperreZeigen();
 
   EditorHost& host_;
   KabeleditorDienste d_;
@@ -157,6 +160,7 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   DiagramWidget* diagram_ = nullptr;
   std::unique_ptr<PinBearbeitung> pins_;
   QTimer* Timer150 = nullptr;
+  QLabel* KlickSperreHinweis = nullptr;
   bool entladenAkzeptiert_ = false;
   bool sanduhr_ = false;  // the hourglass is shown
   // A series borrows this window.

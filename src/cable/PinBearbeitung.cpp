@@ -53,6 +53,7 @@ void PinBearbeitung::PinMouseDown(int c, int p, Qt::MouseButton button) {
     CheckPinClick(c, p);
   }
   neuZeichnen();
+  if (a_.sperreGeaendert) a_.sperreGeaendert();
 }
 
 void PinBearbeitung::ExecuteMouseDownCommand(int c, int p, Qt::MouseButton button) {
@@ -118,17 +119,20 @@ void PinBearbeitung::ShowConnectionConn(int c, int p) {
 }
 
 void PinBearbeitung::VerbindungenAnzeigen(int c, int p) {
-  if (!zeilen(QStringLiteral("ColorRed<>0")).empty()) {
-    // Only the marks go; the picture stays as it is.
-    db_.exec(QStringLiteral("UPDATE Verbindungen_Temp SET ColorRed=0"));
+  // Marks and red pins go together: a row is unmarked or marked together
+  // with its pins and stubs, so the picture never shows a mark the list lost.
+  const std::vector<Zeile> rot = zeilen(QStringLiteral("ColorRed<>0"));
+  if (!rot.empty()) {
+    for (const Zeile& z : rot) LinieZeichnen(Schwarz, z);
     return;
   }
   if (c != 2) return;
   const std::vector<Zeile> am = zeilenAmPin(2, p);
   // A pin without connections marks nothing.
   if (am.empty()) return;
-  db_.exec(QStringLiteral("UPDATE Verbindungen_Temp SET ColorRed=1 WHERE Conn1=? AND Pin1=?"),
-           {am.front().row.Conn1, am.front().row.Pin1});
+  for (const Zeile& z :
+       zeilen(QStringLiteral("Conn1=? AND Pin1=?"), {am.front().row.Conn1, am.front().row.Pin1}))
+    LinieZeichnen(Rot, z);
 }
 
 void PinBearbeitung::LinieZeichnen(const QColor& farbe, const Zeile& zeile) {

@@ -31,6 +31,8 @@ class PinBearbeitung {
     std::function<void()> aenderungMelden;
     // Both connector panels are to be painted again.
     std::function<void()> neuZeichnen;
+    // A mouse press was handled: KlickSperre or RotMarkiert may have changed.
+    std::function<void()> sperreGeaendert;
   };
 
   PinBearbeitung(Datenbank& db, AppState& state, Schaltbild& bild, Anbindung anbindung = {});
@@ -42,7 +44,8 @@ class PinBearbeitung {
   void CheckPinClick(int c, int p);
   // Highlights the connections of the pin's group, or removes all highlights.
   void ShowConnectionConn(int c, int p);
-  // Right button: clears the ColorRed marks, or marks the group of a connector-2 pin.
+  // Right button: unmarks every marked row (ColorRed, pins and stubs), or
+  // marks the rows that start where a connector-2 pin's first row starts.
   void VerbindungenAnzeigen(int c, int p);
 
   // Selection state.

@@ -46,7 +46,18 @@ struct Bild {
   bool statusSichtbar = false, istSollSichtbar = false, zyklenSichtbar = false;
   QString stueck;
   int diagramm12 = 0;  // 1-2 connections drawn
+  // Where the verdict's and the detail's texts are drawn in the status field.
+  QRect textRect, detailRect;
+  QRect feld;
 };
+
+// The rectangle a label draws its text in, in its parent's coordinates.
+QRect textRechteck(const QLabel& l) {
+  if (!l.isVisible() || l.text().isEmpty()) return {};
+  const int flags = int(l.alignment()) | (l.wordWrap() ? int(Qt::TextWordWrap) : 0);
+  QFontMetrics fm(l.font());
+  return fm.boundingRect(l.contentsRect(), flags, l.text()).translated(l.pos());
+}
 
 struct Fixture : DbFixture {
   FakeEventPump pump;
@@ -144,6 +155,15 @@ struct Fixture : DbFixture {
     b.zyklenSichtbar = sichtbar("ZyklusCounter");
     b.stueck = stueck();
     b.diagramm12 = editor()->diagramm().schaltbild().listen().Anzahl12();
+    b.textRect = textRechteck(*label);
+    b.detailRect = textRechteck(*w<QLabel>("KabelfehlerLabel"));
+    b.feld = w("KabelstatusColor")->rect();
+    // R5D_STATUS_SHOTS=DIR keeps a picture of each verdict's status field.
+    if (const QString dir = qEnvironmentVariable("R5D_STATUS_SHOTS"); !dir.isEmpty())
+      w("KabelstatusColor")
+          ->grab()
+          .save(
+              QDir(dir).filePath(QStringLiteral("status-%1-%2.png").arg(state.Sprache).arg(int(zustand()))));
     return b;
   }
 
@@ -263,6 +283,17 @@ TEST_P(SerieImFenster, GoodDefectiveAndLooseCableInTheStrip) {
     EXPECT_EQ(std::make_pair(b.hoehe, b.top), lagen[i]);
     EXPECT_TRUE(b.statusSichtbar);
     EXPECT_TRUE(b.zyklenSichtbar);
+    // The verdict and the line under it are both readable: neither covers
+    // the other, and both stay inside the status field.
+    EXPECT_FALSE(b.textRect.isEmpty());
+    EXPECT_TRUE(b.feld.contains(b.textRect)) << b.textRect.y() << "+" << b.textRect.height();
+    if (!fall.details[i].isEmpty()) {
+      EXPECT_FALSE(b.detailRect.isEmpty());
+      EXPECT_TRUE(b.feld.contains(b.detailRect)) << b.detailRect.y() << "+" << b.detailRect.height();
+      EXPECT_FALSE(b.textRect.intersects(b.detailRect))
+          << "verdict " << b.textRect.y() << "+" << b.textRect.height() << ", detail " << b.detailRect.y()
+          << "+" << b.detailRect.height();
+    }
     // The line under the verdict shows as much as fits, the tooltip all of it.
     QString gezeigt = b.detail;
     if (gezeigt.endsWith(QChar(0x2026))) gezeigt.chop(1);

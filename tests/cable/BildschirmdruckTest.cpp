@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -29,10 +31,13 @@ struct DruckFixture : DbFixture {
   Fenster fenster;
   int dialoge = 0;
   bool dialogOk = true;
-  Bildschirmdruck druck{*meldungen, state, [this](QPrinter&, QWidget*) {
+  QString kunde;
+  Bildschirmdruck druck{*meldungen, state,
+                        [this](QPrinter&, QWidget*) {
                           ++dialoge;
                           return dialogOk;
-                        }};
+                        },
+                        [this] { return kunde; }};
   QString pdf = dir.filePath("seite.pdf");
 
   DruckFixture() {
@@ -40,6 +45,13 @@ struct DruckFixture : DbFixture {
     druck.printer().setOutputFileName(pdf);
     druck.printer().setPageSize(QPageSize(QPageSize::A4));
     fenster.show();
+  }
+  // The page's text as a PDF reader extracts it.
+  QString text() {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
+    return QString::fromUtf8(p.readAllStandardOutput());
   }
   QByteArray inhalt() {
     QFile f(pdf);
@@ -60,6 +72,41 @@ TEST(Bildschirmdruck, PrintsTheWindowOnOneLandscapePage) {
   ASSERT_TRUE(m.hasMatch());
   EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble());
   EXPECT_TRUE(f.sink.shown.empty());
+}
+
+// The capture has no title bar: the sheet names the cable, its customer and
+// the day it was printed above the picture.
+TEST(Bildschirmdruck, ThePageNamesTheCableTheCustomerAndTheDate) {
+  const struct {
+    int sprache;
+    const char* titel;
+    const char* kunde;
+    QStringList erwartet;
+  } faelle[] = {
+      {1,
+       "R5D-XP   Kabel: Kabelbaum 7",
+       "M\u00fcller GmbH",
+       {"R5D-XP", "Kabel: Kabelbaum 7", "Kunde: M\u00fcller GmbH",
+        QDate::currentDate().toString("dd.MM.yyyy")}},
+      {2,
+       "R5D-XP   Cable: Harness 7",
+       "Miller Ltd",
+       {"R5D-XP", "Cable: Harness 7", "Customer: Miller Ltd", QDate::currentDate().toString("yyyy-MM-dd")}},
+      {1, "R5D-XP", "", {"R5D-XP", QDate::currentDate().toString("dd.MM.yyyy")}},
+  };
+  for (const auto& fall : faelle) {
+    DruckFixture f;
+    f.state.Sprache = fall.sprache;
+    f.kunde = QString::fromUtf8(fall.kunde);
+    f.fenster.setWindowTitle(QString::fromUtf8(fall.titel));
+    ASSERT_TRUE(f.druck.Drucken(f.fenster));
+    const QString text = f.text();
+    for (const QString& teil : fall.erwartet)
+      EXPECT_TRUE(text.contains(teil)) << teil.toStdString() << " in\n" << text.toStdString();
+    if (QString::fromUtf8(fall.kunde).isEmpty()) {
+      EXPECT_FALSE(text.contains("Kunde")) << text.toStdString();
+    }
+  }
 }
 
 TEST(Bildschirmdruck, ACancelledDialogPrintsNothing) {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 #include "app/MainDialogs.h"
@@ -32,8 +33,9 @@ struct PinFixture : DbFixture {
   Schaltbild bild{state};
   bool zaehlerSichtbar = false;
   int aenderungen = 0;
-  PinBearbeitung pins{*db, state, bild,
-                      PinBearbeitung::Anbindung{[this] { return zaehlerSichtbar; }, [this] { ++aenderungen; }, {}}};
+  PinBearbeitung pins{
+      *db, state, bild,
+      PinBearbeitung::Anbindung{[this] { return zaehlerSichtbar; }, [this] { ++aenderungen; }, {}, {}}};
 
   explicit PinFixture(bool administrator = true) {
     state.AdministratorAngemeldet = administrator;
@@ -193,6 +195,57 @@ TEST(PinBearbeitung, RightClickClearsTheMarks) {
   ASSERT_EQ(f.rot().size(), 1u);
   f.klicken({{1, 1, Qt::RightButton}});
   EXPECT_TRUE(f.rot().empty());
+}
+
+// Every pin and stub on the screen is red exactly when a marked row of the
+// working list ends at it.
+void markierungenStimmen(PinFixture& f, const char* fall) {
+  std::set<std::pair<int, int>> markiert;
+  for (auto [c1, p1, c2, p2] : f.rot()) {
+    markiert.insert({c1, p1});
+    markiert.insert({c2, p2});
+  }
+  for (int c : {1, 2})
+    for (int p = 1; p <= 96; ++p) {
+      const QColor soll = markiert.count({c, p}) ? Rot : Schwarz;
+      EXPECT_EQ(f.bild.pinFarbe(c, p), soll) << fall << ": pin " << c << "/" << p;
+      EXPECT_EQ(f.bild.stubFarbe(c, p), soll) << fall << ": stub " << c << "/" << p;
+    }
+}
+
+TEST(PinBearbeitung, RightClicksLeaveTheScreenAndTheStoredMarksInAgreement) {
+  const struct {
+    const char* name;
+    std::vector<Klick> klicks;
+    std::vector<Kontakte> rot;  // marked afterwards
+  } faelle[] = {
+      {"marks, then connector 2 of another group",
+       {{2, 5, Qt::MiddleButton}, {2, 20, Qt::RightButton}},
+       {{1, 10, 2, 20}}},
+      {"marks, then connector 2 of the marked group",
+       {{2, 5, Qt::MiddleButton}, {2, 5, Qt::RightButton}},
+       {{1, 1, 1, 2}, {1, 2, 2, 5}}},
+      {"marks, then connector 2 without connections",
+       {{2, 5, Qt::MiddleButton}, {2, 40, Qt::RightButton}},
+       {}},
+      {"marks, then connector 1", {{2, 5, Qt::MiddleButton}, {1, 10, Qt::RightButton}}, {}},
+      {"no marks, connector 2", {{2, 20, Qt::RightButton}}, {}},
+      {"twice on connector 2",
+       {{2, 5, Qt::MiddleButton}, {2, 20, Qt::RightButton}, {2, 5, Qt::RightButton}},
+       {{1, 1, 1, 2}, {1, 2, 2, 5}}},
+  };
+  for (const auto& fall : faelle) {
+    PinFixture f;
+    f.zeile(1, 1, 1, 1, 2);
+    f.zeile(2, 1, 2, 2, 5);
+    f.zeile(3, 1, 10, 2, 20);
+    for (const Klick& k : fall.klicks) {
+      f.klicken({k});
+      markierungenStimmen(f, fall.name);
+    }
+    EXPECT_EQ(f.rot(), fall.rot) << fall.name;
+    EXPECT_EQ(f.liste().size(), 3u) << fall.name;
+  }
 }
 
 // ---- in the editor window ----------------------------------------------------

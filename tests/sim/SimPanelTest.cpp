@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "PanelPlatz.h"
 #include "SimPanel.h"
 #include "sim/Cable.h"
 #include "sim/SimTester.h"
@@ -111,6 +112,30 @@ TEST(SimPanel, CableFileOfOnesChoiceAndTesterOff) {
   EXPECT_FALSE(f.tester.faults.silent);
   f.tester.receive(QByteArray("\x02HJ\x03"));
   EXPECT_GT(f.tester.pendingOutput(), 0);
+}
+
+// The panel stands at the right edge of the screen, in the column the
+// program's maximised window leaves free: the two never overlap.
+TEST(SimPanel, ThePanelStandsBesideTheProgramsWorkArea) {
+  const struct {
+    QRect bildschirm;
+    QSize rahmen;
+  } faelle[] = {
+      {{0, 0, 1920, 1080}, {282, 246}},
+      {{0, 0, 1280, 1024}, {300, 260}},
+      {{1920, 0, 2560, 1440}, {282, 246}},  // a second screen to the right of the first
+  };
+  for (const auto& fall : faelle) {
+    const QRect panel(panelplatz::ort(fall.bildschirm, fall.rahmen), fall.rahmen);
+    const QRect frei = panelplatz::arbeitsflaeche(fall.bildschirm, fall.rahmen.width());
+    EXPECT_TRUE(fall.bildschirm.contains(panel)) << panel.x();
+    EXPECT_TRUE(fall.bildschirm.contains(frei));
+    EXPECT_FALSE(frei.intersects(panel)) << frei.right() << " " << panel.left();
+    // Nothing of the screen is lost between them.
+    EXPECT_EQ(frei.right() + 1, panel.left());
+    EXPECT_EQ(panel.right(), fall.bildschirm.right());
+    EXPECT_EQ(frei.height(), fall.bildschirm.height());
+  }
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "CommandLine.h"
+#include "PanelPlatz.h"
 #include "PtyLine.h"
 #include "SimConsole.h"
 #include "SimPanel.h"
@@ -41,6 +42,15 @@ void removeLink() {
 void onSignal(int) {
   removeLink();
   ::_exit(0);
+}
+
+// With the panel a signal ends the event loop, so the panel can give its
+// column of the screen back; if the loop does not end soon, end at once.
+int g_quitPipe[2] = {-1, -1};
+void onSignalPanel(int) {
+  const char c = 'q';
+  if (::write(g_quitPipe[1], &c, 1) != 1) onSignal(0);
+  ::alarm(2);
 }
 
 }  // namespace
@@ -150,6 +160,15 @@ int main(int argc, char** argv) {
   });
 
   std::unique_ptr<SimPanel> window;
+  std::unique_ptr<QSocketNotifier> quitNotifier;
+  if (panel && ::pipe(g_quitPipe) == 0) {
+    quitNotifier = std::make_unique<QSocketNotifier>(g_quitPipe[0], QSocketNotifier::Read);
+    QObject::connect(quitNotifier.get(), &QSocketNotifier::activated, &app, [&app] { app.quit(); });
+    std::signal(SIGALRM, onSignal);
+    std::signal(SIGINT, onSignalPanel);
+    std::signal(SIGTERM, onSignalPanel);
+    std::signal(SIGHUP, onSignalPanel);
+  }
   if (panel) {
     // Closing the panel leaves the tester attached; it ends with the program's run.
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -157,14 +176,18 @@ int main(int argc, char** argv) {
                                         cableFile.isEmpty() ? QStringLiteral(R5D_SAMPLE_CABLE) : cableFile);
     window->setWindowFlag(Qt::WindowStaysOnTopHint);
     window->adjustSize();
+    // Beside the program's maximised window: the panel takes a column at the
+    // right edge of the whole screen and keeps it free of other windows.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect r = screen->availableGeometry();
-      window->move(r.right() - window->frameGeometry().width() - 20, r.top() + 140);
+      const QRect r = screen->geometry();
+      window->move(panelplatz::ort(r, window->frameGeometry().size()));
+      panelplatz::reservieren(*window, r, window->frameGeometry().width());
     }
     window->show();
   }
 
   const int rc = app.exec();
+  panelplatz::freigeben();
   window.reset();
   removeLink();
   return rc;

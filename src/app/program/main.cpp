@@ -11,10 +11,11 @@
 #include "cable/KabeleditorForm.h"
 #include "common/AppState.h"
 #include "link/QtEventPump.h"
-#include "ui/QtMessageSink.h"
 #include "link/QtSerialPort.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
+#include "store/Projekte.h"
+#include "ui/QtMessageSink.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -81,7 +82,12 @@ int main(int argc, char** argv) {
       // New settings: the editor is built again with them.
       if (state.EditorNeuLaden) host.closeEditor();
     };
-    auto druck = std::make_shared<Bildschirmdruck>(meldungen, state);
+    // The printed page names the open project's customer.
+    auto druck =
+        std::make_shared<Bildschirmdruck>(meldungen, state, Bildschirmdruck::DruckerDialog{}, [&db, &state] {
+          return state.AktuellerProjektname.isEmpty() ? QString()
+                                                      : Projekte(db).kundenname(state.AktuellesVerzeichnis);
+        });
     befehle.drucken = [druck, &form] { druck->Drucken(form); };
     // A test series from the editor's menu runs in the main window's strip.
     befehle.pruefung = [&form] { form.EditorPruefung(); };
