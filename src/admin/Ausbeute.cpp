@@ -122,7 +122,7 @@ QByteArray ausbeuteCsv(const AusbeuteBericht& bericht, int sprache) {
   };
   auto werte = [&](const QString& erstes, const AusbeuteZeile& z) {
     return zeile({erstes, QString::number(z.geprueft), QString::number(z.ok), QString::number(z.defekt),
-                  QString::number(z.wackelkontakt), ausbeuteProzent(z, sprache)});
+                  QString::number(z.wackelkontakt), z.geprueft > 0 ? ausbeuteProzent(z, sprache) : QString()});
   };
   QString text = zeile(ausbeuteSpalten(sprache));
   for (const AusbeuteZeile& z : bericht.tage) text += werte(ausbeuteDatum(z.datum, sprache), z);

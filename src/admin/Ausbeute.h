@@ -65,7 +65,7 @@ QString ausbeuteSummeText(int sprache);                         // caption of th
 
 // The yield table as CSV for a spreadsheet: UTF-8 with byte-order mark,
 // lines ended by CR LF, the column captions first, one line per day, the
-// total last. German uses ";" between fields and a decimal comma, English ","
+// total last (its yield empty when nothing was tested). German uses ";" between fields and a decimal comma, English ","
 // and a decimal point. Fields holding the separator, a quote or a line
 // break are quoted.
 QByteArray ausbeuteCsv(const AusbeuteBericht& bericht, int sprache);
