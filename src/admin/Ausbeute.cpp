@@ -105,13 +105,15 @@ QString ausbeuteDatum(const QDate& d, int sprache) {
 
 QStringList ausbeuteSpalten(int sprache) {
   if (sprache == 1)
-    return {QStringLiteral("Datum"), QStringLiteral("Geprüft"), QStringLiteral("OK"), QStringLiteral("Defekt"),
-            QStringLiteral("Wackelkontakt"), QStringLiteral("Ausbeute %")};
-  return {QStringLiteral("Date"), QStringLiteral("Tested"), QStringLiteral("OK"), QStringLiteral("Defect"),
-          QStringLiteral("Loose contact"), QStringLiteral("Yield %")};
+    return {QStringLiteral("Datum"),  QStringLiteral("Geprüft"),       QStringLiteral("OK"),
+            QStringLiteral("Defekt"), QStringLiteral("Wackelkontakt"), QStringLiteral("Ausbeute %")};
+  return {QStringLiteral("Date"),   QStringLiteral("Tested"),        QStringLiteral("OK"),
+          QStringLiteral("Defect"), QStringLiteral("Loose contact"), QStringLiteral("Yield %")};
 }
 
-QString ausbeuteSummeText(int sprache) { return sprache == 1 ? QStringLiteral("Summe") : QStringLiteral("Total"); }
+QString ausbeuteSummeText(int sprache) {
+  return sprache == 1 ? QStringLiteral("Summe") : QStringLiteral("Total");
+}
 
 QByteArray ausbeuteCsv(const AusbeuteBericht& bericht, int sprache) {
   const QChar trenner = sprache == 1 ? QLatin1Char(';') : QLatin1Char(',');
@@ -122,7 +124,8 @@ QByteArray ausbeuteCsv(const AusbeuteBericht& bericht, int sprache) {
   };
   auto werte = [&](const QString& erstes, const AusbeuteZeile& z) {
     return zeile({erstes, QString::number(z.geprueft), QString::number(z.ok), QString::number(z.defekt),
-                  QString::number(z.wackelkontakt), z.geprueft > 0 ? ausbeuteProzent(z, sprache) : QString()});
+                  QString::number(z.wackelkontakt),
+                  z.geprueft > 0 ? ausbeuteProzent(z, sprache) : QString()});
   };
   QString text = zeile(ausbeuteSpalten(sprache));
   for (const AusbeuteZeile& z : bericht.tage) text += werte(ausbeuteDatum(z.datum, sprache), z);

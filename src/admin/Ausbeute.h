@@ -60,14 +60,13 @@ class Ausbeute {
 // Texts of the table in the language of Sprache (1 German, otherwise English).
 QString ausbeuteProzent(const AusbeuteZeile& z, int sprache);  // "87,5" / "87.5"
 QString ausbeuteDatum(const QDate& d, int sprache);            // "03.02.2026" / "2026-02-03"
-QStringList ausbeuteSpalten(int sprache);                       // the column captions
-QString ausbeuteSummeText(int sprache);                         // caption of the total line
+QStringList ausbeuteSpalten(int sprache);                      // the column captions
+QString ausbeuteSummeText(int sprache);                        // caption of the total line
 
 // The yield table as CSV for a spreadsheet: UTF-8 with byte-order mark,
 // lines ended by CR LF, the column captions first, one line per day, the
-// total last (its yield empty when nothing was tested). German uses ";" between fields and a decimal comma, English ","
-// and a decimal point. Fields holding the separator, a quote or a line
-// break are quoted.
+// total last (its yield empty when nothing was tested). German uses ";" between fields and a decimal comma,
+// English "," and a decimal point. Fields holding the separator, a quote or a line break are quoted.
 QByteArray ausbeuteCsv(const AusbeuteBericht& bericht, int sprache);
 
 // Writes the CSV to path, replacing the file only when the whole text was

@@ -15,8 +15,8 @@
 #include <QPushButton>
 #include <QStackedBarSeries>
 #include <QTableWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 
 #include "common/AppState.h"
@@ -155,12 +155,16 @@ AusbeuteForm::AusbeuteForm(Datenbank& db, AppState& state, Meldungen& meldungen,
     if (!fuellt_) anzeigen();
   });
   connect(von_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-    if (bis_->date() < d) bis_->setDate(d);  // shows once, through bis
-    else if (!fuellt_) anzeigen();
+    if (bis_->date() < d)
+      bis_->setDate(d);  // shows once, through bis
+    else if (!fuellt_)
+      anzeigen();
   });
   connect(bis_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-    if (von_->date() > d) von_->setDate(d);
-    else if (!fuellt_) anzeigen();
+    if (von_->date() > d)
+      von_->setDate(d);
+    else if (!fuellt_)
+      anzeigen();
   });
   connect(csv_, &QPushButton::clicked, this, &AusbeuteForm::CsvButton_Click);
   connect(schliessen_, &QPushButton::clicked, this, &QDialog::reject);
@@ -206,8 +210,8 @@ void AusbeuteForm::kundenFuellen() {
 void AusbeuteForm::projekteFuellen() {
   fuellt_ = true;
   projekt_->clear();
-  projekt_->addItem(state_.Sprache == 1 ? QStringLiteral("(alle Projekte)") : QStringLiteral("(all projects)"),
-                    QString());
+  projekt_->addItem(
+      state_.Sprache == 1 ? QStringLiteral("(alle Projekte)") : QStringLiteral("(all projects)"), QString());
   if (!kunde_->currentText().isEmpty())
     for (const QString& p : ausbeute_->projekte(kunde_->currentText())) projekt_->addItem(p, p);
   projekt_->setCurrentIndex(0);

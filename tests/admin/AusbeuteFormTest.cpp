@@ -50,7 +50,8 @@ struct YieldFixture : DbFixture {
     add(mueller, "Kabel A", {2026, 3, 6}, 5, Urteil::OK);
   }
 
-  void add(const QString& kunde, const QString& projekt, QDate tag, int n, Urteil u, const QString& detail = {}) {
+  void add(const QString& kunde, const QString& projekt, QDate tag, int n, Urteil u,
+           const QString& detail = {}) {
     for (int i = 0; i < n; ++i) {
       Pruefergebnisse::Ergebnis e;
       e.projektNr = projekt == "Kabel A" ? 1 : 2;
@@ -75,7 +76,8 @@ AusbeuteAuswahl maerz(const QString& projekt = {}) {
 
 QStringList zeile(QTableWidget* t, int r) {
   QStringList z;
-  for (int c = 0; c < t->columnCount(); ++c) z << (t->item(r, c) ? t->item(r, c)->text() : QStringLiteral("<none>"));
+  for (int c = 0; c < t->columnCount(); ++c)
+    z << (t->item(r, c) ? t->item(r, c)->text() : QStringLiteral("<none>"));
   return z;
 }
 
@@ -99,7 +101,8 @@ int pixelsOf(const QImage& img, const QColor& c) {
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) {
       const QColor p = img.pixelColor(x, y);
-      if (std::abs(p.red() - c.red()) < 8 && std::abs(p.green() - c.green()) < 8 && std::abs(p.blue() - c.blue()) < 8)
+      if (std::abs(p.red() - c.red()) < 8 && std::abs(p.green() - c.green()) < 8 &&
+          std::abs(p.blue() - c.blue()) < 8)
         ++n;
     }
   return n;
@@ -111,11 +114,11 @@ TEST(Ausbeute, YieldIsRoundedHalfUpToOneDecimal) {
     const char* de;
     const char* en;
   } cases[] = {
-      {7, 8, 875, "87,5", "87.5"},  {2, 3, 667, "66,7", "66.7"}, {1, 3, 333, "33,3", "33.3"},
-      {1, 16, 63, "6,3", "6.3"},    // 6.25: half up, not to even
-      {1, 400, 3, "0,3", "0.3"},    // 0.25
-      {1, 8000, 0, "0,0", "0.0"},   // 0.0125
-      {5, 5, 1000, "100,0", "100.0"}, {0, 5, 0, "0,0", "0.0"}, {0, 0, 0, "0,0", "0.0"},
+      {7, 8, 875, "87,5", "87.5"},    {2, 3, 667, "66,7", "66.7"}, {1, 3, 333, "33,3", "33.3"},
+      {1, 16, 63, "6,3", "6.3"},   // 6.25: half up, not to even
+      {1, 400, 3, "0,3", "0.3"},   // 0.25
+      {1, 8000, 0, "0,0", "0.0"},  // 0.0125
+      {5, 5, 1000, "100,0", "100.0"}, {0, 5, 0, "0,0", "0.0"},     {0, 0, 0, "0,0", "0.0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.ok << " of " << c.geprueft);
@@ -194,7 +197,8 @@ TEST(Ausbeute, ReportSumsTheDaysOfTheChoice) {
       const AusbeuteZeile& z = b.tage[i];
       EXPECT_EQ((std::vector<int>{z.datum.day(), z.geprueft, z.ok, z.defekt, z.wackelkontakt}), c.tage[i]);
     }
-    EXPECT_EQ((std::vector<int>{b.summe.geprueft, b.summe.ok, b.summe.defekt, b.summe.wackelkontakt}), c.summe);
+    EXPECT_EQ((std::vector<int>{b.summe.geprueft, b.summe.ok, b.summe.defekt, b.summe.wackelkontakt}),
+              c.summe);
   }
 }
 
