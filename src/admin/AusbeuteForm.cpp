@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedBarSeries>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -92,7 +93,6 @@ AusbeuteForm::AusbeuteForm(Datenbank& db, AppState& state, Meldungen& meldungen,
   tabelle_->verticalHeader()->hide();
   tabelle_->setSelectionBehavior(QAbstractItemView::SelectRows);
   tabelle_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  tabelle_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
   auto* chart = new QChart();
   chart->legend()->setAlignment(Qt::AlignBottom);
@@ -101,6 +101,7 @@ AusbeuteForm::AusbeuteForm(Datenbank& db, AppState& state, Meldungen& meldungen,
   named(diagramm_, "Diagramm");
   diagramm_->setRenderHint(QPainter::Antialiasing);
   diagramm_->setMinimumSize(460, 320);
+  diagrammAnlegen();
 
   fehlerLabel_ = new QLabel(this);
   fehler_ = new QTableWidget(0, 2, this);
@@ -109,8 +110,8 @@ AusbeuteForm::AusbeuteForm(Datenbank& db, AppState& state, Meldungen& meldungen,
   fehler_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   fehler_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   fehler_->horizontalHeader()->setStretchLastSection(true);
-  fehler_->setMaximumHeight(170);
   fehlerLabel_->setBuddy(fehler_);
+  fehlerLabel_->setWordWrap(true);
 
   csv_ = new QPushButton(this);
   named(csv_, "CsvButton");
@@ -129,8 +130,13 @@ AusbeuteForm::AusbeuteForm(Datenbank& db, AppState& state, Meldungen& meldungen,
   auswahlZeile->addWidget(bisLabel_);
   auswahlZeile->addWidget(bis_);
 
+  // Left the numbers (days, then the most frequent defects), right the chart.
+  auto* links = new QVBoxLayout;
+  links->addWidget(tabelle_, 3);
+  links->addWidget(fehlerLabel_);
+  links->addWidget(fehler_, 2);
   auto* mitte = new QHBoxLayout;
-  mitte->addWidget(tabelle_, 1);
+  mitte->addLayout(links, 0);
   mitte->addWidget(diagramm_, 1);
 
   auto* knoepfe = new QHBoxLayout;
@@ -141,8 +147,6 @@ AusbeuteForm::AusbeuteForm(Datenbank& db, AppState& state, Meldungen& meldungen,
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(auswahlZeile);
   layout->addLayout(mitte, 1);
-  layout->addWidget(fehlerLabel_);
-  layout->addWidget(fehler_);
   layout->addLayout(knoepfe);
   resize(1100, 720);
 
@@ -190,8 +194,9 @@ void AusbeuteForm::SpracheAendern() {
   von_->setDisplayFormat(datumFormat);
   bis_->setDisplayFormat(datumFormat);
   tabelle_->setHorizontalHeaderLabels(ausbeuteSpalten(s));
-  fehlerLabel_->setText(de ? QStringLiteral("Häufigste Fehler (fehlende oder zusätzliche Kontakte):")
-                           : QStringLiteral("Most frequent defects (missing or extra contacts):"));
+  fehlerLabel_->setText(
+      de ? QStringLiteral("Häufigste Fehler (fehlende, zusätzliche oder wackelnde Kontakte):")
+         : QStringLiteral("Most frequent defects (missing, extra or flickering contacts):"));
   fehler_->setHorizontalHeaderLabels(de ? QStringList{QStringLiteral("Kontakt"), QStringLiteral("Anzahl")}
                                         : QStringList{QStringLiteral("Contact"), QStringLiteral("Count")});
   csv_->setText(de ? QStringLiteral("CSV exportieren...") : QStringLiteral("Export CSV..."));
@@ -278,76 +283,98 @@ void AusbeuteForm::tabelleFuellen() {
   QFont fett = tabelle_->font();
   fett.setBold(true);
   for (int c = 0; c < tabelle_->columnCount(); ++c) tabelle_->item(r, c)->setFont(fett);
+  // The left column is as wide as the day table needs, the chart takes the rest.
+  tabelle_->resizeColumnsToContents();
+  const int breite = tabelle_->horizontalHeader()->length() + 2 * tabelle_->frameWidth() +
+                     tabelle_->verticalScrollBar()->sizeHint().width();
+  tabelle_->setFixedWidth(breite);
+  fehler_->setFixedWidth(breite);
+  fehlerLabel_->setFixedWidth(breite);
+}
+
+void AusbeuteForm::diagrammAnlegen() {
+  QChart* chart = diagramm_->chart();
+  okBalken_ = new QBarSet(QString());
+  defektBalken_ = new QBarSet(QString());
+  wackelBalken_ = new QBarSet(QString());
+  okBalken_->setObjectName(QStringLiteral("OK"));
+  defektBalken_->setObjectName(QStringLiteral("Defekt"));
+  wackelBalken_->setObjectName(QStringLiteral("Wackelkontakt"));
+  okBalken_->setColor(OkFarbe);
+  defektBalken_->setColor(DefektFarbe);
+  wackelBalken_->setColor(WackelFarbe);
+  auto* balken = new QStackedBarSeries;
+  balken->setObjectName(QStringLiteral("Balken"));
+  balken->append({okBalken_, defektBalken_, wackelBalken_});
+  ausbeuteLinie_ = new QLineSeries;
+  ausbeuteLinie_->setObjectName(QStringLiteral("Ausbeute"));
+  ausbeuteLinie_->setPen(QPen(AusbeuteFarbe, 2));
+  ausbeuteLinie_->setPointsVisible(true);
+  chart->addSeries(balken);
+  chart->addSeries(ausbeuteLinie_);
+
+  achseTage_ = new QBarCategoryAxis;
+  achseStueck_ = new QValueAxis;
+  achseStueck_->setLabelFormat(QStringLiteral("%d"));
+  achseProzent_ = new QValueAxis;
+  achseProzent_->setRange(0, 100);
+  achseProzent_->setTickCount(6);
+  achseProzent_->setLabelFormat(QStringLiteral("%d"));
+  chart->addAxis(achseTage_, Qt::AlignBottom);
+  chart->addAxis(achseStueck_, Qt::AlignLeft);
+  chart->addAxis(achseProzent_, Qt::AlignRight);
+  balken->attachAxis(achseTage_);
+  balken->attachAxis(achseStueck_);
+  ausbeuteLinie_->attachAxis(achseTage_);
+  ausbeuteLinie_->attachAxis(achseProzent_);
 }
 
 void AusbeuteForm::diagrammFuellen() {
   const int s = state_.Sprache;
   const bool de = s == 1;
-  QChart* chart = diagramm_->chart();
-  chart->removeAllSeries();
-  for (QAbstractAxis* achse : chart->axes()) {
-    chart->removeAxis(achse);
-    delete achse;
-  }
   const QStringList spalten = ausbeuteSpalten(s);
-  auto* ok = new QBarSet(spalten.at(2));
-  auto* defekt = new QBarSet(spalten.at(3));
-  auto* wackel = new QBarSet(spalten.at(4));
-  ok->setObjectName(QStringLiteral("OK"));
-  defekt->setObjectName(QStringLiteral("Defekt"));
-  wackel->setObjectName(QStringLiteral("Wackelkontakt"));
-  ok->setColor(OkFarbe);
-  defekt->setColor(DefektFarbe);
-  wackel->setColor(WackelFarbe);
-  auto* ausbeute = new QLineSeries;
-  ausbeute->setObjectName(QStringLiteral("Ausbeute"));
-  ausbeute->setName(spalten.at(5));
-  ausbeute->setPen(QPen(AusbeuteFarbe, 2));
-  ausbeute->setPointsVisible(true);
+  okBalken_->setLabel(spalten.at(2));
+  defektBalken_->setLabel(spalten.at(3));
+  wackelBalken_->setLabel(spalten.at(4));
+  ausbeuteLinie_->setName(spalten.at(5));
+  achseStueck_->setTitleText(spalten.at(1));
+  achseProzent_->setTitleText(spalten.at(5));
 
+  for (QBarSet* set : {okBalken_, defektBalken_, wackelBalken_}) set->remove(0, set->count());
+  ausbeuteLinie_->clear();
   QStringList tage;
+  QList<QPointF> punkte;
   int hoechste = 0;
-  int i = 0;
   for (const AusbeuteZeile& z : bericht_.tage) {
     tage << z.datum.toString(de ? QStringLiteral("dd.MM.") : QStringLiteral("MM-dd"));
-    *ok << z.ok;
-    *defekt << z.defekt;
-    *wackel << z.wackelkontakt;
-    ausbeute->append(i++, z.ausbeuteZehntel() / 10.0);
+    *okBalken_ << z.ok;
+    *defektBalken_ << z.defekt;
+    *wackelBalken_ << z.wackelkontakt;
+    punkte << QPointF(punkte.size(), z.ausbeuteZehntel() / 10.0);
     hoechste = std::max(hoechste, z.geprueft);
   }
-  auto* balken = new QStackedBarSeries;
-  balken->setObjectName(QStringLiteral("Balken"));
-  balken->append({ok, defekt, wackel});
-  chart->addSeries(balken);
-  chart->addSeries(ausbeute);
+  ausbeuteLinie_->replace(punkte);
+  achseTage_->clear();
+  achseTage_->append(tage);
+  achseTage_->setLabelsAngle(tage.size() > 10 ? -90 : 0);
+  // Whole pieces on the left axis: a tick every 1, 2, 5, 10, 20, ... pieces.
+  int schritt = 1;
+  for (int basis = 1; hoechste / schritt > 8; basis *= 10) {
+    if (hoechste / (2 * basis) <= 8)
+      schritt = 2 * basis;
+    else if (hoechste / (5 * basis) <= 8)
+      schritt = 5 * basis;
+    else
+      schritt = 10 * basis;
+  }
+  const int oben = std::max(1, (hoechste + schritt - 1) / schritt) * schritt;
+  achseStueck_->setRange(0, oben);
+  achseStueck_->setTickCount(oben / schritt + 1);
 
-  auto* achseX = new QBarCategoryAxis;
-  achseX->append(tage);
-  if (tage.size() > 10) achseX->setLabelsAngle(-90);
-  auto* achseStueck = new QValueAxis;
-  achseStueck->setLabelFormat(QStringLiteral("%d"));
-  achseStueck->setRange(0, std::max(1, hoechste));
-  achseStueck->setTitleText(spalten.at(1));
-  if (hoechste > 0) achseStueck->applyNiceNumbers();
-  auto* achseProzent = new QValueAxis;
-  achseProzent->setRange(0, 100);
-  achseProzent->setTickCount(6);
-  achseProzent->setLabelFormat(QStringLiteral("%d"));
-  achseProzent->setTitleText(spalten.at(5));
-  chart->addAxis(achseX, Qt::AlignBottom);
-  chart->addAxis(achseStueck, Qt::AlignLeft);
-  chart->addAxis(achseProzent, Qt::AlignRight);
-  balken->attachAxis(achseX);
-  balken->attachAxis(achseStueck);
-  ausbeute->attachAxis(achseX);
-  ausbeute->attachAxis(achseProzent);
-
-  if (bericht_.tage.empty())
-    chart->setTitle(de ? QStringLiteral("Keine Prüfergebnisse im Zeitraum")
-                       : QStringLiteral("No test results in this period"));
-  else
-    chart->setTitle(QString());
+  diagramm_->chart()->setTitle(bericht_.tage.empty()
+                                   ? (de ? QStringLiteral("Keine Prüfergebnisse im Zeitraum")
+                                         : QStringLiteral("No test results in this period"))
+                                   : QString());
 }
 
 void AusbeuteForm::fehlerFuellen() {

@@ -9,7 +9,11 @@
 struct AppState;
 class Datenbank;
 class Meldungen;
+class QBarCategoryAxis;
+class QBarSet;
 class QChartView;
+class QLineSeries;
+class QValueAxis;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -42,6 +46,7 @@ class AusbeuteForm : public QDialog {
   void projekteFuellen();
   void anzeigen();
   void tabelleFuellen();
+  void diagrammAnlegen();
   void diagrammFuellen();
   void fehlerFuellen();
   void CsvButton_Click();
@@ -66,6 +71,15 @@ class AusbeuteForm : public QDialog {
   QDateEdit* bis_;
   QTableWidget* tabelle_;
   QChartView* diagramm_;
+  // Built once; a new choice only replaces their values (axes removed from a
+  // shown chart would leave their labels behind).
+  QBarSet* okBalken_ = nullptr;
+  QBarSet* defektBalken_ = nullptr;
+  QBarSet* wackelBalken_ = nullptr;
+  QLineSeries* ausbeuteLinie_ = nullptr;
+  QBarCategoryAxis* achseTage_ = nullptr;
+  QValueAxis* achseStueck_ = nullptr;
+  QValueAxis* achseProzent_ = nullptr;
   QLabel* fehlerLabel_;
   QTableWidget* fehler_;
   QPushButton* csv_;

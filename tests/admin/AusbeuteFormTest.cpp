@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QStackedBarSeries>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QValueAxis>
 
 #include "AdminTestSupport.h"
 #include "admin/Ausbeute.h"
@@ -272,6 +275,18 @@ TEST(AusbeuteForm, ShowsTableChartAndDefectsInBothLanguages) {
     EXPECT_DOUBLE_EQ(linie->at(0).y(), 87.5);
     EXPECT_DOUBLE_EQ(linie->at(1).y(), 66.7);
     EXPECT_DOUBLE_EQ(linie->at(2).y(), 6.3);
+    // One axis of each kind: days below, pieces left (up to the 16 of 05.03.), percent right.
+    ASSERT_EQ(chart->axes(Qt::Horizontal).size(), 1);
+    ASSERT_EQ(chart->axes(Qt::Vertical).size(), 2);
+    auto* tage = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).at(0));
+    ASSERT_TRUE(tage);
+    EXPECT_EQ(tage->categories(), c.sprache == 1 ? QStringList({"02.03.", "03.03.", "05.03."})
+                                                 : QStringList({"03-02", "03-03", "03-05"}));
+    auto* stueck = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical, balken).value(0));
+    ASSERT_TRUE(stueck);
+    EXPECT_EQ(stueck->min(), 0);
+    EXPECT_EQ(stueck->max(), 16);
+    EXPECT_EQ(stueck->titleText(), c.spalten[1]);
 
     // 1/5 is missing in 11 cables, 2/96 extra in 10, 1/12 in 5, 2/7 flickers
     // once; 1/9 (a day before) and 1/1 (another customer) are not counted.
@@ -287,6 +302,7 @@ TEST(AusbeuteForm, ShowsTableChartAndDefectsInBothLanguages) {
       EXPECT_NE(fehler->item(r, 0)->text(), "1/1");
     }
 
+    QCoreApplication::processEvents();  // the chart lays out its axes and legend on the next event
     const QImage bild = dlg.grab().toImage();
     bild.save(shotPath(c.png));
     // The chart is drawn: bars in the OK and defect colours fill a visible area.
