@@ -11,6 +11,8 @@ class MainDialogs {
   virtual void login() = 0;
   virtual void testers() = 0;
   virtual void customers() = 0;
+  // The yield of the kept results (administrator only). Does nothing unless overridden.
+  virtual void ausbeute() {}
   virtual void setup(MainWindowAccess& mainWindow) = 0;
   virtual void about() = 0;
 };

@@ -177,6 +177,7 @@ void Mainform::buildMenus() {
   mnuPrueferAnlegenAendern =
       makeAction(mnuBearbeiten, "mnuPrueferAnlegenAendern", &Mainform::mnuPrueferAnlegenAendern_Click);
   mnuKundenEditieren = makeAction(mnuBearbeiten, "mnuKundenEditieren", &Mainform::mnuKundenEditieren_Click);
+  mnuAusbeute = makeAction(mnuBearbeiten, "mnuAusbeute", &Mainform::mnuAusbeute_Click);
   mnuHelp = makeMenu("mnuHelp");
   mnuSetup = makeAction(mnuHelp, "mnuSetup", &Mainform::mnuSetup_Click);
   mnuHilfe = makeAction(mnuHelp, "mnuHilfe", &Mainform::mnuHilfe_Click);
@@ -221,6 +222,7 @@ void Mainform::setCaptions(bool de) {
   mnuKabelpruefen->setText(de ? QStringLiteral("Kabel prüfen") : QStringLiteral("Check cable"));
   mnuPrueferAnlegenAendern->setText(de ? QStringLiteral("Prüfer editieren") : QStringLiteral("Edit auditors"));
   mnuKundenEditieren->setText(de ? QStringLiteral("Kunden editieren") : QStringLiteral("Edit customers"));
+  mnuAusbeute->setText(de ? QStringLiteral("Ausbeute...") : QStringLiteral("Yield..."));
   mnuHelp->setTitle(de ? QStringLiteral("Hilfe") : QStringLiteral("Help"));
   mnuSetup->setText(QStringLiteral("Setup"));
   mnuHilfe->setText(de ? QStringLiteral("Hilfe") : QStringLiteral("Help"));
@@ -465,6 +467,8 @@ void Mainform::showMaintenanceDialog(void (MainDialogs::*dialog)()) {
 void Mainform::mnuPrueferAnlegenAendern_Click() { showMaintenanceDialog(&MainDialogs::testers); }
 
 void Mainform::mnuKundenEditieren_Click() { showMaintenanceDialog(&MainDialogs::customers); }
+
+void Mainform::mnuAusbeute_Click() { showMaintenanceDialog(&MainDialogs::ausbeute); }
 
 void Mainform::mnuSetup_Click() {
   // The login keeps the administrator-only choice of the last login.

@@ -76,6 +76,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   void ZurueckButton_Click();
   void mnuPrueferAnlegenAendern_Click();
   void mnuKundenEditieren_Click();
+  void mnuAusbeute_Click();
   void mnuSetup_Click();
   void mnuHilfe_Click();
   void mnuAbout_Click();
@@ -203,6 +204,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   QAction* mnuKabelpruefen = nullptr;
   QAction* mnuPrueferAnlegenAendern = nullptr;
   QAction* mnuKundenEditieren = nullptr;
+  QAction* mnuAusbeute = nullptr;
   QAction* mnuSetup = nullptr;
   QAction* mnuHilfe = nullptr;
   QAction* mnuAbout = nullptr;

@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "common/MessageSink.h"
+#include "store/Pruefergebnisse.h"
 
 namespace {
 
@@ -77,11 +78,12 @@ bool Datenbank::installCollation(QSqlDatabase& db) {
   return sqlite3_create_collation(h, NameCollation, SQLITE_UTF8, nullptr, &compareNames) == SQLITE_OK;
 }
 
-std::unique_ptr<Datenbank> Datenbank::connect(const QString& path, QString* error) {
+std::unique_ptr<Datenbank> Datenbank::connect(const QString& path, QString* error, bool nurLesen) {
   const QString name = QStringLiteral("r5d-%1").arg(connectionCounter.fetch_add(1));
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
+    if (nurLesen) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (db.open()) return std::unique_ptr<Datenbank>(new Datenbank(db, path));
     if (error) *error = db.lastError().text();
   }
@@ -89,7 +91,7 @@ std::unique_ptr<Datenbank> Datenbank::connect(const QString& path, QString* erro
   return nullptr;
 }
 
-std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error) {
+std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, Modus modus) {
   const QFileInfo fi(path);
   if (!fi.exists() || !fi.isFile()) {
     if (error) *error = QStringLiteral("file not found: %1").arg(path);
@@ -108,7 +110,7 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error) 
     }
   }
   QString err;
-  std::unique_ptr<Datenbank> d = connect(path, error);
+  std::unique_ptr<Datenbank> d = connect(path, error, modus == Modus::NurLesen);
   if (!d) return nullptr;
   QSqlQuery q(d->db_);
   bool ok = q.exec(QStringLiteral("PRAGMA quick_check")) && q.next() && q.value(0).toString() == "ok";
@@ -126,6 +128,10 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error) 
   if (ok && !installCollation(d->db_)) {
     ok = false;
     err = QStringLiteral("cannot install the name collation");
+  }
+  if (ok && modus == Modus::LesenSchreiben && !Pruefergebnisse::anlegen(*d)) {
+    ok = false;
+    err = d->lastError();
   }
   if (!ok) {
     if (error) *error = err;
@@ -145,8 +151,9 @@ std::unique_ptr<Datenbank> Datenbank::create(const QString& path, QString* error
   installCollation(d->db_);
   const QString schema = readTextResource(QStringLiteral(":/store/schema.sql"));
   const QString seed = readTextResource(QStringLiteral(":/store/seed.sql"));
-  const bool ok = !schema.isEmpty() && !seed.isEmpty() &&
-                  d->transaction([&] { return d->execScript(schema) && d->execScript(seed); });
+  const bool ok = !schema.isEmpty() && !seed.isEmpty() && d->transaction([&] {
+    return d->execScript(schema) && d->execScript(seed) && Pruefergebnisse::anlegen(*d);
+  });
   if (!ok) {
     if (error) *error = d->lastError();
     d.reset();

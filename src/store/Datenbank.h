@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
-#include <QSqlQuery>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -40,10 +40,14 @@ class RecordSet {
 // empty record set; nothing throws, nothing is swallowed.
 class Datenbank {
  public:
+  enum class Modus { LesenSchreiben, NurLesen };
   // Opens an existing database file. Never creates one: a missing file, a
   // file that is not a database, or one without our tables fails and is left
-  // byte-for-byte as it was.
-  static std::unique_ptr<Datenbank> open(const QString& path, QString* error = nullptr);
+  // byte-for-byte as it was. Opened for writing, tables added since the file
+  // was made (the test history) are created when missing; opened read-only,
+  // the file is never changed.
+  static std::unique_ptr<Datenbank> open(const QString& path, QString* error = nullptr,
+                                         Modus modus = Modus::LesenSchreiben);
   // Creates a delivered database (schema and seed rows). Refuses an existing file.
   static std::unique_ptr<Datenbank> create(const QString& path, QString* error = nullptr);
 
@@ -84,7 +88,7 @@ class Datenbank {
 
  private:
   Datenbank(QSqlDatabase db, QString path);
-  static std::unique_ptr<Datenbank> connect(const QString& path, QString* error);
+  static std::unique_ptr<Datenbank> connect(const QString& path, QString* error, bool nurLesen = false);
   // Prepares, binds and runs; reports a failure.
   bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
   void reportError(const QString& sql, const QString& message);

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -64,6 +65,9 @@ class Pruefergebnisse {
 
   // Kept rows matching the filter, oldest first.
   std::vector<Ergebnis> liste(const Filter& f);
+  // The same rows one at a time, without holding them all; false when the
+  // query failed.
+  bool liste(const Filter& f, const std::function<void(const Ergebnis&)>& zeile);
 
   // Counts per day, oldest first; with proProjekt one entry per day and
   // project (customer and project filled), otherwise one per day.
@@ -71,7 +75,12 @@ class Pruefergebnisse {
 
   // The contacts most often named in the defect details of the range, most
   // frequent first, at most `anzahl`.
+  // A contact counts once per cable however often its detail names it.
   std::vector<Fehlerstelle> haeufigsteFehler(const Filter& f, int anzahl);
+
+  // The contacts ("1/5", "2/96") a defect detail names, as test points
+  // (connector 2 from 97), ascending, each once.
+  static std::vector<int> kontakteIn(const QString& detail);
 
  private:
   Datenbank& db_;

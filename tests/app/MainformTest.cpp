@@ -27,7 +27,8 @@ struct ScriptedDialogs : MainDialogs {
   explicit ScriptedDialogs(AppState& s) : state(s) {}
   AppState& state;
   enum class Login { Ok, Wrong, Cancel } next = Login::Ok;
-  int logins = 0, testerDialogs = 0, customerDialogs = 0, setups = 0, abouts = 0;
+  int logins = 0, testerDialogs = 0, customerDialogs = 0, yieldWindows = 0, setups = 0, abouts = 0;
+  bool adminOnlyAtYield = false;  // NurAdministrator when the yield window opened
   void login() override {
     ++logins;
     state.LoginAbgebrochen = next == Login::Cancel;
@@ -35,6 +36,10 @@ struct ScriptedDialogs : MainDialogs {
   }
   void testers() override { ++testerDialogs; }
   void customers() override { ++customerDialogs; }
+  void ausbeute() override {
+    ++yieldWindows;
+    adminOnlyAtYield = state.NurAdministrator;
+  }
   void setup(MainWindowAccess&) override { ++setups; }
   void about() override { ++abouts; }
 };
@@ -127,14 +132,18 @@ TEST(Mainform, CaptionsFollowTheStoredLanguage) {
     const char* kabeleditorMenu;
     const char* pruefer;
     const char* about;
+    const char* ausbeute;
     const char* kabeleditorButton;
     const char* ende;
     const char* status;
   } cases[] = {
-      {1, "&Datei", "Kabeleditor", "Prüfer editieren", "Über ...", "Kabeleditor", "Prüfung Ende", "Kabel stecken"},
-      {2, "&File", "Cable-editor", "Edit auditors", "About ...", "Cable editor", "End of checking", "Put in cable"},
+      {1, "&Datei", "Kabeleditor", "Prüfer editieren", "Über ...", "Ausbeute...", "Kabeleditor", "Prüfung Ende",
+       "Kabel stecken"},
+      {2, "&File", "Cable-editor", "Edit auditors", "About ...", "Yield...", "Cable editor", "End of checking",
+       "Put in cable"},
       // An unknown language leaves the captions the window was built with.
-      {3, "&Datei", "Kabeleditor", "Prüfer editieren", "Über ...", "Kabeleditor", "Prüfung Ende", "Put in cable"},
+      {3, "&Datei", "Kabeleditor", "Prüfer editieren", "Über ...", "Ausbeute...", "Kabeleditor", "Prüfung Ende",
+       "Put in cable"},
   };
   for (const Case& c : cases) {
     DbFixture f;
@@ -150,6 +159,8 @@ TEST(Mainform, CaptionsFollowTheStoredLanguage) {
     EXPECT_EQ(form.action("mnuKabeleditor")->text(), QString::fromUtf8(c.kabeleditorMenu));
     EXPECT_EQ(form.action("mnuPrueferAnlegenAendern")->text(), QString::fromUtf8(c.pruefer));
     EXPECT_EQ(form.action("mnuAbout")->text(), QString::fromUtf8(c.about));
+    EXPECT_EQ(form.action("mnuAusbeute")->text(), QString::fromUtf8(c.ausbeute));
+    EXPECT_EQ(form.action("mnuAusbeute")->parent(), form.menu("mnuBearbeiten"));
     EXPECT_EQ(form.action("mnuSetup")->text(), "Setup");
     EXPECT_EQ(form.findChild<QPushButton*>("KabeleditorButton")->text(), QString::fromUtf8(c.kabeleditorButton));
     EXPECT_EQ(form.findChild<QPushButton*>("PruefungEndeButton")->text(), QString::fromUtf8(c.ende));
@@ -427,6 +438,25 @@ TEST(Mainform, MaintenanceCommandsNeedAnAdministratorLogin) {
   EXPECT_EQ(f.sink.shown.size(), 2u);
   f.form.mnuAbout_Click();
   EXPECT_EQ(f.dialogs.abouts, 1);
+}
+
+TEST(Mainform, YieldWindowNeedsAnAdministratorLogin) {
+  MainFixture f;
+  f.state.NurAdministrator = false;  // left so by a login for the cable editor
+  f.dialogs.next = ScriptedDialogs::Login::Wrong;
+  f.form.action("mnuAusbeute")->trigger();
+  EXPECT_EQ(f.dialogs.yieldWindows, 0);
+  EXPECT_EQ(f.sink.numbers(), (std::vector<int>{30}));
+  f.dialogs.next = ScriptedDialogs::Login::Cancel;
+  f.form.action("mnuAusbeute")->trigger();
+  EXPECT_EQ(f.dialogs.yieldWindows, 0);
+  EXPECT_EQ(f.sink.shown.size(), 1u);
+  f.state.NurAdministrator = false;
+  f.dialogs.next = ScriptedDialogs::Login::Ok;
+  f.form.action("mnuAusbeute")->trigger();
+  EXPECT_EQ(f.dialogs.logins, 3);
+  EXPECT_EQ(f.dialogs.yieldWindows, 1);
+  EXPECT_TRUE(f.dialogs.adminOnlyAtYield);  // the login offered only "Administrator"
 }
 
 TEST(Mainform, HelpOpensThePageOfTheCurrentLanguage) {

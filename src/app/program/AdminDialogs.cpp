@@ -1,6 +1,7 @@
 #include "AdminDialogs.h"
 
 #include "admin/AboutForm.h"
+#include "admin/AusbeuteForm.h"
 #include "admin/EinstellungenForm.h"
 #include "admin/KundenForm.h"
 #include "admin/ProjekteForm.h"
@@ -21,6 +22,11 @@ void AdminDialogs::testers() {
 
 void AdminDialogs::customers() {
   KundenForm dlg(db_, state_, meldungen_, parent_);
+  dlg.exec();
+}
+
+void AdminDialogs::ausbeute() {
+  AusbeuteForm dlg(db_, state_, meldungen_, parent_);
   dlg.exec();
 }
 

@@ -16,6 +16,7 @@ class AdminDialogs : public MainDialogs {
   void login() override;
   void testers() override;
   void customers() override;
+  void ausbeute() override;
   void setup(MainWindowAccess& mainWindow) override;
   void about() override;
   // The project dialog of the editor: open, or save the shown lists as.
