@@ -2,9 +2,11 @@
 // the switch between measured and nominal connections, and the series run
 // from the strip's "Prüfung" or from the editor's menu.
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include "app/Mainform.h"
 #include "cable/Pruefzugang.h"
@@ -26,9 +28,34 @@ QString istSollText(int sprache, bool soll) {
   if (sprache == 1) return soll ? QStringLiteral("Verbind. Soll") : QStringLiteral("Verbind. Ist");
   return soll ? QStringLiteral("Connections nominal") : QStringLiteral("Connections actual");
 }
+// The status line after a series: the report's file, or why there is none.
+QString berichtText(int sprache, const Pruefungslauf::Bericht& b, bool protokollAktiv) {
+  const bool de = sprache == 1;
+  switch (b.protokoll) {
+    case Pruefprotokoll::Ergebnis::Geschrieben:
+      return (de ? QStringLiteral("Prüfprotokoll geschrieben: %1")
+                 : QStringLiteral("Test report written: %1"))
+          .arg(QDir::toNativeSeparators(b.protokollPfad));
+    case Pruefprotokoll::Ergebnis::Fehlgeschlagen:
+      return de ? QStringLiteral("Kein Prüfprotokoll geschrieben; die Messungen bleiben gespeichert.")
+                : QStringLiteral("No test report written; the test records are kept.");
+    case Pruefprotokoll::Ergebnis::KeinBericht:
+      break;
+  }
+  if (!protokollAktiv)
+    return de ? QStringLiteral("Kein Prüfprotokoll geschrieben: das Protokoll ist für dieses Projekt aus.")
+              : QStringLiteral("No test report written: recording is off for this project.");
+  return de ? QStringLiteral("Kein Prüfprotokoll geschrieben: keine Messungen.")
+            : QStringLiteral("No test report written: no test records.");
+}
 }  // namespace
 
 void Mainform::buildPruefung() {
+  BerichtLabel = new QLabel(this);
+  BerichtLabel->setObjectName(QStringLiteral("BerichtLabel"));
+  BerichtLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the path can be copied
+  statusBar()->addWidget(BerichtLabel, 1);
+
   KabelfehlerLabel = new QLabel(KabelstatusColor);
   KabelfehlerLabel->setObjectName(QStringLiteral("KabelfehlerLabel"));
   QFont klein(QStringLiteral("DejaVu Sans Condensed"));
@@ -167,10 +194,15 @@ void Mainform::pruefungLaufen(bool ausEditor) {
     Menues_Freigeben();
   }
   PruefungButton->hide();
+  BerichtLabel->clear();
+  BerichtLabel->setToolTip(QString());
 
   Pruefungslauf lauf(db_, z->pruefLink(), meldungen_, state_, *this,
                      ausEditor ? Pruefungslauf::Herkunft::Editor : Pruefungslauf::Herkunft::Hauptfenster);
-  lauf.Pruefung();
+  const Pruefungslauf::Bericht bericht = lauf.Pruefung();
+  const QString zeile = berichtText(state_.Sprache, bericht, state_.ProtokollAktiv);
+  BerichtLabel->setText(zeile);
+  BerichtLabel->setToolTip(zeile);
 
   if (!ausEditor) {
     KabelstatusColor->hide();

@@ -23,10 +23,30 @@ int compareNames(void*, int lenA, const void* a, int lenB, const void* b) {
   return QString::compare(sa.toCaseFolded(), sb.toCaseFolded(), Qt::CaseSensitive);
 }
 
-const char* const RequiredTables[] = {"Verbindungen_Temp", "Verbindungen_Temp_Old", "Verbindungen_Soll",
-                                      "Verbindungen_Aktuell", "Wackelkontakte", "Projekte",
-                                      "SystemProperties", "Verbindungen", "Kunden", "Pruefer",
-                                      "Messungen", "Messages", "Titels"};
+const char* const RequiredTables[] = {"Verbindungen_Temp",
+                                      "Verbindungen_Temp_Old",
+                                      "Verbindungen_Soll",
+                                      "Verbindungen_Aktuell",
+                                      "Wackelkontakte",
+                                      "Projekte",
+                                      "SystemProperties",
+                                      "Verbindungen",
+                                      "Kunden",
+                                      "Pruefer",
+                                      "Messungen",
+                                      "Messages",
+                                      "Titels"};
+
+// Columns added after databases were delivered: each is added when an older
+// database is opened, its rows kept (the new column is null in them).
+struct LaterColumn {
+  const char* table;
+  const char* column;
+  const char* type;
+};
+const LaterColumn LaterColumns[] = {
+    {"Messungen", "Projektnummer", "INTEGER"},  // the project a test record belongs to
+};
 
 }  // namespace
 
@@ -131,7 +151,21 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error) 
     if (error) *error = err;
     return nullptr;
   }
+  d->addLaterColumns();
   return d;
+}
+
+void Datenbank::addLaterColumns() {
+  for (const LaterColumn& c : LaterColumns) {
+    const QString table = QString::fromLatin1(c.table);
+    if (db_.record(table).indexOf(QString::fromLatin1(c.column)) >= 0) continue;
+    // A database that cannot be written (read-only file) stays as it is; a
+    // writer then meets the missing column in its statements.
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                    .arg(table, QString::fromLatin1(c.column), QString::fromLatin1(c.type))))
+      qWarning("cannot add %s.%s: %s", c.table, c.column, qPrintable(q.lastError().text()));
+  }
 }
 
 std::unique_ptr<Datenbank> Datenbank::create(const QString& path, QString* error) {

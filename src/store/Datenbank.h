@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
-#include <QSqlQuery>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -42,7 +42,8 @@ class Datenbank {
  public:
   // Opens an existing database file. Never creates one: a missing file, a
   // file that is not a database, or one without our tables fails and is left
-  // byte-for-byte as it was.
+  // byte-for-byte as it was. An older database gets the columns added since
+  // (its rows kept, the new columns null in them).
   static std::unique_ptr<Datenbank> open(const QString& path, QString* error = nullptr);
   // Creates a delivered database (schema and seed rows). Refuses an existing file.
   static std::unique_ptr<Datenbank> create(const QString& path, QString* error = nullptr);
@@ -89,6 +90,8 @@ class Datenbank {
   bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
   void reportError(const QString& sql, const QString& message);
   static bool installCollation(QSqlDatabase& db);
+  // Adds the columns that older databases lack.
+  void addLaterColumns();
 
   QSqlDatabase db_;
   QString connectionName_;

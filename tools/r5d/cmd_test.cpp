@@ -170,6 +170,12 @@ int runTest(const QStringList& argsIn) {
 
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
+  // The reason went to standard error with the message; the records stay
+  // for the project's next report.
+  if (bericht.protokoll == Pruefprotokoll::Ergebnis::Fehlgeschlagen) {
+    std::fprintf(stderr, "r5d test: the test report could not be written; the test records are kept\n");
+    return 1;
+  }
   return bericht.gestartet ? 0 : 1;
 }
 
