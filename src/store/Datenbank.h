@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <QSqlQuery>
 #include <functional>
 #include <memory>
 #include <vector>

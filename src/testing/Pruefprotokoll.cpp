@@ -27,10 +27,10 @@ const std::map<char32_t, unsigned char>& cp1252Extra() {
 }
 
 constexpr const char* DatumFormat = "yyyy-MM-dd";
+constexpr const char* ZeitFormat = "HH:mm:ss";
 // The records a project's report takes: its own, and those from before
 // records carried their project.
 constexpr const char* EigeneSaetze = "(Projektnummer=? OR Projektnummer IS NULL)";
-constexpr const char* ZeitFormat = "HH:mm:ss";
 
 QString text(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
 
