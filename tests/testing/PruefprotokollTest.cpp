@@ -100,7 +100,9 @@ TEST(Protokollformat, DifferentNamesNeverShareAFolder) {
                                               QRegularExpression::CaseInsensitiveOption)
                                .match(name.section('.', 0, 0).trimmed())
                                .hasMatch();
-    if (schlicht) EXPECT_EQ(s, name);
+    if (schlicht) {
+      EXPECT_EQ(s, name);
+    }
   }
 }
 
@@ -204,25 +206,30 @@ TEST_F(ProtokollFixture, ProjectWithoutCustomerWritesIntoProtokolle) {
 // formula is written as text; the other lines stay as they were.
 TEST_F(ProtokollFixture, FormulaFieldsAreWrittenAsText) {
   struct Feld {
-    const char* spalte;  // column of Projekte; null: customer or tester
+    const char* spalte;  // column of Projekte, or the customer or the tester
     QString wert;
     QByteArray zeile;
   } felder[] = {
+      // In the order of the report's lines 3 to 9.
       {"Lieferant", "=HYPERLINK(\"http://x\",\"Lieferschein\")",
        ",Lieferant:,\"'=HYPERLINK(\"\"http://x\"\",\"\"Lieferschein\"\")\""},
       {"Adapter", "+AD-7", ",Adapter:,\"'+AD-7\""},
       {"Kabelbezeichnung", "-Steuerkabel", ",Kabel-Name:,\"'-Steuerkabel\""},
       {"Kabelnummer", "@K1", ",Kabel-Nr:,\"'@K1\""},
-      {"Auftragsnummer", "\tA-42", ",Auftrags-Nr:,\"'\tA-42\""},
-      {nullptr, "\r=1", ",Kunde:,\"'\r=1\""},
-      {nullptr, "=2+3",
+      {"Kunde", "\r=1", ",Kunde:,\"'\r=1\""},
+      {"Pruefer", "=2+3",
        ",Pr\xFC"
        "fer:,\"'=2+3\""},
+      {"Auftragsnummer", "\tA-42", ",Auftrags-Nr:,\"'\tA-42\""},
   };
-  for (const Feld& f : felder)
-    if (f.spalte) lf.f.db->exec(QStringLiteral("UPDATE Projekte SET %1=?").arg(f.spalte), {f.wert});
-  lf.f.db->exec("UPDATE Kunden SET Pruefername=?", {felder[5].wert});
-  lf.f.state.AngemeldeterPruefer = felder[6].wert;
+  for (const Feld& f : felder) {
+    if (QByteArray(f.spalte) == "Kunde")
+      lf.f.db->exec("UPDATE Kunden SET Pruefername=?", {f.wert});
+    else if (QByteArray(f.spalte) == "Pruefer")
+      lf.f.state.AngemeldeterPruefer = f.wert;
+    else
+      lf.f.db->exec(QStringLiteral("UPDATE Projekte SET %1=?").arg(f.spalte), {f.wert});
+  }
   p.Datensatz_Anlegen(true);
   ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::Geschrieben);
   QFile f(p.berichtPfad());
