@@ -473,6 +473,9 @@ TEST(SerieImFenster, TheStatusLineNamesTheReport) {
     const QRect ort(zeile->mapTo(&f.form, QPoint(0, 0)), zeile->size());
     EXPECT_TRUE(f.form.rect().contains(ort)) << ort.y() << " " << f.form.height();
     EXPECT_GT(ort.top(), f.form.height() / 2);
+    if (!qEnvironmentVariableIsEmpty("R5D_SHOT_BERICHT") && fall.sprache == 1 &&
+        fall.protokoll == Protokoll::An)
+      f.form.grab().save(qEnvironmentVariable("R5D_SHOT_BERICHT"));
   }
 }
 
