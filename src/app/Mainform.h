@@ -189,6 +189,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   QPushButton* Minusbutton = nullptr;
   QPushButton* PruefungEndeButton = nullptr;
   QLabel* KabelfehlerLabel = nullptr;  // what is wrong with a bad cable, under the verdict
+  QLabel* BerichtLabel = nullptr;      // status line: where the last series' report went
   bool laufAktiv_ = false;
   bool laufAusEditor_ = false;
   StartPicture* Picture1 = nullptr;

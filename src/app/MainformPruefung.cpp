@@ -2,9 +2,11 @@
 // the switch between measured and nominal connections, and the series run
 // from the strip's "Prüfung" or from the editor's menu.
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include "app/Mainform.h"
 #include "cable/Pruefzugang.h"
@@ -53,9 +55,35 @@ void testerVerlorenMelden(Meldungen& meldungen, int sprache, int port) {
     meldungen.Box(QStringLiteral("The tester on %1 stopped answering.").arg(name),
                   QStringLiteral("Tester connection"), MsgFlags::Critical);
 }
+
+// The status line after a series: the report's file, or why there is none.
+QString berichtText(int sprache, const Pruefungslauf::Bericht& b, bool protokollAktiv) {
+  const bool de = sprache == 1;
+  switch (b.protokoll) {
+    case Pruefprotokoll::Ergebnis::Geschrieben:
+      return (de ? QStringLiteral("Prüfprotokoll geschrieben: %1")
+                 : QStringLiteral("Test report written: %1"))
+          .arg(QDir::toNativeSeparators(b.protokollPfad));
+    case Pruefprotokoll::Ergebnis::Fehlgeschlagen:
+      return de ? QStringLiteral("Kein Prüfprotokoll geschrieben; die Messungen bleiben gespeichert.")
+                : QStringLiteral("No test report written; the test records are kept.");
+    case Pruefprotokoll::Ergebnis::KeinBericht:
+      break;
+  }
+  if (!protokollAktiv)
+    return de ? QStringLiteral("Kein Prüfprotokoll geschrieben: das Protokoll ist für dieses Projekt aus.")
+              : QStringLiteral("No test report written: recording is off for this project.");
+  return de ? QStringLiteral("Kein Prüfprotokoll geschrieben: keine Messungen.")
+            : QStringLiteral("No test report written: no test records.");
+}
 }  // namespace
 
 void Mainform::buildPruefung() {
+  BerichtLabel = new QLabel(this);
+  BerichtLabel->setObjectName(QStringLiteral("BerichtLabel"));
+  BerichtLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the path can be copied
+  statusBar()->addWidget(BerichtLabel, 1);
+
   KabelfehlerLabel = new QLabel(KabelstatusColor);
   KabelfehlerLabel->setObjectName(QStringLiteral("KabelfehlerLabel"));
   QFont klein(QStringLiteral("DejaVu Sans Condensed"));
@@ -205,6 +233,8 @@ void Mainform::pruefungLaufen(bool ausEditor) {
   }
   PruefungButton->hide();
   z->pruefLaufBeginnt();
+  BerichtLabel->clear();
+  BerichtLabel->setToolTip(QString());
 
   Pruefungslauf lauf(db_, z->pruefLink(), meldungen_, state_, *this,
                      ausEditor ? Pruefungslauf::Herkunft::Editor : Pruefungslauf::Herkunft::Hauptfenster);
@@ -213,6 +243,9 @@ void Mainform::pruefungLaufen(bool ausEditor) {
   // between measured and nominal goes with it.
   z->pruefLaufEndet();
   VerbindungenIstSollButton->hide();
+  const QString zeile = berichtText(state_.Sprache, bericht, state_.ProtokollAktiv);
+  BerichtLabel->setText(zeile);
+  BerichtLabel->setToolTip(zeile);
 
   if (!ausEditor) {
     KabelstatusColor->hide();

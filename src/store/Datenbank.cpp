@@ -29,6 +29,17 @@ const char* const RequiredTables[] = {"Verbindungen_Temp", "Verbindungen_Temp_Ol
                                       "SystemProperties", "Verbindungen", "Kunden", "Pruefer",
                                       "Messungen", "Messages", "Titels"};
 
+// Columns added after databases were delivered: each is added when an older
+// database is opened, its rows kept (the new column is null in them).
+struct LaterColumn {
+  const char* table;
+  const char* column;
+  const char* type;
+};
+const LaterColumn LaterColumns[] = {
+    {"Messungen", "Projektnummer", "INTEGER"},  // the project a test record belongs to
+};
+
 }  // namespace
 
 QVariant RecordSet::value(const QString& column) const {
@@ -137,7 +148,21 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, 
     if (error) *error = err;
     return nullptr;
   }
+  if (modus == Modus::LesenSchreiben) d->addLaterColumns();
   return d;
+}
+
+void Datenbank::addLaterColumns() {
+  for (const LaterColumn& c : LaterColumns) {
+    const QString table = QString::fromLatin1(c.table);
+    if (db_.record(table).indexOf(QString::fromLatin1(c.column)) >= 0) continue;
+    // A database that cannot be written (read-only file) stays as it is; a
+    // writer then meets the missing column in its statements.
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                    .arg(table, QString::fromLatin1(c.column), QString::fromLatin1(c.type))))
+      qWarning("cannot add %s.%s: %s", c.table, c.column, qPrintable(q.lastError().text()));
+  }
 }
 
 std::unique_ptr<Datenbank> Datenbank::create(const QString& path, QString* error) {

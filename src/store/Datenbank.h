@@ -44,8 +44,9 @@ class Datenbank {
   // Opens an existing database file. Never creates one: a missing file, a
   // file that is not a database, or one without our tables fails and is left
   // byte-for-byte as it was. Opened for writing, tables added since the file
-  // was made (the test history) are created when missing; opened read-only,
-  // the file is never changed.
+  // was made (the test history) are created when missing and an older
+  // database gets the columns added since (its rows kept, the new columns
+  // null in them); opened read-only, the file is never changed.
   static std::unique_ptr<Datenbank> open(const QString& path, QString* error = nullptr,
                                          Modus modus = Modus::LesenSchreiben);
   // Creates a delivered database (schema and seed rows). Refuses an existing file.
@@ -93,6 +94,8 @@ class Datenbank {
   bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
   void reportError(const QString& sql, const QString& message);
   static bool installCollation(QSqlDatabase& db);
+  // Adds the columns that older databases lack.
+  void addLaterColumns();
 
   QSqlDatabase db_;
   QString connectionName_;

@@ -88,7 +88,8 @@ CREATE TABLE Messungen (
   VerbindungsFehler INTEGER NOT NULL DEFAULT 0,
   WackelkontaktFehler INTEGER NOT NULL DEFAULT 0,
   Datum TEXT,
-  Uhrzeit TEXT);
+  Uhrzeit TEXT,
+  Projektnummer INTEGER);
 
 CREATE TABLE Messages (
   MessageNumber INTEGER PRIMARY KEY,

@@ -28,6 +28,9 @@ const std::map<char32_t, unsigned char>& cp1252Extra() {
 
 constexpr const char* DatumFormat = "yyyy-MM-dd";
 constexpr const char* ZeitFormat = "HH:mm:ss";
+// The records a project's report takes: its own, and those from before
+// records carried their project.
+constexpr const char* EigeneSaetze = "(Projektnummer=? OR Projektnummer IS NULL)";
 
 QString text(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
 
@@ -48,28 +51,44 @@ QByteArray windows1252(const QString& text) {
 }
 
 QString csvFeld(const QString& wert) {
-  if (!wert.contains(QLatin1Char(',')) && !wert.contains(QLatin1Char('"')) &&
+  // A spreadsheet reads a cell that begins like this as a formula.
+  const bool formel = !wert.isEmpty() && QStringLiteral("=+-@\t\r").contains(wert.front());
+  if (!formel && !wert.contains(QLatin1Char(',')) && !wert.contains(QLatin1Char('"')) &&
       !wert.contains(QLatin1Char('\n')) && !wert.contains(QLatin1Char('\r')))
     return wert;
   QString q = wert;
   q.replace(QLatin1String("\""), QLatin1String("\"\""));
+  if (formel) q.prepend(QLatin1Char('\''));
   return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
 QString sichererDateiname(const QString& name) {
-  static const QString reserviert = QStringLiteral("/\\:*?\"<>|");
-  QString s;
-  for (QChar c : name)
-    s += (c.unicode() < 0x20 || c.unicode() == 0x7F || reserviert.contains(c)) ? QChar('_') : c;
+  // Every character that cannot stand in a file name becomes %HH, and so
+  // does "%" itself: the name can be read back, so two names never share a
+  // file or folder. A name that needs none of this stays as it is.
+  static const QString reserviert = QStringLiteral("/\\:*?\"<>|%");
+  const auto maskiert = [](QChar c) {
+    QString s;
+    for (const char b : QString(c).toUtf8())
+      s += QStringLiteral("%%1").arg(static_cast<unsigned char>(b), 2, 16, QLatin1Char('0')).toUpper();
+    return s;
+  };
   // Windows drops trailing dots and blanks; "." and ".." name other folders.
-  for (qsizetype i = s.size() - 1; i >= 0 && (s[i] == QLatin1Char('.') || s[i] == QLatin1Char(' ')); --i)
-    s[i] = QLatin1Char('_');
+  qsizetype ende = name.size();
+  while (ende > 0 && (name[ende - 1] == QLatin1Char('.') || name[ende - 1] == QLatin1Char(' '))) --ende;
+  QString s;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const QChar c = name[i];
+    const bool ersetzen = c.unicode() < 0x20 || c.unicode() == 0x7F || reserviert.contains(c) || i >= ende;
+    s += ersetzen ? maskiert(c) : QString(c);
+  }
+  // Reserved device names (CON, COM1.txt, ...): their first letter is masked.
   const QString basis = s.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
   static const QStringList geraete{"CON", "PRN", "AUX", "NUL"};
   const bool geraet = geraete.contains(basis) ||
                       ((basis.startsWith(QLatin1String("COM")) || basis.startsWith(QLatin1String("LPT"))) &&
                        basis.size() == 4 && basis[3] >= QLatin1Char('1') && basis[3] <= QLatin1Char('9'));
-  if (geraet) s.prepend(QLatin1Char('_'));
+  if (geraet) s = maskiert(s[0]) + s.mid(1);
   return s;
 }
 
@@ -82,12 +101,15 @@ int Pruefprotokoll::Datensatz_Anlegen(bool verbindungOk) {
   const bool verbindung = !verbindungOk && !state_.WackelkontaktGefunden;
   int nr = 0;
   const bool ok = db_.transaction([&] {
-    nr = db_.scalar(QStringLiteral("SELECT COALESCE(MAX(Nr), 0) + 1 FROM Messungen")).toInt();
+    nr = db_.scalar(QStringLiteral("SELECT COALESCE(MAX(Nr), 0) + 1 FROM Messungen WHERE ") +
+                        QLatin1String(EigeneSaetze),
+                    {state_.AktuelleProjektnummer})
+             .toInt();
     return nr > 0 &&
            db_.exec(QStringLiteral("INSERT INTO Messungen (Nr, VerbindungsFehler, WackelkontaktFehler, "
-                                   "Datum, Uhrzeit) VALUES (?, ?, ?, ?, ?)"),
+                                   "Datum, Uhrzeit, Projektnummer) VALUES (?, ?, ?, ?, ?, ?)"),
                     {nr, int(verbindung), int(wackel), t.date().toString(DatumFormat),
-                     t.time().toString(ZeitFormat)});
+                     t.time().toString(ZeitFormat), state_.AktuelleProjektnummer});
   });
   return ok ? nr : 0;
 }
@@ -123,9 +145,15 @@ void Pruefprotokoll::fehlerMelden(const QString& datei, const QString& grund) {
 Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
   pfad_.clear();
   if (!state_.ProtokollAktiv) return Ergebnis::KeinBericht;
-  RecordSet saetze = db_.query(QStringLiteral(
-      "SELECT Nr, VerbindungsFehler, WackelkontaktFehler, Datum, Uhrzeit FROM Messungen ORDER BY rowid"));
+  // Another project's records wait for that project's report.
+  RecordSet saetze =
+      db_.query(QStringLiteral(
+                    "SELECT Nr, VerbindungsFehler, WackelkontaktFehler, Datum, Uhrzeit, rowid FROM Messungen "
+                    "WHERE ") +
+                    QLatin1String(EigeneSaetze) + QStringLiteral(" ORDER BY rowid"),
+                {state_.AktuelleProjektnummer});
   if (saetze.empty()) return Ergebnis::KeinBericht;
+  const qint64 letzterSatz = saetze.rows().back().value(5).toLongLong();
 
   RecordSet projekt = db_.query(QStringLiteral("SELECT * FROM Projekte WHERE Projektnummer=?"),
                                 {state_.AktuelleProjektnummer});
@@ -203,6 +231,8 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
     return Ergebnis::Fehlgeschlagen;
   }
   pfad_ = datei;
-  db_.exec(QStringLiteral("DELETE FROM Messungen"));
+  db_.exec(QStringLiteral("DELETE FROM Messungen WHERE ") + QLatin1String(EigeneSaetze) +
+               QStringLiteral(" AND rowid<=?"),
+           {state_.AktuelleProjektnummer, letzterSatz});
   return Ergebnis::Geschrieben;
 }

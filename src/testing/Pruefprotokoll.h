@@ -14,13 +14,17 @@ struct AppState;
 QByteArray windows1252(const QString& text);
 
 // One CSV field: unchanged, or between double quotes (inner quotes doubled)
-// when it holds a comma, a quote or a line break.
+// when it holds a comma, a quote or a line break. A field that a spreadsheet
+// would take for a formula (it begins with =, +, -, @, tab or CR) is quoted
+// with an apostrophe before its text, so it shows as text.
 QString csvFeld(const QString& wert);
 
 // A customer or project name as a file or folder name: path separators,
-// characters reserved on Windows and control characters become "_"; a name
-// of dots only, trailing dots and blanks, and reserved device names (CON,
-// COM1, ...) are defused. Empty stays empty.
+// characters reserved on Windows, control characters, trailing dots and
+// blanks, the first letter of a reserved device name (CON, COM1, ...) and
+// "%" itself become %HH (hex of the UTF-8 bytes). One name, one file name:
+// different names never meet. A name without any of these stays as it is;
+// empty stays empty.
 QString sichererDateiname(const QString& name);
 
 // The test records of a series (table Messungen) and the CSV report written
@@ -29,16 +33,17 @@ class Pruefprotokoll {
  public:
   Pruefprotokoll(Datenbank& db, Meldungen& meldungen, AppState& state);
 
-  // Adds the record of one cable (passed or not; a failed cable counts as a
-  // loose contact when WackelkontaktGefunden is set). Returns its Nr, 0 when
-  // it could not be stored.
+  // Adds the record of one cable of the open project (passed or not; a
+  // failed cable counts as a loose contact when WackelkontaktGefunden is
+  // set). Returns its Nr, 0 when it could not be stored.
   int Datensatz_Anlegen(bool verbindungOk);
 
   enum class Ergebnis { KeinBericht, Geschrieben, Fehlgeschlagen };
-  // Writes the report of the records into Protokolle (one folder per
-  // customer) and empties Messungen. Nothing happens without records or
-  // when the project keeps none. When the file cannot be written the records
-  // stay, and the user is told why.
+  // Writes the report of the open project's records (and of records that
+  // name no project) into Protokolle, one folder per customer, and removes
+  // them from Messungen; other projects' records stay for their own reports.
+  // Nothing happens without records or when the project keeps none. When
+  // the file cannot be written the records stay, and the user is told why.
   Ergebnis Pruefprotokoll_Generieren();
   // Path of the last report written.
   QString berichtPfad() const { return pfad_; }

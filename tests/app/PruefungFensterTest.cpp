@@ -749,6 +749,65 @@ TEST(SerieImFenster, AfterEveryEndTheBarHoldsExactlyTheEditorsMenus) {
     EXPECT_EQ(leiste(f.form), editorMenues);
     f.pump.returnToMainLoop();
     EXPECT_EQ(leiste(f.form), editorMenues);
+
+// After "Prüfung Ende" the status line of the main window says where the
+// report went, or why none was written.
+TEST(SerieImFenster, TheStatusLineNamesTheReport) {
+  enum class Protokoll { An, Aus, Gesperrt };
+  struct Fall {
+    int sprache;
+    Protokoll protokoll;
+    QString text;  // %1: the report's file
+  } faelle[] = {
+      {1, Protokoll::An, QString::fromUtf8("Prüfprotokoll geschrieben: %1")},
+      {2, Protokoll::An, "Test report written: %1"},
+      {1, Protokoll::Aus,
+       QString::fromUtf8("Kein Prüfprotokoll geschrieben: das Protokoll ist für dieses Projekt aus.")},
+      {2, Protokoll::Aus, "No test report written: recording is off for this project."},
+      {1, Protokoll::Gesperrt,
+       QString::fromUtf8("Kein Prüfprotokoll geschrieben; die Messungen bleiben gespeichert.")},
+      {2, Protokoll::Gesperrt, "No test report written; the test records are kept."},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.text.toStdString());
+    Fixture f(fall.sprache);
+    f.state.ProtokollAktiv = fall.protokoll != Protokoll::Aus;
+    if (fall.protokoll == Protokoll::Gesperrt) {
+      // A file where the customer's folder belongs.
+      QDir().mkpath(QDir(f.dataDir()).filePath("Protokolle"));
+      QFile sperre(QDir(f.dataDir()).filePath("Protokolle/Kunde"));
+      ASSERT_TRUE(sperre.open(QIODevice::WriteOnly));
+    }
+    auto* zeile = f.w<QLabel>("BerichtLabel");
+    zeile->setText("alt");
+    f.kabelfolge = {{kabel(soll), {}}};
+    QString waehrend = "?";
+    f.beimUrteil = [&](const Bild&) { waehrend = zeile->text(); };
+    f.jedesMal = [&] {
+      if (f.bilder.size() == 1 && f.zustand() == Kabelstatus::KabelStecken &&
+          f.sichtbar("PruefungEndeButton"))
+        f.knopf("PruefungEndeButton")->click();
+    };
+    f.knopf("PruefungButton")->click();
+
+    ASSERT_EQ(f.bilder.size(), 1u);
+    EXPECT_EQ(waehrend, "");  // a series clears the line of the one before
+    QString erwartet = fall.text;
+    if (fall.protokoll == Protokoll::An) {
+      ASSERT_EQ(f.berichte().size(), 1);
+      erwartet = erwartet.arg(
+          QDir::toNativeSeparators(QDir(f.dataDir()).filePath("Protokolle/Kunde/" + f.berichte()[0])));
+    }
+    EXPECT_EQ(zeile->text(), erwartet);
+    // In the window, at its foot, where the operator sees it.
+    EXPECT_TRUE(zeile->isVisible());
+    EXPECT_FALSE(zeile->visibleRegion().isEmpty());
+    const QRect ort(zeile->mapTo(&f.form, QPoint(0, 0)), zeile->size());
+    EXPECT_TRUE(f.form.rect().contains(ort)) << ort.y() << " " << f.form.height();
+    EXPECT_GT(ort.top(), f.form.height() / 2);
+    if (!qEnvironmentVariableIsEmpty("R5D_SHOT_BERICHT") && fall.sprache == 1 &&
+        fall.protokoll == Protokoll::An)
+      f.form.grab().save(qEnvironmentVariable("R5D_SHOT_BERICHT"));
   }
 }
 

@@ -135,4 +135,39 @@ TEST(Datenbank, DeliveredDatabaseHasSettingsAdministratorAndEveryText) {
   }
 }
 
+// A database from before test records named their project: opening it adds
+// the column and keeps the records, which then name no project.
+TEST(Datenbank, OpeningAnOlderDatabaseAddsTheProjectOfTestRecords) {
+  QString pfad;
+  QTemporaryDir dir;
+  {
+    DbFixture f;
+    pfad = dir.filePath("Doviruvi.mdb");
+    ASSERT_TRUE(f.db->exec("DROP TABLE Messungen"));
+    ASSERT_TRUE(
+        f.db->exec("CREATE TABLE Messungen (Nr INTEGER, VerbindungsFehler INTEGER NOT NULL DEFAULT 0, "
+                   "WackelkontaktFehler INTEGER NOT NULL DEFAULT 0, Datum TEXT, Uhrzeit TEXT)"));
+    ASSERT_TRUE(
+        f.db->exec("INSERT INTO Messungen VALUES (1, 0, 0, '2009-10-17', '14:05:00'), (2, 1, 0, "
+                   "'2009-10-17', '14:06:00')"));
+    ASSERT_TRUE(f.db->compactInto(pfad));
+  }
+  for (int mal = 0; mal < 2; ++mal) {  // the second open finds the column and leaves it
+    SCOPED_TRACE(mal);
+    QString fehler;
+    auto db = Datenbank::open(pfad, &fehler);
+    ASSERT_NE(db, nullptr) << qPrintable(fehler);
+    RecordSet rs = db->query(
+        "SELECT Nr, VerbindungsFehler, Uhrzeit, Projektnummer IS NULL FROM Messungen ORDER BY rowid");
+    ASSERT_EQ(rs.size(), 2u);
+    EXPECT_EQ(rs.value(0).toInt(), 1);
+    EXPECT_EQ(rs.value(3).toInt(), 1);
+    rs.next();
+    EXPECT_EQ(rs.value(1).toInt(), 1);
+    EXPECT_EQ(rs.value(2).toString(), "14:06:00");
+    EXPECT_EQ(rs.value(3).toInt(), 1);
+    EXPECT_EQ(db->sql().record("Messungen").count(), 6);
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <map>
 
 #include "TestingSupport.h"
 #include "store/Datenbank.h"
@@ -10,13 +12,27 @@
 namespace {
 
 TEST(Protokollformat, FieldsAreQuotedOnlyWhenTheyMustBe) {
-  const std::pair<QString, QString> faelle[] = {{"AD-7", "AD-7"},
-                                                {"", ""},
-                                                {"a,b", "\"a,b\""},
-                                                {"Kabel \"X\"", "\"Kabel \"\"X\"\"\""},
-                                                {"zwei\nZeilen", "\"zwei\nZeilen\""},
-                                                {"cr\r", "\"cr\r\""},
-                                                {"semi;colon", "semi;colon"}};
+  const std::pair<QString, QString> faelle[] = {
+      {"AD-7", "AD-7"},
+      {"", ""},
+      {"a,b", "\"a,b\""},
+      {"Kabel \"X\"", "\"Kabel \"\"X\"\"\""},
+      {"zwei\nZeilen", "\"zwei\nZeilen\""},
+      {"cr\r", "\"cr\r\""},
+      {"semi;colon", "semi;colon"},
+      // A spreadsheet would run these as formulas.
+      {"=1+2", "\"'=1+2\""},
+      {"+49 30 1234", "\"'+49 30 1234\""},
+      {"-5", "\"'-5\""},
+      {"@SUMME(A1)", "\"'@SUMME(A1)\""},
+      {"\tx", "\"'\tx\""},
+      {"\rx", "\"'\rx\""},
+      {"=HYPERLINK(\"h\",\"x\")", "\"'=HYPERLINK(\"\"h\"\",\"\"x\"\")\""},
+      // Only the first character counts.
+      {"a=b", "a=b"},
+      {"K-1", "K-1"},
+      {" =1", " =1"},
+      {"'=1", "'=1"}};
   for (const auto& [in, out] : faelle) EXPECT_EQ(csvFeld(in), out) << qPrintable(in);
 }
 
@@ -37,16 +53,57 @@ TEST(Protokollformat, Windows1252OneByteACharacter) {
 TEST(Protokollformat, NamesBecomeSafeFileNames) {
   const std::pair<QString, QString> faelle[] = {
       {QString::fromUtf8("Müller GmbH"), QString::fromUtf8("Müller GmbH")},
-      {"a/b\\c", "a_b_c"},
-      {"..", "__"},
-      {"../../etc", ".._.._etc"},
-      {"x:y*z?\"<>|", "x_y_z_____"},
-      {QString("tab\there"), "tab_here"},
-      {"CON", "_CON"},
-      {"com3.txt", "_com3.txt"},
-      {"Kabel.", "Kabel_"},
+      {QString::fromUtf8("Müller/Söhne"), QString::fromUtf8("Müller%2FSöhne")},
+      {"a/b\\c", "a%2Fb%5Cc"},
+      {"..", "%2E%2E"},
+      {"../../etc", "..%2F..%2Fetc"},
+      {"x:y*z?\"<>|", "x%3Ay%2Az%3F%22%3C%3E%7C"},
+      {QString("tab\there"), "tab%09here"},
+      {"100%", "100%25"},
+      {"%2F", "%252F"},
+      {"CON", "%43ON"},
+      {"com3.txt", "%63om3.txt"},
+      {"_CON", "_CON"},
+      {"Kabel.", "Kabel%2E"},
+      {"Kabel .", "Kabel%20%2E"},
       {"", ""}};
   for (const auto& [in, out] : faelle) EXPECT_EQ(sichererDateiname(in), out) << qPrintable(in);
+}
+
+// Every name of up to three characters from an alphabet of the troublesome
+// ones: no two share a file name, none leaves its folder or is changed by
+// Windows, and a name that needs no replacement keeps it.
+TEST(Protokollformat, DifferentNamesNeverShareAFolder) {
+  const QString alphabet = QStringLiteral("a_./\\ %2F:CON\t");
+  QStringList namen{QString()};
+  for (int laenge = 1; laenge <= 3; ++laenge) {
+    const QStringList kuerzer = namen.filter(QRegularExpression(QStringLiteral("^.{%1}$").arg(laenge - 1)));
+    for (const QString& k : kuerzer)
+      for (QChar c : alphabet) namen << k + c;
+  }
+  ASSERT_GT(namen.size(), 1800);
+  namen << "Kunde" << QString::fromUtf8("Müller/Söhne") << QString::fromUtf8("Müller_Söhne")
+        << QString::fromUtf8("Müller.Söhne") << QString::fromUtf8("Müller%2FSöhne") << "COM1"
+        << "%43OM1";
+  std::map<QString, QString> ordner;  // folder name -> the name that has it
+  for (const QString& name : namen) {
+    const QString s = sichererDateiname(name);
+    const auto [it, neu] = ordner.emplace(s, name);
+    EXPECT_TRUE(neu) << qPrintable(name) << " and " << qPrintable(it->second) << " share " << qPrintable(s);
+    if (name.isEmpty()) continue;
+    EXPECT_FALSE(s.contains(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"))))
+        << qPrintable(s);
+    EXPECT_FALSE(s.endsWith('.') || s.endsWith(' ')) << qPrintable(s);
+    const bool schlicht = !name.contains(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|%\\x00-\\x1f]"))) &&
+                          !name.endsWith('.') && !name.endsWith(' ') &&
+                          !QRegularExpression(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])$"),
+                                              QRegularExpression::CaseInsensitiveOption)
+                               .match(name.section('.', 0, 0).trimmed())
+                               .hasMatch();
+    if (schlicht) {
+      EXPECT_EQ(s, name);
+    }
+  }
 }
 
 struct ProtokollFixture : ::testing::Test {
@@ -139,10 +196,138 @@ TEST_F(ProtokollFixture, ProjectWithoutCustomerWritesIntoProtokolle) {
   lf.f.db->exec("UPDATE Projekte SET Verzeichnis=0, Projektname='../x'");
   p.Datensatz_Anlegen(true);
   ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::Geschrieben);
-  EXPECT_EQ(p.berichtPfad(), QDir(lf.f.dataDir()).filePath("Protokolle/.._x_20091017_01.csv"));
+  EXPECT_EQ(p.berichtPfad(), QDir(lf.f.dataDir()).filePath("Protokolle/..%2Fx_20091017_01.csv"));
   QFile f(p.berichtPfad());
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.readAll().contains("\r\n,Kunde:,\r\n"));
+}
+
+// Every name and field of the report that a spreadsheet would take for a
+// formula is written as text; the other lines stay as they were.
+TEST_F(ProtokollFixture, FormulaFieldsAreWrittenAsText) {
+  struct Feld {
+    const char* spalte;  // column of Projekte, or the customer or the tester
+    QString wert;
+    QByteArray zeile;
+  } felder[] = {
+      // In the order of the report's lines 3 to 9.
+      {"Lieferant", "=HYPERLINK(\"http://x\",\"Lieferschein\")",
+       ",Lieferant:,\"'=HYPERLINK(\"\"http://x\"\",\"\"Lieferschein\"\")\""},
+      {"Adapter", "+AD-7", ",Adapter:,\"'+AD-7\""},
+      {"Kabelbezeichnung", "-Steuerkabel", ",Kabel-Name:,\"'-Steuerkabel\""},
+      {"Kabelnummer", "@K1", ",Kabel-Nr:,\"'@K1\""},
+      {"Kunde", "\r=1", ",Kunde:,\"'\r=1\""},
+      {"Pruefer", "=2+3",
+       ",Pr\xFC"
+       "fer:,\"'=2+3\""},
+      {"Auftragsnummer", "\tA-42", ",Auftrags-Nr:,\"'\tA-42\""},
+  };
+  for (const Feld& f : felder) {
+    if (QByteArray(f.spalte) == "Kunde")
+      lf.f.db->exec("UPDATE Kunden SET Pruefername=?", {f.wert});
+    else if (QByteArray(f.spalte) == "Pruefer")
+      lf.f.state.AngemeldeterPruefer = f.wert;
+    else
+      lf.f.db->exec(QStringLiteral("UPDATE Projekte SET %1=?").arg(f.spalte), {f.wert});
+  }
+  p.Datensatz_Anlegen(true);
+  ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::Geschrieben);
+  QFile f(p.berichtPfad());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QList<QByteArray> zeilen = f.readAll().split('\n');
+  ASSERT_GE(zeilen.size(), 17);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(zeilen[2 + i], felder[i].zeile + "\r") << felder[i].zeile.constData();
+  EXPECT_EQ(zeilen[16], ",00001,,,17.10.2009,14:05\r");
+}
+
+// Customers whose names used to meet in one folder each get their own.
+TEST_F(ProtokollFixture, CustomersWithSimilarNamesKeepTheirReportsApart) {
+  const QStringList kunden{"a/b", "a_b", "a.b", "a:b", "a%2Fb"};
+  QSet<QString> ordnerListe;
+  for (const QString& kunde : kunden) {
+    lf.f.db->exec("UPDATE Kunden SET Pruefername=?", {kunde});
+    p.Datensatz_Anlegen(true);
+    ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::Geschrieben) << qPrintable(kunde);
+    // Each is the first report in its folder, which lies right in Protokolle.
+    EXPECT_TRUE(p.berichtPfad().endsWith("/Kabel1_20091017_01.csv")) << qPrintable(p.berichtPfad());
+    const QFileInfo ordner(QFileInfo(p.berichtPfad()).path());
+    EXPECT_EQ(ordner.dir().path(), QDir(lf.f.dataDir()).filePath("Protokolle"));
+    ordnerListe.insert(ordner.fileName());
+  }
+  EXPECT_EQ(ordnerListe.size(), kunden.size());
+  EXPECT_TRUE(ordnerListe.contains("a_b"));  // a plain name keeps its folder
+}
+
+// A second project of the same customer, opened in place of Kabel1.
+struct ZweiProjekte : ProtokollFixture {
+  void SetUp() override {
+    ProtokollFixture::SetUp();
+    lf.f.db->exec(
+        "INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Kunde, Pruefer, Protokoll) "
+        "VALUES (8, 'Kabel2', 3, 3, 0, 1)");
+  }
+  void oeffnen(int nummer) {
+    lf.f.state.AktuelleProjektnummer = nummer;
+    lf.f.state.AktuellerProjektname = nummer == 7 ? "Kabel1" : "Kabel2";
+  }
+  QList<QByteArray> saetzeImBericht() {
+    QFile f(p.berichtPfad());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QList<QByteArray> zeilen;
+    for (const QByteArray& z : f.readAll().split('\n').mid(16))
+      if (!z.isEmpty()) zeilen << z;
+    return zeilen;
+  }
+  int saetzeVon(int nummer) {
+    return lf.f.db->scalar("SELECT COUNT(*) FROM Messungen WHERE Projektnummer=?", {nummer}).toInt();
+  }
+};
+
+TEST_F(ZweiProjekte, RecordsOfAReportThatFailedWaitForTheirOwnProject) {
+  // Kabel1's name is too long for a file: its report fails, its records stay.
+  lf.f.db->exec("UPDATE Projekte SET Projektname=? WHERE Projektnummer=7", {QString(300, 'k')});
+  EXPECT_EQ(p.Datensatz_Anlegen(true), 1);
+  EXPECT_EQ(p.Datensatz_Anlegen(false), 2);
+  ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::Fehlgeschlagen);
+  ASSERT_EQ(lf.f.sink.shown.size(), 1u);
+  EXPECT_TRUE(lf.f.sink.shown[0].text.contains("File name too long")) << qPrintable(lf.f.sink.shown[0].text);
+  EXPECT_EQ(saetzeVon(7), 2);
+
+  // The next project's series numbers and reports only its own cable.
+  oeffnen(8);
+  EXPECT_EQ(p.Datensatz_Anlegen(true), 1);
+  ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::Geschrieben);
+  EXPECT_EQ(QFileInfo(p.berichtPfad()).fileName(), "Kabel2_20091017_01.csv");
+  EXPECT_EQ(saetzeImBericht(), (QList<QByteArray>{",00001,,,17.10.2009,14:05\r"}));
+  EXPECT_EQ(saetzeVon(8), 0);
+  EXPECT_EQ(saetzeVon(7), 2);
+
+  // With its name mended, Kabel1's next report takes its two waiting cables.
+  lf.f.db->exec("UPDATE Projekte SET Projektname='Kabel1' WHERE Projektnummer=7");
+  oeffnen(7);
+  EXPECT_EQ(p.Datensatz_Anlegen(true), 3);
+  ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::Geschrieben);
+  EXPECT_EQ(saetzeImBericht(),
+            (QList<QByteArray>{",00001,,,17.10.2009,14:05\r", ",00002,FEHLER,,17.10.2009,14:05\r",
+                               ",00003,,,17.10.2009,14:05\r"}));
+  EXPECT_EQ(saetze(), 0);
+}
+
+TEST_F(ZweiProjekte, RecordsWithoutAProjectGoWithTheNextReport) {
+  // Left by a series that was killed: one from before records named their
+  // project, one of Kabel1.
+  lf.f.db->exec(
+      "INSERT INTO Messungen (Nr, WackelkontaktFehler, Datum, Uhrzeit) VALUES (4, 1, '2009-10-16', "
+      "'09:00:00')");
+  lf.f.db->exec(
+      "INSERT INTO Messungen (Nr, Datum, Uhrzeit, Projektnummer) VALUES (1, '2009-10-16', '09:01:00', 7)");
+  oeffnen(8);
+  EXPECT_EQ(p.Datensatz_Anlegen(false), 5);
+  ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::Geschrieben);
+  EXPECT_EQ(saetzeImBericht(),
+            (QList<QByteArray>{",00004,,FEHLER,16.10.2009,09:00\r", ",00005,FEHLER,,17.10.2009,14:05\r"}));
+  EXPECT_EQ(saetze(), 1);
+  EXPECT_EQ(saetzeVon(7), 1);
 }
 
 }  // namespace

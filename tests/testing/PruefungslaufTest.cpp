@@ -84,7 +84,7 @@ TEST_P(Serie, GoodDefectiveAndLooseCable) {
   EXPECT_EQ(b.protokoll, Pruefprotokoll::Ergebnis::Geschrieben);
   EXPECT_EQ(lf.f.db->scalar("SELECT COUNT(*) FROM Messungen").toInt(), 0);
   const QString erwartet =
-      QDir(lf.f.dataDir()).filePath(QString::fromUtf8("Protokolle/Müller_Söhne/Kabel1_20091017_01.csv"));
+      QDir(lf.f.dataDir()).filePath(QString::fromUtf8("Protokolle/Müller%2FSöhne/Kabel1_20091017_01.csv"));
   EXPECT_EQ(b.protokollPfad, erwartet);
   QFile f(erwartet);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

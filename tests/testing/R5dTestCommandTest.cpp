@@ -88,7 +88,7 @@ TEST_F(R5dTestCommand, TestsCablesOverAPseudoTerminal) {
   EXPECT_EQ(r5d.zeile(), "00003 WACKELKONTAKT 1/5 2/5");
   befehl("unplug");
   const QString bericht = QDir(f.dataDir())
-                              .filePath(QString::fromUtf8("Protokolle/Müller_Söhne/Kabel1_") +
+                              .filePath(QString::fromUtf8("Protokolle/Müller%2FSöhne/Kabel1_") +
                                         QDate::currentDate().toString("yyyyMMdd") + "_01.csv");
   EXPECT_EQ(QString::fromUtf8(r5d.zeile()), bericht);
   ASSERT_TRUE(r5d.p.waitForFinished(15000));
@@ -128,6 +128,27 @@ TEST_F(R5dTestCommand, InterruptEndsTheSeriesAndWritesTheReport) {
   QFile d(pfad);
   ASSERT_TRUE(d.open(QIODevice::ReadOnly));
   EXPECT_TRUE(d.readAll().contains(",00004,FAIL,,17.10.2009,14:05\r\n"));
+}
+
+TEST_F(R5dTestCommand, AReportThatCannotBeWrittenEndsWithExit1AndKeepsTheRecords) {
+  // A project name too long for a file name.
+  const QString langerName(300, 'k');
+  f.db->exec("UPDATE Projekte SET Projektname=? WHERE Projektnummer=7", {langerName});
+  befehl("plug " + gut.toUtf8());
+  Kind r5d;
+  r5d.p.start(R5D_BINARY, {"test", "--data-dir", f.dataDir(), "--project", langerName, "--tester",
+                           "Administrator", "--cables", "1"});
+  ASSERT_TRUE(r5d.p.waitForStarted(5000));
+  r5d.p.write("\n");
+  EXPECT_EQ(r5d.zeile(), "00001 OK");
+  befehl("unplug");
+  ASSERT_TRUE(r5d.p.waitForFinished(15000));
+  EXPECT_EQ(r5d.p.exitCode(), 1);
+  const QByteArray fehler = r5d.p.readAllStandardError();
+  EXPECT_TRUE(fehler.contains("File name too long")) << fehler.constData();
+  EXPECT_TRUE(fehler.contains("r5d test: the test report could not be written")) << fehler.constData();
+  EXPECT_TRUE(r5d.p.readAllStandardOutput().isEmpty());  // no report path
+  EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Messungen WHERE Projektnummer=7").toInt(), 1);
 }
 
 TEST_F(R5dTestCommand, WrongPasswordIsRefusedBeforeThePortOpens) {

@@ -184,11 +184,17 @@ int runTest(const QStringList& argsIn) {
 
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
+  // The reason went to standard error with the message; the records stay
+  // for the project's next report.
+  const bool berichtFehlt = bericht.protokoll == Pruefprotokoll::Ergebnis::Fehlgeschlagen;
+  if (berichtFehlt)
+    std::fprintf(stderr, "r5d test: the test report could not be written; the test records are kept\n");
   if (bericht.testerVerloren) {
     std::fprintf(stderr, "r5d test: the tester on port %d stopped answering; the series has ended\n",
                  bericht.port);
     return 3;
   }
+  if (berichtFehlt) return 1;
   return bericht.gestartet ? 0 : 1;
 }
 
