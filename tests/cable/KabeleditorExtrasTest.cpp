@@ -264,6 +264,8 @@ TEST(KabeleditorExtras, LearningOrReadingOutOverUnsavedChangesAsksFirst) {
     ASSERT_EQ(bearbeitet.size(), gespeichert.size() + 1);
     ASSERT_TRUE(f.editor()->ungespeichert());
     KabeleditorForm* editor = f.editor();
+    bool neuGeladen = false;
+    QObject::connect(editor, &QObject::destroyed, [&neuGeladen] { neuGeladen = true; });
 
     f.sink.answerNext(c.antwort);
     f.menue(c.eintrag);
@@ -276,18 +278,18 @@ TEST(KabeleditorExtras, LearningOrReadingOutOverUnsavedChangesAsksFirst) {
     if (c.antwort == MsgAnswer::No) {
       EXPECT_EQ(f.sink.shown.size(), 1u);
       EXPECT_TRUE(f.port.writes.empty());
-      EXPECT_EQ(f.editor(), editor);
+      EXPECT_FALSE(neuGeladen);
       EXPECT_TRUE(f.editor()->ungespeichert());
       EXPECT_EQ(f.zeilen("Verbindungen_Temp"), bearbeitet);
     } else if (!c.testerDa) {
       EXPECT_EQ(f.sink.numbers().back(), 26);  // no tester found
-      EXPECT_EQ(f.editor(), editor);
+      EXPECT_FALSE(neuGeladen);
       EXPECT_FALSE(f.editor()->ungespeichert());
       EXPECT_EQ(f.zeilen("Verbindungen_Temp"), gespeichert);
       EXPECT_EQ(f.editor()->grab().toImage(), vorher);
     } else {
       EXPECT_EQ(f.sink.numbers(), (std::vector<int>{4, c.meldung}));  // no second question at the reload
-      EXPECT_NE(f.editor(), editor);
+      EXPECT_TRUE(neuGeladen);
       EXPECT_TRUE(f.editor()->ungespeichert());
       EXPECT_EQ(f.zeilen("Verbindungen_Temp"), vomTester);
       EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), 15);

@@ -95,10 +95,10 @@ struct EditorFixture : DbFixture {
   }
   int zeilen(const char* tabelle) { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + tabelle).toInt(); }
   std::vector<ConnectionRow> arbeitsliste() { return Verbindungslisten(*db).zeilen(QStringLiteral("Verbindungen_Temp")); }
-  // An administrator's pin edit: the connection 1/40 - 1/41 is added.
+  // An administrator's pin edit in sight: the connection 2/14 - 2/15 is added.
   void pinsVerbinden() {
-    editor()->pinBearbeitung().PinMouseDown(1, 40, Qt::LeftButton);
-    editor()->pinBearbeitung().PinMouseDown(1, 41, Qt::LeftButton);
+    editor()->pinBearbeitung().PinMouseDown(2, 14, Qt::LeftButton);
+    editor()->pinBearbeitung().PinMouseDown(2, 15, Qt::LeftButton);
   }
   // The real project dialog stands behind "Projekt öffnen".
   void echterProjektDialog() {
@@ -263,8 +263,9 @@ TEST(KabeleditorForm, EveryWayOutAsksAboutUnsavedChangesAndNoKeepsThem) {
     f.ruhen();
     ASSERT_EQ(f.sink.shown.size(), 2u);
     EXPECT_EQ(f.sink.shown[1].messageNumber, w.message);
-    if (w.dbBleibtOffen)
+    if (w.dbBleibtOffen) {
       EXPECT_EQ(f.arbeitsliste(), w.oeffnet ? std::vector<ConnectionRow>{} : gespeichert);
+    }
   }
 }
 
@@ -420,6 +421,7 @@ TEST(KabeleditorForm, DiscardedChangesGiveBackTheStoredList) {
     } else {
       f.projektAnlegen(7, "A1");
       f.oeffnen();
+      f.ruhen();  // laid out
     }
     const std::vector<ConnectionRow> gespeichert = f.arbeitsliste();
     const QImage vorher = f.editor()->grab().toImage();
