@@ -115,8 +115,9 @@ bool KabeleditorForm::aenderungenVerwerfenFragen(int titel) {
 
 void KabeleditorForm::AenderungenVerwerfen() {
   Verbindungslisten listen(db_);
-  const bool geladen = state_.AktuellerProjektname.isEmpty() ? listen.ArbeitslisteErsetzen({})
-                                                             : listen.ProjektLaden(state_.AktuelleProjektnummer);
+  const bool geladen = state_.AktuellerProjektname.isEmpty()
+                           ? listen.ArbeitslisteErsetzen({})
+                           : listen.ProjektLaden(state_.AktuelleProjektnummer);
   diagram_->MessverbindungenLoeschen();
   diagram_->PinsAnzeigen1();
   diagram_->PinsAnzeigen2();

@@ -94,7 +94,9 @@ struct EditorFixture : DbFixture {
     };
   }
   int zeilen(const char* tabelle) { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + tabelle).toInt(); }
-  std::vector<ConnectionRow> arbeitsliste() { return Verbindungslisten(*db).zeilen(QStringLiteral("Verbindungen_Temp")); }
+  std::vector<ConnectionRow> arbeitsliste() {
+    return Verbindungslisten(*db).zeilen(QStringLiteral("Verbindungen_Temp"));
+  }
   // An administrator's pin edit in sight: the connection 2/14 - 2/15 is added.
   void pinsVerbinden() {
     editor()->pinBearbeitung().PinMouseDown(2, 14, Qt::LeftButton);
@@ -214,7 +216,7 @@ TEST(KabeleditorForm, EveryWayOutAsksAboutUnsavedChangesAndNoKeepsThem) {
     const char* name;
     std::function<void(EditorFixture&)> go;
     int message, title, flags;
-    bool oeffnet;      // Yes opens project B2 (no connections)
+    bool oeffnet;        // Yes opens project B2 (no connections)
     bool dbBleibtOffen;  // Yes does not end the program
   } ways[] = {
       {"Zurueck", [](EditorFixture& f) { f.form.ZurueckButton_Click(); }, 4, 5, 276, false, true},
@@ -231,8 +233,9 @@ TEST(KabeleditorForm, EveryWayOutAsksAboutUnsavedChangesAndNoKeepsThem) {
     f.dialogOeffnet(8, "B2", {});
     KabeleditorForm* editor = f.editor();
     // The stored list of A1 is what the working table holds before the edit.
-    ASSERT_TRUE(f.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) "
-                           "SELECT 7, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp"));
+    ASSERT_TRUE(
+        f.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) "
+                   "SELECT 7, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp"));
     const std::vector<ConnectionRow> gespeichert = f.arbeitsliste();
     f.pinsVerbinden();
     ASSERT_TRUE(editor->ungespeichert());
@@ -416,8 +419,9 @@ TEST(KabeleditorForm, DiscardedChangesGiveBackTheStoredList) {
     EditorFixture f;
     if (c.projekt) {
       mitBeispielkabel(f);
-      ASSERT_TRUE(f.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) "
-                             "SELECT 7, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp"));
+      ASSERT_TRUE(
+          f.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) "
+                     "SELECT 7, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp"));
     } else {
       f.projektAnlegen(7, "A1");
       f.oeffnen();
@@ -458,8 +462,9 @@ TEST(KabeleditorForm, TheProjectLeftInTheEditorCanBeDeletedFromTheNextOne) {
   EditorFixture f;
   f.projektAnlegen(7, "A1");
   f.projektAnlegen(8, "B2");
-  ASSERT_TRUE(f.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES "
-                         "(7, 1, 1, 2, 1), (8, 1, 2, 2, 2)"));
+  ASSERT_TRUE(
+      f.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES "
+                 "(7, 1, 1, 2, 1), (8, 1, 2, 2, 2)"));
   f.echterProjektDialog();
   f.oeffnen();
   imProjektDialog(f, [](ProjekteForm& dlg) {
