@@ -342,12 +342,12 @@ void Mainform::destroyEditor() {
   }
 }
 
-bool Mainform::unloadEditor() {
+bool Mainform::unloadEditor(bool forReload) {
   if (!editor_) return true;
   // Callers hold their work while a wait runs: an unload here would destroy
   // the port and the link under it.
   Q_ASSERT(pump_.waitDepth() == 0);
-  if (!editor_->unload()) return false;
+  if (!(forReload ? editor_->unloadForReload() : editor_->unload())) return false;
   destroyEditor();
   Timer100->start();
   return true;
@@ -355,10 +355,18 @@ bool Mainform::unloadEditor() {
 
 void Mainform::closeEditor() {
   // The editor asks from inside one of its handlers: unload once that has
-  // returned and no wait runs.
+  // returned and no wait runs. A way out taken meanwhile has made the reload
+  // moot (EditorNeuLaden cleared) or has already unloaded the editor.
   QTimer::singleShot(0, this, [this] {
-    if (!heldForWaits([this] { unloadEditor(); })) unloadEditor();
+    auto step = [this] { unloadEditor(state_.EditorNeuLaden); };
+    if (!heldForWaits(step)) step();
   });
+}
+
+void Mainform::finishPendingReload() {
+  // Unloaded for a reload whose tick has not come yet: build the editor now,
+  // so that the way out asks it about the changes it carries.
+  if (!editor_ && state_.EditorNeuLaden && Timer100->isActive()) Timer100_Timer();
 }
 
 void Mainform::backToMainWindow() {
@@ -388,7 +396,10 @@ void Mainform::Timer100_Timer() {
   }
   Menues_Freigeben();
   setWindowTitle(QStringLiteral("R5D-XP"));
+  // No project is open any more: it may be deleted now.
   state_.AktuellerProjektname.clear();
+  state_.AktuelleProjektnummer = 0;
+  state_.AktuellesVerzeichnis = 0;
   if (state_.StartbildZeigen) Picture1->show();
   state_.StartbildZeigen = false;
   KabeleditorButton->show();
@@ -440,6 +451,7 @@ void Mainform::ZurueckButton_Click() {
     state_.PruefungBeendet = true;  // a running test ends at its next poll
     return;
   }
+  finishPendingReload();
   state_.EditorSchliessenBestaetigt = false;
   EditorEndeButton();
   state_.EditorSchliessenBestaetigt = true;
@@ -481,8 +493,23 @@ void Mainform::mnuHilfe_Click() { Hilfedatei_Anzeigen(); }
 void Mainform::mnuAbout_Click() { dialogs_.about(); }
 
 void Mainform::mnuEnde_Click() {
-  // Unsaved changes in the editor are not dropped without its question.
-  if (editor_ && pump_.waitDepth() == 0 && !editor_->unload()) return;
+  if (pump_.waitDepth() > 0 && editor_ && editor_->hasUnsavedChanges()) {
+    // Unsaved changes are not dropped without the editor's question, which
+    // comes once the wait has returned; a running test ends at its next poll.
+    state_.PruefungBeendet = true;
+    if (!endeHeld_) {
+      endeHeld_ = true;
+      heldForWaits([this] {
+        endeHeld_ = false;
+        mnuEnde_Click();
+      });
+    }
+    return;
+  }
+  if (pump_.waitDepth() == 0) {
+    finishPendingReload();
+    if (editor_ && !editor_->unload()) return;
+  }
   // Every wait ends at its next poll; the shutdown itself runs once the
   // outermost one has returned.
   pump_.requestQuit();
@@ -535,6 +562,7 @@ void Mainform::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  finishPendingReload();
   if (state_.EditorGeladen) {
     state_.EditorGeladen = false;
     if (!unloadEditor()) {

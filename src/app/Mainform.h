@@ -131,8 +131,10 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   // Administrator login, then a maintenance dialog over the hidden start picture.
   void showMaintenanceDialog(void (MainDialogs::*dialog)());
   void loadEditor();
-  // Unloads the editor; false when it refused.
-  bool unloadEditor();
+  // Unloads the editor; false when it refused. For a reload it asks nothing.
+  bool unloadEditor(bool forReload = false);
+  // Before a way out of the editor: a reload waiting for the next tick runs now.
+  void finishPendingReload();
   // While a wait runs: holds step until the outermost wait has returned and
   // answers true (the caller stops). Otherwise false, and step is dropped.
   bool heldForWaits(std::function<void()> step);
@@ -161,6 +163,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   EventPump& pump_;
   std::function<void()> quit_;
   bool closeHeld_ = false;
+  bool endeHeld_ = false;  // "Beenden" waits for the running wait to return
   bool quitDone_ = false;
   QList<QPointer<QAction>> editorMenuActions_;
   QString programFolder_;

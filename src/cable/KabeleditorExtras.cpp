@@ -19,14 +19,19 @@
 // reload the operation asks for as its very last step runs after the menu
 // handler has returned.
 
+// Learning and reading out replace the working list: unsaved changes are
+// dropped only after a Yes.
+
 void KabeleditorForm::mnuKabelLernen_Click() {
   if (!administrator()) return;
+  if (!aenderungenVerwerfenFragen(39)) return;
   EventPump::WaitScope operation(*d_.pump);
   KabelLernen(db_, state_, *link_, *this).mnuKabelLernen_Click();
 }
 
 void KabeleditorForm::mnuKabeltesterauslesen_Click() {
   if (!administrator()) return;
+  if (!aenderungenVerwerfenFragen(41)) return;
   EventPump::WaitScope operation(*d_.pump);
   TesterProgrammierung(db_, state_, *link_, *this).mnuKabeltesterauslesen_Click();
 }
@@ -62,6 +67,8 @@ void KabeleditorForm::ZurueckButtonZeigen() { host_.setControlVisible(StripContr
 std::optional<GleichesKabel> KabeleditorForm::GleicheKabelWaehlen(const std::vector<GleichesKabel>& treffer) {
   return GleicheKabelForm::Waehlen(state_.Sprache, treffer, this);
 }
+
+void KabeleditorForm::ArbeitslisteGeaendert() { aenderungMelden(); }
 
 void KabeleditorForm::EditorSchliessen() {
   // The host unloads this window once the menu handler has returned and no

@@ -118,10 +118,33 @@ KabeleditorForm::~KabeleditorForm() {
 
 bool KabeleditorForm::administrator() const { return state_.AdministratorAngemeldet; }
 
-bool KabeleditorForm::ungespeichert() const { return mnuSave->isEnabled(); }
-
 void KabeleditorForm::aenderungMelden() {
-  if (administrator()) mnuSave->setEnabled(true);
+  if (administrator()) aenderungenSetzen(true);
+}
+
+void KabeleditorForm::aenderungenSetzen(bool ja) {
+  aenderungen_ = ja;
+  mnuSave->setEnabled(ja);
+}
+
+bool KabeleditorForm::aenderungenVerwerfenFragen(int titel) {
+  if (!ungespeichert()) return true;
+  if (meldungen_.Meldung_Abfragen(4, titel, 292) != MsgAnswer::Yes) return false;
+  AenderungenVerwerfen();
+  return true;
+}
+
+void KabeleditorForm::AenderungenVerwerfen() {
+  Verbindungslisten listen(db_);
+  const bool geladen = state_.AktuellerProjektname.isEmpty()
+                           ? listen.ArbeitslisteErsetzen({})
+                           : listen.ProjektLaden(state_.AktuelleProjektnummer);
+  diagram_->MessverbindungenLoeschen();
+  diagram_->PinsAnzeigen1();
+  diagram_->PinsAnzeigen2();
+  if (geladen) listen.DatenbankverbindungenZeichnen(diagram_->schaltbild(), state_.FarbeNormal);
+  diagram_->update();
+  aenderungenSetzen(false);
 }
 
 void KabeleditorForm::klickSperreZeigen() {
@@ -163,9 +186,12 @@ void KabeleditorForm::VerbindungenErstellen() {
   if (state_.EditorNeuLaden) {
     state_.EditorNeuLaden = false;
     Verbindungslisten(db_).DatenbankverbindungenZeichnen(diagram_->schaltbild(), state_.FarbeNormal);
+    // The list the window before this one had not saved is still unsaved.
+    if (state_.AenderungenUngespeichert) aenderungMelden();
   } else {
-    mnuSave->setEnabled(false);
+    aenderungenSetzen(false);
   }
+  state_.AenderungenUngespeichert = false;
   FormnameAendern();
   update();
 }
@@ -183,20 +209,29 @@ void KabeleditorForm::FormnameAendern() {
 bool KabeleditorForm::unload() {
   entladenAkzeptiert_ = false;
   if (ungespeichert()) {
-    // A refused unload keeps this window: a reload asked for (after learning
-    // or reading out) must not come back at the next close.
     if (state_.EditorSchliessenBestaetigt) {
       // Second pass after a No: stay open without asking again.
       state_.EditorSchliessenBestaetigt = false;
-      state_.EditorNeuLaden = false;
       return false;
     }
-    // Only an explicit Yes drops the changes.
-    if (meldungen_.Meldung_Abfragen(4, 5, 276) != MsgAnswer::Yes) {
-      state_.EditorNeuLaden = false;
-      return false;
-    }
+    // Only an explicit Yes drops the changes; the working table holds the
+    // stored list again.
+    if (meldungen_.Meldung_Abfragen(4, 5, 276) != MsgAnswer::Yes) return false;
+    AenderungenVerwerfen();
   }
+  // The user leaves the editor: no reload follows.
+  state_.EditorNeuLaden = false;
+  state_.AenderungenUngespeichert = false;
+  return entladen();
+}
+
+bool KabeleditorForm::unloadForReload() {
+  entladenAkzeptiert_ = false;
+  state_.AenderungenUngespeichert = ungespeichert();
+  return entladen();
+}
+
+bool KabeleditorForm::entladen() {
   entladenAkzeptiert_ = true;
   Menues_Sperren();
   Timer150->stop();
@@ -228,17 +263,12 @@ void KabeleditorForm::mnuOpen_Click() {
     meldungen_.Meldung_Anzeigen(1, 1, 16);
     return;
   }
-  const bool aenderungen = ungespeichert();
-  if (aenderungen && meldungen_.Meldung_Abfragen(4, 1, 292) != MsgAnswer::Yes) return;
-  mnuSave->setEnabled(false);
+  // Yes drops the changes, whether or not a project is opened then.
+  if (!aenderungenVerwerfenFragen(1)) return;
   state_.SpeichernUnterModus = false;
   state_.ProjektGewaehlt = false;
   if (d_.projektDialog) d_.projektDialog(false, diagram_->schaltbild().listen());
-  if (!state_.ProjektGewaehlt) {
-    // Nothing was opened: the shown changes are still unsaved.
-    mnuSave->setEnabled(aenderungen);
-    return;
-  }
+  if (!state_.ProjektGewaehlt) return;
   const auto projekt = Projekte(db_).laden(state_.AktuelleProjektnummer);
   state_.ProtokollAktiv = projekt && projekt->Protokoll;
   Verbindungslisten(db_).SollverbindungenAktualisieren();
@@ -252,10 +282,10 @@ void KabeleditorForm::mnuSave_Click() {
     mnuSaveAs_Click();
     return;
   }
-  mnuSave->setEnabled(false);
+  aenderungenSetzen(false);
   // The next test judges against the list stored now.
   if (!Verbindungslisten(db_).SpeichernAlsSoll(state_.AktuelleProjektnummer, diagram_->schaltbild().listen()))
-    mnuSave->setEnabled(true);  // not stored: still unsaved
+    aenderungenSetzen(true);  // not stored: still unsaved
 }
 
 void KabeleditorForm::mnuSaveAs_Click() {
@@ -271,7 +301,7 @@ void KabeleditorForm::mnuSaveAs_Click() {
   state_.SpeichernUnterModus = false;
   // A cancelled dialog stored nothing: the changes stay unsaved.
   if (!state_.ProjektGewaehlt || state_.AktuellerProjektname.isEmpty()) return;
-  mnuSave->setEnabled(false);
+  aenderungenSetzen(false);
   host_.setControlVisible(StripControl::PruefungButton, true);
   // What the dialog stored, not what the working table happens to hold.
   Verbindungslisten(db_).SollverbindungenLaden(state_.AktuelleProjektnummer);
@@ -307,7 +337,7 @@ void KabeleditorForm::mnuListeImportieren_Click() {
   diagram_->PinsAnzeigen1();
   diagram_->PinsAnzeigen2();
   listen.DatenbankverbindungenZeichnen(diagram_->schaltbild(), state_.FarbeNormal);
-  mnuSave->setEnabled(true);
+  aenderungenSetzen(true);
 }
 
 void KabeleditorForm::mnuListeExportieren_Click() {

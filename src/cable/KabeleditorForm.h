@@ -77,6 +77,9 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   QWidget* widget() override { return this; }
   // The unload with the unsaved-changes question; false when the editor stays open.
   bool unload() override;
+  // The unload of a reload: no question, the changes carry over.
+  bool unloadForReload() override;
+  bool hasUnsavedChanges() const override { return ungespeichert(); }
   // The editor's four menus, shown by the host in place of its own.
   QList<QMenu*> menus() override { return alleMenues(); }
 
@@ -121,11 +124,12 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   void ZurueckButtonZeigen() override;
   std::optional<GleichesKabel> GleicheKabelWaehlen(const std::vector<GleichesKabel>& treffer) override;
   void EditorSchliessen() override;
+  void ArbeitslisteGeaendert() override;
 
   // Marks the shown list as changed (pin editing): enables "Speichern" when
   // the administrator is logged in.
   void aenderungMelden();
-  bool ungespeichert() const;
+  bool ungespeichert() const { return aenderungen_; }
   bool EntladenAkzeptiert() const { return entladenAkzeptiert_; }
 
   DiagramWidget& diagramm() { return *diagram_; }
@@ -147,6 +151,16 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   void neuLaden();
   // Pointer, tooltip and hint line tell whether left clicks are locked.
   void klickSperreZeigen();
+  // The common end of both unloads.
+  bool entladen();
+  // Unsaved changes: "Speichern" is offered exactly while there are some.
+  void aenderungenSetzen(bool ja);
+  // With unsaved changes: message 4 under title `titel`; Yes drops them.
+  // False when the user keeps them.
+  bool aenderungenVerwerfenFragen(int titel);
+  // Drops the unsaved changes: the working table and the diagram show the
+  // stored list of the open project again (no list without a project).
+  void AenderungenVerwerfen();
 
   EditorHost& host_;
   KabeleditorDienste d_;
@@ -162,6 +176,7 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   QTimer* Timer150 = nullptr;
   QLabel* KlickSperreHinweis = nullptr;
   bool entladenAkzeptiert_ = false;
+  bool aenderungen_ = false;  // the shown list has changes not saved yet
   bool sanduhr_ = false;  // the hourglass is shown
   // A series borrows this window.
   bool pruefungLaeuft_ = false;

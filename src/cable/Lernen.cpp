@@ -41,6 +41,8 @@ KabelLernen::Ergebnis KabelLernen::mnuKabelLernen_Click(std::optional<int> lesun
   link_.setTimer100Enabled(false);
   // Last of all: unloading may take this object's owner with it.
   if (e.gelernt) {
+    // A project taken from the finder stores exactly this list.
+    if (!e.projektUebernommen) anzeige_.ArbeitslisteGeaendert();
     state_.EditorNeuLaden = true;
     anzeige_.EditorSchliessen();
   }
@@ -99,7 +101,10 @@ KabelLernen::Ergebnis KabelLernen::lernen(std::optional<int> lesungen) {
   if (!e.gleicheKabel.empty()) {
     state_.ProjektGewaehlt = false;
     const std::optional<GleichesKabel> wahl = anzeige_.GleicheKabelWaehlen(e.gleicheKabel);
-    if (wahl && Kabelsuche(db_).ProjektUebernehmen(wahl->Projektnummer, state_)) anzeige_.FormnameAendern();
+    if (wahl && Kabelsuche(db_).ProjektUebernehmen(wahl->Projektnummer, state_)) {
+      e.projektUebernommen = true;
+      anzeige_.FormnameAendern();
+    }
   }
   return e;
 }

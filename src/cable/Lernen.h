@@ -25,6 +25,7 @@ class KabelLernen {
     bool gelernt = false;           // every read arrived; the list is the last read
     int lesungen = 0;               // reads completed
     bool unterschiedlich = false;   // two reads of the run differed
+    bool projektUebernommen = false;  // the user took an equal stored project
     std::vector<GleichesKabel> gleicheKabel;
   };
 

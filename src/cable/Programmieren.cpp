@@ -77,6 +77,7 @@ bool TesterProgrammierung::mnuKabeltesterauslesen_Click(Testereinstellungen* gel
   abschliessen();
   // Last of all: unloading may take this object's owner with it.
   if (ok) {
+    anzeige_.ArbeitslisteGeaendert();
     state_.EditorNeuLaden = true;
     anzeige_.EditorSchliessen();
   }

@@ -26,6 +26,9 @@ class TesterAnzeige {
   virtual std::optional<GleichesKabel> GleicheKabelWaehlen(const std::vector<GleichesKabel>&) { return std::nullopt; }
   // The editor's title after the open project changed.
   virtual void FormnameAendern() {}
+  // The working list now holds a list that no project stores (learnt or
+  // read out): a change to save.
+  virtual void ArbeitslisteGeaendert() {}
   // Unloads the editor window; with EditorNeuLaden set it is loaded again.
   virtual void EditorSchliessen() {}
 };

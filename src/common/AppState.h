@@ -42,6 +42,9 @@ struct AppState {
   bool EditorGeladen = false;
   bool StartbildZeigen = false;
   bool EditorSchliessenBestaetigt = false;
+  // The editor's list has changes not saved yet: handed by an editor that
+  // unloads for a reload to the one the reload builds.
+  bool AenderungenUngespeichert = false;
 
   // Values stored with every new project.
   std::uint8_t Steckertyp1 = 1;

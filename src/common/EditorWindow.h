@@ -45,7 +45,13 @@ class EditorWindow {
   virtual QList<QMenu*> menus() { return {}; }
   // Asks the editor to unload (close its port, ask about unsaved changes);
   // false when it refused and stays open. The host destroys it afterwards.
+  // The user leaves the editor: a reload it asked for is dropped.
   virtual bool unload() = 0;
+  // Unloads for a reload (EditorNeuLaden): the next editor shows the same
+  // working list, so nothing is asked and unsaved changes carry over to it.
+  virtual bool unloadForReload() { return unload(); }
+  // The editor holds changes that are not saved yet.
+  virtual bool hasUnsavedChanges() const { return false; }
 };
 
 // What the editor needs of the main window.
@@ -55,7 +61,7 @@ class EditorHost {
   // Strip while the editor is open: mode buttons hidden, logo and "back" shown,
   // the test button when a project is open; EditorGeladen set.
   virtual void editorLoaded(bool projectOpen) = 0;
-  // Unloads the editor (used by its reload after an operation); runs after
+  // Unloads the editor for its reload after an operation; runs after
   // the calling handler has returned and outside every wait, so the editor
   // may call it from its own handlers. The main window's 100 ms timer then
   // takes the next step: reload it when EditorNeuLaden is set, otherwise the

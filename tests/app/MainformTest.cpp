@@ -246,11 +246,16 @@ TEST(Mainform, CloseRequestWithEditorLoadedOnlyClosesTheEditorUnlessItRefuses) {
   ASSERT_TRUE(f.form.timer100()->isActive());
 
   f.state.AktuellerProjektname = "Kabelbaum";
+  f.state.AktuelleProjektnummer = 7;
+  f.state.AktuellesVerzeichnis = 2;
   f.form.Timer100_Timer();  // the next tick restores the start screen
   EXPECT_FALSE(f.form.timer100()->isActive());
   EXPECT_TRUE(f.form.findChild<QWidget*>("Picture1")->isVisible());
   EXPECT_FALSE(f.state.StartbildZeigen);
+  // No project is open any more.
   EXPECT_TRUE(f.state.AktuellerProjektname.isEmpty());
+  EXPECT_EQ(f.state.AktuelleProjektnummer, 0);
+  EXPECT_EQ(f.state.AktuellesVerzeichnis, 0);
   EXPECT_TRUE(f.button("KabeleditorButton")->isVisible());
   EXPECT_FALSE(f.button("ZurueckButton")->isVisible());
 

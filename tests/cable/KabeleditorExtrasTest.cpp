@@ -18,6 +18,8 @@
 #include "cable/GleicheKabelForm.h"
 #include "cable/KabeleditorForm.h"
 #include "cable/Kontaktgruppen.h"
+#include "cable/PinBearbeitung.h"
+#include "cable/Verbindungslisten.h"
 #include "common/ListFile.h"
 #include "diagram/DiagramWidget.h"
 #include "link/LinkTestSupport.h"
@@ -107,6 +109,22 @@ struct ExtrasFixture : DbFixture {
     return out;
   }
   QLabel* strip(const char* name) { return form.findChild<QLabel*>(QString::fromLatin1(name)); }
+  // Project 7 "A1" with rows stored and shown in the editor (loaded and rebuilt).
+  void projektOffen(const std::vector<ConnectionRow>& rows) {
+    projekt(7, "A1", 1, rows);
+    state.AktuellerProjektname = "A1";
+    state.AktuelleProjektnummer = 7;
+    state.AktuellesVerzeichnis = 1;
+    EXPECT_TRUE(Verbindungslisten(*db).ProjektLaden(7));
+    state.EditorNeuLaden = true;
+    form.closeEditor();
+    ruhen();
+  }
+  // An administrator's pin edit: the connection 1/40 - 1/41 is added.
+  void pinsVerbinden() {
+    editor()->pinBearbeitung().PinMouseDown(1, 40, Qt::LeftButton);
+    editor()->pinBearbeitung().PinMouseDown(1, 41, Qt::LeftButton);
+  }
 };
 
 std::vector<ConnectionRow> sternform(const std::vector<ConnectionRow>& rows) {
@@ -176,11 +194,12 @@ TEST(KabeleditorExtras, LearningAPluggedCableReloadsTheEditorShowingTheLearntLis
   EXPECT_EQ(listen.Anzahl12(), 15);
   EXPECT_EQ(listen.Anzahl22(), 1);
   // Three reads counted on the strip, the counter gone again; the learnt
-  // list is not a change to save; menus and pointer back.
+  // list is a change to save; menus and pointer back.
   EXPECT_EQ(f.strip("ZyklusCounter")->text(), "3");
   EXPECT_FALSE(f.strip("ZyklusCounter")->isVisible());
   EXPECT_FALSE(f.strip("ZyklusCounterLabel")->isVisible());
-  EXPECT_FALSE(f.editor()->ungespeichert());
+  EXPECT_TRUE(f.editor()->ungespeichert());
+  EXPECT_TRUE(f.editor()->action("mnuSave")->isEnabled());
   for (QMenu* m : f.editor()->menus()) EXPECT_TRUE(m->menuAction()->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(f.form.windowTitle(), "R5D-XP");
@@ -196,29 +215,187 @@ TEST(KabeleditorExtras, LearningAPluggedCableReloadsTheEditorShowingTheLearntLis
   EXPECT_EQ(pins(f.editor()->diagramm().schaltbild().listen().Messverbindungen12),
             pins(listen.Messverbindungen12));
   EXPECT_EQ(f.editor()->grab().toImage(), gelernt);
-}
+  EXPECT_TRUE(f.editor()->ungespeichert());  // a reload keeps it unsaved
 
-// Drawn changes not yet saved: the reload after learning asks first. No keeps
-// the window as it is, and the next way out goes to the start screen, not
-// into a reload that was refused.
-TEST(KabeleditorExtras, ARefusedReloadIsNotTakenUpLater) {
-  ExtrasFixture f;
-  f.tester.plug(cableOf(beispielkabel()));
-  KabeleditorForm* editor = f.editor();
-  editor->aenderungMelden();
-  f.sink.answerNext(MsgAnswer::Ok);  // message 23
-  f.sink.answerNext(MsgAnswer::No);  // drop the changes?
-  f.menue("mnuKabelLernen");
-  EXPECT_EQ(f.sink.numbers(), (std::vector<int>{23, 4}));
-  ASSERT_EQ(f.editor(), editor);
-  EXPECT_TRUE(editor->ungespeichert());
-  EXPECT_FALSE(f.state.EditorNeuLaden);
-
-  f.sink.answerNext(MsgAnswer::Yes);
+  // Leaving asks about it; No keeps the learnt list on screen.
+  f.sink.answerNext(MsgAnswer::No);
   f.form.ZurueckButton_Click();
   f.ruhen();
-  EXPECT_EQ(f.editor(), nullptr);
-  EXPECT_FALSE(f.state.EditorGeladen);
+  EXPECT_EQ(f.sink.numbers(), (std::vector<int>{23, 4}));
+  EXPECT_TRUE(f.sink.contains(4, 5));
+  ASSERT_NE(f.editor(), nullptr);
+  EXPECT_EQ(f.editor()->grab().toImage(), gelernt);
+}
+
+// Learning and reading out replace the working list: over unsaved changes
+// they ask first (message 4 under their own title). No changes nothing and
+// talks to no tester; Yes drops the changes at once, so the stored list is
+// back even when the operation then fails, and a successful one leaves its
+// list unsaved without asking again at the reload.
+TEST(KabeleditorExtras, LearningOrReadingOutOverUnsavedChangesAsksFirst) {
+  struct Case {
+    const char* name;
+    const char* eintrag;
+    int titel;
+    int antwort;
+    bool testerDa;
+    int meldung;  // the message of a successful run
+  } cases[] = {
+      {"learning, No", "mnuKabelLernen", 39, MsgAnswer::No, true, 23},
+      {"learning, Yes", "mnuKabelLernen", 39, MsgAnswer::Yes, true, 23},
+      {"learning, Yes, no tester", "mnuKabelLernen", 39, MsgAnswer::Yes, false, 23},
+      {"reading out, No", "mnuKabeltesterauslesen", 41, MsgAnswer::No, true, 25},
+      {"reading out, Yes", "mnuKabeltesterauslesen", 41, MsgAnswer::Yes, true, 25},
+      {"reading out, Yes, no tester", "mnuKabeltesterauslesen", 41, MsgAnswer::Yes, false, 25},
+  };
+  const std::vector<ConnectionRow> gespeichert = sternform({{0, 1, 3, 1, 7, false}, {0, 1, 3, 2, 5, false}});
+  const std::vector<ConnectionRow> vomTester = sternform(beispielkabel());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExtrasFixture f;
+    f.projektOffen(gespeichert);
+    ASSERT_EQ(f.zeilen("Verbindungen_Temp"), gespeichert);
+    const QImage vorher = f.editor()->grab().toImage();
+    f.tester.plug(cableOf(vomTester));
+    f.tester.storedTable = cableOf(vomTester).partners();
+    if (!c.testerDa) f.port.setMissing(1);
+    f.pinsVerbinden();
+    const std::vector<ConnectionRow> bearbeitet = f.zeilen("Verbindungen_Temp");
+    ASSERT_EQ(bearbeitet.size(), gespeichert.size() + 1);
+    ASSERT_TRUE(f.editor()->ungespeichert());
+    KabeleditorForm* editor = f.editor();
+    bool neuGeladen = false;
+    QObject::connect(editor, &QObject::destroyed, [&neuGeladen] { neuGeladen = true; });
+
+    f.sink.answerNext(c.antwort);
+    f.menue(c.eintrag);
+
+    ASSERT_FALSE(f.sink.shown.empty());
+    EXPECT_EQ(f.sink.shown[0].messageNumber, 4);
+    EXPECT_EQ(f.sink.shown[0].titleNumber, c.titel);
+    EXPECT_EQ(f.sink.shown[0].flags, 292);
+    ASSERT_NE(f.editor(), nullptr);
+    if (c.antwort == MsgAnswer::No) {
+      EXPECT_EQ(f.sink.shown.size(), 1u);
+      EXPECT_TRUE(f.port.writes.empty());
+      EXPECT_FALSE(neuGeladen);
+      EXPECT_TRUE(f.editor()->ungespeichert());
+      EXPECT_EQ(f.zeilen("Verbindungen_Temp"), bearbeitet);
+    } else if (!c.testerDa) {
+      EXPECT_EQ(f.sink.numbers().back(), 26);  // no tester found
+      EXPECT_FALSE(neuGeladen);
+      EXPECT_FALSE(f.editor()->ungespeichert());
+      EXPECT_EQ(f.zeilen("Verbindungen_Temp"), gespeichert);
+      EXPECT_EQ(f.editor()->grab().toImage(), vorher);
+    } else {
+      EXPECT_EQ(f.sink.numbers(), (std::vector<int>{4, c.meldung}));  // no second question at the reload
+      EXPECT_TRUE(neuGeladen);
+      EXPECT_TRUE(f.editor()->ungespeichert());
+      EXPECT_EQ(f.zeilen("Verbindungen_Temp"), vomTester);
+      EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), 15);
+    }
+    EXPECT_EQ(f.state.AktuellerProjektname, "A1");
+  }
+}
+
+// The user goes back while learning waits for the tester. The learnt list is
+// a change: the way back asks about it once the learning has returned,
+// whether the editor's reload has run by then or not, and a Yes leaves for
+// the start screen for good.
+TEST(KabeleditorExtras, GoingBackDuringLearningAsksAboutTheLearntList) {
+  struct Case {
+    const char* name;
+    bool reloadFirst;  // the editor's reload runs before the held "back"
+    int antwort;
+  } cases[] = {
+      {"reload first, Yes", true, MsgAnswer::Yes},
+      {"back first, Yes", false, MsgAnswer::Yes},
+      {"reload first, No", true, MsgAnswer::No},
+      {"back first, No", false, MsgAnswer::No},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExtrasFixture f;
+    f.tester.plug(cableOf(beispielkabel()));
+    f.port.bytesPerWait = 64;  // replies trickle in: the learning waits
+    bool zurueck = false;
+    f.pump.onWait.push_back([&] {
+      if (zurueck) return;
+      zurueck = true;
+      f.form.ZurueckButton_Click();
+    });
+    f.editor()->action("mnuKabelLernen")->trigger();
+    ASSERT_TRUE(zurueck);
+    ASSERT_NE(f.editor(), nullptr);
+    EXPECT_EQ(f.sink.numbers(), std::vector<int>{23});
+
+    f.sink.answerNext(c.antwort);
+    if (c.reloadFirst) QCoreApplication::processEvents();
+    f.pump.returnToMainLoop();
+    f.ruhen();
+    f.ruhen();
+    EXPECT_EQ(f.sink.numbers(), (std::vector<int>{23, 4}));
+    EXPECT_TRUE(f.sink.contains(4, 5));
+    EXPECT_FALSE(f.state.EditorNeuLaden);
+    EXPECT_FALSE(f.form.timer100()->isActive());
+    if (c.antwort == MsgAnswer::Yes) {
+      EXPECT_EQ(f.editor(), nullptr);
+      EXPECT_FALSE(f.state.EditorGeladen);
+      EXPECT_TRUE(f.form.findChild<QPushButton*>("KabeleditorButton")->isVisible());
+    } else {
+      ASSERT_NE(f.editor(), nullptr);
+      EXPECT_TRUE(f.editor()->ungespeichert());
+      EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), 15);
+      EXPECT_EQ(f.zeilen("Verbindungen_Temp"), sternform(beispielkabel()));
+    }
+  }
+}
+
+// "Beenden" while the editor, with unsaved changes, waits for the tester: the
+// operation runs to its end, then the editor asks; No keeps the program.
+TEST(KabeleditorExtras, BeendenDuringAWaitAsksOnceTheWaitHasReturned) {
+  ExtrasFixture f;
+  int quits = 0;
+  f.form.setQuitHandler([&quits] { ++quits; });
+  f.pinsVerbinden();
+  ASSERT_TRUE(f.editor()->ungespeichert());
+  KabeleditorForm* editor = f.editor();
+  f.port.bytesPerWait = 4;  // replies trickle in: programming waits
+  bool beendet = false, bodenGehalten = true;
+  f.pump.onWait.push_back([&] {
+    if (!beendet) {
+      beendet = true;
+      f.form.action("mnuEnde")->trigger();
+    }
+    bodenGehalten = bodenGehalten && f.form.editor() == editor && f.db->sql().isOpen();
+  });
+  f.sink.answerNext(MsgAnswer::Yes);  // program the tester?
+  editor->action("mnuR5DProgrammieren")->trigger();
+
+  ASSERT_TRUE(beendet);
+  EXPECT_TRUE(bodenGehalten);
+  EXPECT_EQ(f.sink.numbers(), (std::vector<int>{27, 24}));  // programmed to the end
+  sim::Partners erwartet = sim::identityPartners();
+  erwartet[41 - 1] = 40;
+  EXPECT_EQ(f.tester.storedTable, erwartet);
+  EXPECT_FALSE(f.pump.quitPending());
+  EXPECT_EQ(quits, 0);
+
+  f.sink.answerNext(MsgAnswer::No);
+  f.pump.returnToMainLoop();
+  EXPECT_EQ(f.sink.numbers(), (std::vector<int>{27, 24, 4}));
+  EXPECT_TRUE(f.sink.contains(4, 5));
+  EXPECT_EQ(f.editor(), editor);
+  EXPECT_TRUE(editor->ungespeichert());
+  EXPECT_EQ(quits, 0);
+  EXPECT_TRUE(f.db->sql().isOpen());
+
+  f.sink.answerNext(MsgAnswer::Yes);
+  f.form.action("mnuEnde")->trigger();
+  EXPECT_EQ(f.sink.numbers(), (std::vector<int>{27, 24, 4, 4}));
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(f.form.editor(), nullptr);
+  EXPECT_FALSE(f.db->sql().isOpen());
 }
 
 TEST(KabeleditorExtras, TheFinderOffersEqualProjectsAndTakingOneOpensIt) {
@@ -251,6 +428,7 @@ TEST(KabeleditorExtras, TheFinderOffersEqualProjectsAndTakingOneOpensIt) {
   EXPECT_EQ(f.zeilen("Verbindungen_Soll"), kabel);
   EXPECT_EQ(f.zeilen("Verbindungen_Temp"), kabel);
   EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), 15);
+  EXPECT_FALSE(f.editor()->ungespeichert());  // the project stores this list
 }
 
 TEST(KabeleditorExtras, CancellingTheFinderKeepsTheOpenProject) {
@@ -330,7 +508,7 @@ TEST(KabeleditorExtras, ReadingOutReplacesTheListAndTheSettingsAndReloads) {
   EXPECT_EQ(pins(listen.Messverbindungen11), (std::vector<std::pair<int, int>>{{3, 7}}));
   EXPECT_EQ(pins(listen.Messverbindungen12), (std::vector<std::pair<int, int>>{{3, 5}}));
   EXPECT_EQ(listen.Anzahl22(), 0);
-  EXPECT_FALSE(f.editor()->ungespeichert());
+  EXPECT_TRUE(f.editor()->ungespeichert());  // the tester's list is not A1's
   EXPECT_EQ(f.state.AktuellerProjektname, "A1");
 }
 

@@ -3,13 +3,18 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
+#include "admin/ProjekteForm.h"
 #include "app/MainDialogs.h"
 #include "app/Mainform.h"
 #include "cable/KabeleditorForm.h"
+#include "cable/PinBearbeitung.h"
+#include "cable/Verbindungslisten.h"
 #include "common/ListFile.h"
 #include "diagram/DiagramWidget.h"
 #include "link/LinkTestSupport.h"
@@ -89,7 +94,54 @@ struct EditorFixture : DbFixture {
     };
   }
   int zeilen(const char* tabelle) { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + tabelle).toInt(); }
+  std::vector<ConnectionRow> arbeitsliste() {
+    return Verbindungslisten(*db).zeilen(QStringLiteral("Verbindungen_Temp"));
+  }
+  // An administrator's pin edit in sight: the connection 2/14 - 2/15 is added.
+  void pinsVerbinden() {
+    editor()->pinBearbeitung().PinMouseDown(2, 14, Qt::LeftButton);
+    editor()->pinBearbeitung().PinMouseDown(2, 15, Qt::LeftButton);
+  }
+  // The real project dialog stands behind "Projekt öffnen".
+  void echterProjektDialog() {
+    projektDialog = [this](bool speichernUnter) {
+      zeigeProjekteForm(&form, *db, state, *meldungen, speichernUnter, [](int) { return true; });
+    };
+  }
 };
+
+// Runs `schritte` in the project dialog once it is shown; always closes it.
+void imProjektDialog(EditorFixture& f, std::function<void(ProjekteForm&)> schritte) {
+  QTimer::singleShot(0, [&f, schritte] {
+    auto* dlg = f.form.findChild<ProjekteForm*>();
+    if (!dlg) {
+      ADD_FAILURE() << "the project dialog is not shown";
+      return;
+    }
+    schritte(*dlg);
+    if (dlg->isVisible()) dlg->reject();
+  });
+}
+
+// Clicks the list entry `name` of the project dialog.
+void eintragKlicken(ProjekteForm& dlg, const QString& name) {
+  auto* liste = dlg.findChild<QListWidget*>(QStringLiteral("Liste"));
+  const auto items = liste ? liste->findItems(name, Qt::MatchExactly) : QList<QListWidgetItem*>{};
+  if (items.size() != 1) {
+    ADD_FAILURE() << "no single entry " << name.toStdString();
+    return;
+  }
+  QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualItemRect(items[0]).center());
+}
+
+void knopf(ProjekteForm& dlg, const char* name) {
+  auto* b = dlg.findChild<QPushButton*>(QString::fromLatin1(name));
+  if (!b) {
+    ADD_FAILURE() << "no button " << name;
+    return;
+  }
+  b->click();
+}
 
 std::vector<ConnectionRow> beispielkabel() {
   QString error;
@@ -164,12 +216,14 @@ TEST(KabeleditorForm, EveryWayOutAsksAboutUnsavedChangesAndNoKeepsThem) {
     const char* name;
     std::function<void(EditorFixture&)> go;
     int message, title, flags;
+    bool oeffnet;        // Yes opens project B2 (no connections)
+    bool dbBleibtOffen;  // Yes does not end the program
   } ways[] = {
-      {"Zurueck", [](EditorFixture& f) { f.form.ZurueckButton_Click(); }, 4, 5, 276},
-      {"mnuende", [](EditorFixture& f) { f.action("mnuende")->trigger(); }, 4, 5, 276},
-      {"close request", [](EditorFixture& f) { f.form.close(); }, 4, 5, 276},
-      {"Beenden", [](EditorFixture& f) { f.form.mnuEnde_Click(); }, 4, 5, 276},
-      {"open another project", [](EditorFixture& f) { f.editor()->mnuOpen_Click(); }, 4, 1, 292},
+      {"Zurueck", [](EditorFixture& f) { f.form.ZurueckButton_Click(); }, 4, 5, 276, false, true},
+      {"mnuende", [](EditorFixture& f) { f.action("mnuende")->trigger(); }, 4, 5, 276, false, true},
+      {"close request", [](EditorFixture& f) { f.form.close(); }, 4, 5, 276, false, true},
+      {"Beenden", [](EditorFixture& f) { f.form.mnuEnde_Click(); }, 4, 5, 276, false, false},
+      {"open another project", [](EditorFixture& f) { f.editor()->mnuOpen_Click(); }, 4, 1, 292, true, true},
   };
   for (const Way& w : ways) {
     SCOPED_TRACE(w.name);
@@ -178,10 +232,17 @@ TEST(KabeleditorForm, EveryWayOutAsksAboutUnsavedChangesAndNoKeepsThem) {
     f.projektAnlegen(8, "B2");
     f.dialogOeffnet(8, "B2", {});
     KabeleditorForm* editor = f.editor();
-    editor->aenderungMelden();
-    const auto listen = editor->diagramm().schaltbild().listen().Anzahl12();
+    // The stored list of A1 is what the working table holds before the edit.
+    ASSERT_TRUE(
+        f.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) "
+                   "SELECT 7, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp"));
+    const std::vector<ConnectionRow> gespeichert = f.arbeitsliste();
+    f.pinsVerbinden();
+    ASSERT_TRUE(editor->ungespeichert());
+    const auto listen = editor->diagramm().schaltbild().listen().Anzahl11();
     ASSERT_GT(listen, 0);
     const int temp = f.zeilen("Verbindungen_Temp");
+    ASSERT_EQ(temp, int(gespeichert.size()) + 1);
 
     f.sink.answerNext(MsgAnswer::No);
     w.go(f);
@@ -192,18 +253,22 @@ TEST(KabeleditorForm, EveryWayOutAsksAboutUnsavedChangesAndNoKeepsThem) {
     EXPECT_EQ(f.sink.shown[0].flags, w.flags);
     ASSERT_EQ(f.editor(), editor);
     EXPECT_TRUE(editor->ungespeichert());
-    EXPECT_EQ(editor->diagramm().schaltbild().listen().Anzahl12(), listen);
+    EXPECT_EQ(editor->diagramm().schaltbild().listen().Anzahl11(), listen);
     EXPECT_EQ(f.zeilen("Verbindungen_Temp"), temp);
     EXPECT_EQ(f.projektDialoge, 1);  // only the first open
     EXPECT_EQ(f.state.AktuellerProjektname, "A1");
     EXPECT_TRUE(f.state.EditorGeladen);
 
-    // The same way again with Yes leaves the editor (or opens the other project).
+    // The same way again with Yes leaves the editor (or opens the other
+    // project); the edit is dropped from the working table too.
     f.sink.answerNext(MsgAnswer::Yes);
     w.go(f);
     f.ruhen();
     ASSERT_EQ(f.sink.shown.size(), 2u);
     EXPECT_EQ(f.sink.shown[1].messageNumber, w.message);
+    if (w.dbBleibtOffen) {
+      EXPECT_EQ(f.arbeitsliste(), w.oeffnet ? std::vector<ConnectionRow>{} : gespeichert);
+    }
   }
 }
 
@@ -341,18 +406,113 @@ TEST(KabeleditorForm, CheckCableModeOpensTheChooserOnceAfterLoading) {
   EXPECT_EQ(f.form.windowTitle(), "R5D-XP");
 }
 
-TEST(KabeleditorForm, ChooserClosedWithoutAChoiceKeepsTheChangesUnsaved) {
+// Yes to "discard the changes?" drops them even when the chooser is then
+// closed without a choice: the screen and the working table show the stored
+// list again, and nothing is left to save.
+TEST(KabeleditorForm, DiscardedChangesGiveBackTheStoredList) {
+  struct Case {
+    const char* name;
+    bool projekt;  // a project is open; otherwise the stored list is empty
+  } cases[] = {{"project A1 open", true}, {"no project", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorFixture f;
+    if (c.projekt) {
+      mitBeispielkabel(f);
+      ASSERT_TRUE(
+          f.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) "
+                     "SELECT 7, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp"));
+    } else {
+      f.projektAnlegen(7, "A1");
+      f.oeffnen();
+      f.ruhen();  // laid out
+    }
+    const std::vector<ConnectionRow> gespeichert = f.arbeitsliste();
+    const QImage vorher = f.editor()->grab().toImage();
+    f.pinsVerbinden();
+    ASSERT_TRUE(f.editor()->ungespeichert());
+    ASSERT_EQ(f.arbeitsliste().size(), gespeichert.size() + 1);
+    ASSERT_NE(f.editor()->grab().toImage(), vorher);
+
+    f.projektDialog = nullptr;  // closed without a choice
+    f.sink.answerNext(MsgAnswer::Yes);
+    f.editor()->mnuOpen_Click();
+    f.ruhen();
+    EXPECT_EQ(f.sink.numbers(), std::vector<int>{4});
+    EXPECT_EQ(f.projektDialoge, c.projekt ? 2 : 1);
+    ASSERT_NE(f.editor(), nullptr);
+    EXPECT_FALSE(f.editor()->ungespeichert());
+    EXPECT_FALSE(f.action("mnuSave")->isEnabled());
+    EXPECT_EQ(f.arbeitsliste(), gespeichert);
+    EXPECT_EQ(f.editor()->grab().toImage(), vorher);
+    EXPECT_EQ(f.state.AktuellerProjektname, c.projekt ? "A1" : "");
+
+    // Nothing left to ask about.
+    f.form.ZurueckButton_Click();
+    f.ruhen();
+    EXPECT_EQ(f.sink.shown.size(), 1u);
+    EXPECT_EQ(f.form.editor(), nullptr);
+  }
+}
+
+// The project last shown in the editor is no longer open once the user went
+// back to the main window: the next editor's project dialog deletes it. The
+// project open in the editor stays protected.
+TEST(KabeleditorForm, TheProjectLeftInTheEditorCanBeDeletedFromTheNextOne) {
   EditorFixture f;
-  mitBeispielkabel(f);
-  f.editor()->aenderungMelden();
-  f.projektDialog = nullptr;
-  f.sink.answerNext(MsgAnswer::Yes);
+  f.projektAnlegen(7, "A1");
+  f.projektAnlegen(8, "B2");
+  ASSERT_TRUE(
+      f.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES "
+                 "(7, 1, 1, 2, 1), (8, 1, 2, 2, 2)"));
+  f.echterProjektDialog();
+  f.oeffnen();
+  imProjektDialog(f, [](ProjekteForm& dlg) {
+    eintragKlicken(dlg, "A1");
+    knopf(dlg, "OKButton");
+  });
   f.editor()->mnuOpen_Click();
   f.ruhen();
-  EXPECT_EQ(f.projektDialoge, 2);
   ASSERT_NE(f.editor(), nullptr);
-  EXPECT_TRUE(f.editor()->ungespeichert());
-  EXPECT_EQ(f.state.AktuellerProjektname, "A1");
+  ASSERT_EQ(f.state.AktuelleProjektnummer, 7);
+  ASSERT_EQ(f.form.windowTitle(), "R5D-XP   Kabel: A1");
+
+  f.form.ZurueckButton_Click();
+  f.ruhen();
+  ASSERT_EQ(f.form.editor(), nullptr);
+  EXPECT_TRUE(f.state.AktuellerProjektname.isEmpty());
+  EXPECT_EQ(f.state.AktuelleProjektnummer, 0);
+  EXPECT_EQ(f.state.AktuellesVerzeichnis, 0);
+
+  f.oeffnen();
+  f.sink.answerNext(MsgAnswer::Yes);  // really delete?
+  imProjektDialog(f, [](ProjekteForm& dlg) {
+    eintragKlicken(dlg, "A1");
+    knopf(dlg, "LoeschenButton");
+  });
+  f.editor()->mnuOpen_Click();
+  ASSERT_EQ(f.sink.shown.size(), 2u);
+  EXPECT_EQ(f.sink.shown[0].text, "Ausgewähltes Projekt wirklich löschen ?");
+  EXPECT_EQ(f.sink.shown[1].text, "Ausgewähltes Projekt wurde gelöscht !");
+  EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Projekte WHERE Projektnummer=7").toInt(), 0);
+  EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Verbindungen WHERE Projektnummer=7").toInt(), 0);
+
+  // B2 opened in this editor is refused.
+  imProjektDialog(f, [](ProjekteForm& dlg) {
+    eintragKlicken(dlg, "B2");
+    knopf(dlg, "OKButton");
+  });
+  f.editor()->mnuOpen_Click();
+  f.ruhen();
+  ASSERT_EQ(f.state.AktuelleProjektnummer, 8);
+  imProjektDialog(f, [](ProjekteForm& dlg) {
+    eintragKlicken(dlg, "B2");
+    knopf(dlg, "LoeschenButton");
+  });
+  f.editor()->mnuOpen_Click();
+  ASSERT_EQ(f.sink.shown.size(), 3u);
+  EXPECT_TRUE(f.sink.shown[2].text.contains("geöffnet")) << f.sink.shown[2].text.toStdString();
+  EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Projekte WHERE Projektnummer=8").toInt(), 1);
 }
 
 TEST(KabeleditorForm, OpeningWithoutProjectsTellsSo) {
