@@ -749,6 +749,8 @@ TEST(SerieImFenster, AfterEveryEndTheBarHoldsExactlyTheEditorsMenus) {
     EXPECT_EQ(leiste(f.form), editorMenues);
     f.pump.returnToMainLoop();
     EXPECT_EQ(leiste(f.form), editorMenues);
+  }
+}
 
 // After "Prüfung Ende" the status line of the main window says where the
 // report went, or why none was written.
