@@ -47,6 +47,9 @@ struct R5dTestCommand : ::testing::Test {
     defekt = QDir(f.dataDir()).filePath("defekt.txt");
     schreiben(gut, "1/5 2/5\n1/6 2/6\n");
     schreiben(defekt, "1/6 2/6\n1/7 1/8\n");
+    simStarten();
+  }
+  void simStarten() {
     sim.p.start(R5D_SIM_BINARY, {"--data-dir", f.dataDir(), "--port", "3", "--pace"});
     ASSERT_TRUE(sim.p.waitForStarted(5000));
     ASSERT_TRUE(sim.zeile().startsWith("r5d-sim: COM3 -> "));
@@ -113,13 +116,15 @@ TEST_F(R5dTestCommand, KillLeavesHistoryAndRecordsConsistent) {
     Kind r5d;
     starten(r5d, {}, "");
     befehl("plug " + gut.toUtf8());
-    ASSERT_TRUE(r5d.zeile().endsWith(" OK"));
+    const QByteArray erste = r5d.zeile();
+    ASSERT_TRUE(erste.endsWith(" OK")) << erste.constData() << r5d.p.readAllStandardError().constData();
     befehl("unplug");
     QThread::msleep(1500);
     QElapsedTimer uhr;
     uhr.start();
     befehl("plug " + defekt.toUtf8());
-    ASSERT_TRUE(r5d.zeile().contains("DEFEKT"));
+    const QByteArray zweite = r5d.zeile();
+    ASSERT_TRUE(zweite.contains("DEFEKT")) << zweite.constData();
     const qint64 dauer = uhr.elapsed();
     befehl("unplug");
     QThread::msleep(1500);
@@ -129,7 +134,11 @@ TEST_F(R5dTestCommand, KillLeavesHistoryAndRecordsConsistent) {
     ::kill(static_cast<pid_t>(r5d.p.processId()), SIGKILL);
     ASSERT_TRUE(r5d.p.waitForFinished(5000));
     EXPECT_EQ(r5d.p.exitStatus(), QProcess::CrashExit);
-    befehl("unplug");
+    // A fresh tester for the next round: the killed program may have left
+    // half an exchange on the line.
+    sim.p.kill();
+    ASSERT_TRUE(sim.p.waitForFinished(5000));
+    simStarten();
 
     EXPECT_EQ(f.db->scalar("PRAGMA integrity_check").toString(), "ok");
     const RecordSet verlauf = f.db->query("SELECT Serie, Folge, Urteil FROM Pruefergebnisse ORDER BY Nr");

@@ -112,8 +112,9 @@ int runStats(const QStringList& args) {
     QStringList teile;
     for (qsizetype i = 0; i < z.size(); ++i) {
       // One-line cells: a line break in a name would break the table.
+      static const QRegularExpression umbruch(QStringLiteral("[\\r\\n\\t]"));
       QString w = z[i];
-      w.replace(QRegularExpression(QStringLiteral("[\\r\\n\\t]")), QStringLiteral(" "));
+      if (i < 3) w.replace(umbruch, QStringLiteral(" "));
       teile << (i < 3 ? w.leftJustified(breite[i]) : w.rightJustified(breite[i]));
     }
     ausgeben(teile.join(QStringLiteral("  ")).trimmed());
