@@ -124,7 +124,8 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, 
   std::unique_ptr<Datenbank> d = connect(path, error, modus == Modus::NurLesen);
   if (!d) return nullptr;
   QSqlQuery q(d->db_);
-  bool ok = q.exec(QStringLiteral("PRAGMA quick_check")) && q.next() && q.value(0).toString() == "ok";
+  bool ok = modus == Modus::NurLesen ||
+            (q.exec(QStringLiteral("PRAGMA quick_check")) && q.next() && q.value(0).toString() == "ok");
   if (!ok) err = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("database is damaged");
   if (ok) {
     const QStringList tables = d->db_.tables();
@@ -231,6 +232,14 @@ RecordSet Datenbank::query(const QString& sql, const QVariantList& params) {
   std::vector<QSqlRecord> rows;
   while (q.next()) rows.push_back(q.record());
   return RecordSet(std::move(rows));
+}
+
+bool Datenbank::eachRow(const QString& sql, const QVariantList& params,
+                        const std::function<void(const QSqlQuery&)>& fn) {
+  QSqlQuery q(db_);
+  if (!run(q, sql, params)) return false;
+  while (q.next()) fn(q);
+  return true;
 }
 
 QVariant Datenbank::scalar(const QString& sql, const QVariantList& params) {

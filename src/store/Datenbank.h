@@ -43,10 +43,11 @@ class Datenbank {
   enum class Modus { LesenSchreiben, NurLesen };
   // Opens an existing database file. Never creates one: a missing file, a
   // file that is not a database, or one without our tables fails and is left
-  // byte-for-byte as it was. Opened for writing, tables added since the file
-  // was made (the test history) are created when missing and an older
-  // database gets the columns added since (its rows kept, the new columns
-  // null in them); opened read-only, the file is never changed.
+  // byte-for-byte as it was. Opened for writing, the file is checked
+  // (quick_check), tables added since it was made (the test history) are
+  // created when missing and an older database gets the columns added since
+  // (its rows kept, the new columns null in them); opened read-only, the file
+  // is never changed and the whole-file check is left out (it reads every page).
   static std::unique_ptr<Datenbank> open(const QString& path, QString* error = nullptr,
                                          Modus modus = Modus::LesenSchreiben);
   // Creates a delivered database (schema and seed rows). Refuses an existing file.
@@ -62,6 +63,9 @@ class Datenbank {
   bool exec(const QString& sql, const QVariantList& params = {});
   // Runs a statement and returns its rows.
   RecordSet query(const QString& sql, const QVariantList& params = {});
+  // Runs a statement and hands its rows to fn one at a time, without
+  // keeping them (for large results); false when the statement failed.
+  bool eachRow(const QString& sql, const QVariantList& params, const std::function<void(const QSqlQuery&)>& fn);
   // First column of the first row, or an invalid QVariant.
   QVariant scalar(const QString& sql, const QVariantList& params = {});
   // Runs several statements separated by ';' (schema scripts).

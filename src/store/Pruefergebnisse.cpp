@@ -62,6 +62,9 @@ bool tabellenVorhanden(Datenbank& db) {
 // A null text would be bound as NULL; names and details are stored as "".
 QString wert(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
+// A stored time; the fixed form parses much faster than a format string.
+QDateTime zeitAus(const QString& s) { return QDateTime::fromString(s, Qt::ISODate); }
+
 QString text(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
 
 // The WHERE clause of a filter over a table with the columns Kunde,
@@ -162,35 +165,25 @@ bool Pruefergebnisse::liste(const Filter& f, const std::function<void(const Erge
   if (!tabellenVorhanden(db_)) return true;
   QVariantList params;
   const QString wo = bedingung(f, QStringLiteral("Zeit"), true, &params);
-  const QString sql = QStringLiteral(
-                          "SELECT Projektnummer, Projektname, Kunde, Pruefer, Platz, Serie, Folge, Zeit, "
-                          "Urteil, Detail FROM Pruefergebnisse") +
-                      wo + QStringLiteral(" ORDER BY Zeit, Nr");
-  // Read row by row: the history may hold millions.
-  QSqlQuery q(db_.sql());
-  q.setForwardOnly(true);
-  bool ok = q.prepare(sql);
-  for (int i = 0; ok && i < params.size(); ++i) q.bindValue(i, params.at(i));
-  ok = ok && q.exec();
-  if (!ok) {
-    qWarning("database error: %s (%s)", qPrintable(q.lastError().text()), qPrintable(sql));
-    return false;
-  }
-  while (q.next()) {
-    Ergebnis e;
-    e.projektNr = q.value(0).toInt();
-    e.projekt = text(q.value(1));
-    e.kunde = text(q.value(2));
-    e.pruefer = text(q.value(3));
-    e.platz = text(q.value(4));
-    e.serie = text(q.value(5));
-    e.folge = q.value(6).toInt();
-    e.zeit = QDateTime::fromString(text(q.value(7)), ZeitFormat);
-    e.urteil = static_cast<Urteil>(q.value(8).toInt());
-    e.detail = text(q.value(9));
-    zeile(e);
-  }
-  return true;
+  // Row by row: the history may hold millions.
+  return db_.eachRow(
+      QStringLiteral("SELECT Projektnummer, Projektname, Kunde, Pruefer, Platz, Serie, Folge, Zeit, "
+                     "Urteil, Detail FROM Pruefergebnisse") +
+          wo + QStringLiteral(" ORDER BY Zeit, Nr"),
+      params, [&](const QSqlQuery& q) {
+        Ergebnis e;
+        e.projektNr = q.value(0).toInt();
+        e.projekt = text(q.value(1));
+        e.kunde = text(q.value(2));
+        e.pruefer = text(q.value(3));
+        e.platz = text(q.value(4));
+        e.serie = text(q.value(5));
+        e.folge = q.value(6).toInt();
+        e.zeit = zeitAus(text(q.value(7)));
+        e.urteil = static_cast<Urteil>(q.value(8).toInt());
+        e.detail = text(q.value(9));
+        zeile(e);
+      });
 }
 
 std::vector<Pruefergebnisse::Tag> Pruefergebnisse::tage(const Filter& f, bool proProjekt) {
@@ -204,23 +197,21 @@ std::vector<Pruefergebnisse::Tag> Pruefergebnisse::tage(const Filter& f, bool pr
                                     : QStringLiteral(" GROUP BY Datum ORDER BY Datum");
   const QString spalten = proProjekt ? QStringLiteral("Datum, Kunde, Projektname")
                                      : QStringLiteral("Datum, '' AS Kunde, '' AS Projektname");
-  const RecordSet rs =
-      db_.query(QStringLiteral("SELECT ") + spalten +
-                    QStringLiteral(", SUM(Geprueft), SUM(Ok), SUM(Defekt), SUM(Wackelkontakt) "
-                                   "FROM Pruefergebnisse_Tage") +
-                    wo + gruppe,
-                params);
-  for (const QSqlRecord& r : rs.rows()) {
-    Tag t;
-    t.datum = QDate::fromString(r.value(0).toString(), DatumFormat);
-    t.kunde = text(r.value(1));
-    t.projekt = text(r.value(2));
-    t.geprueft = r.value(3).toInt();
-    t.ok = r.value(4).toInt();
-    t.defekt = r.value(5).toInt();
-    t.wackelkontakt = r.value(6).toInt();
-    out.push_back(t);
-  }
+  db_.eachRow(QStringLiteral("SELECT ") + spalten +
+                  QStringLiteral(", SUM(Geprueft), SUM(Ok), SUM(Defekt), SUM(Wackelkontakt) "
+                                 "FROM Pruefergebnisse_Tage") +
+                  wo + gruppe,
+              params, [&](const QSqlQuery& r) {
+                Tag t;
+                t.datum = QDate::fromString(r.value(0).toString(), Qt::ISODate);
+                t.kunde = text(r.value(1));
+                t.projekt = text(r.value(2));
+                t.geprueft = r.value(3).toInt();
+                t.ok = r.value(4).toInt();
+                t.defekt = r.value(5).toInt();
+                t.wackelkontakt = r.value(6).toInt();
+                out.push_back(t);
+              });
   return out;
 }
 
@@ -230,16 +221,14 @@ std::vector<Pruefergebnisse::Fehlerstelle> Pruefergebnisse::haeufigsteFehler(con
   QVariantList params;
   const QString wo = bedingung(f, QStringLiteral("Datum"), false, &params);
   params << anzahl;
-  const RecordSet rs =
-      db_.query(QStringLiteral("SELECT Kontakt, SUM(Anzahl) AS n FROM Pruefergebnisse_Fehlerstellen") + wo +
-                    QStringLiteral(" GROUP BY Kontakt ORDER BY n DESC, Kontakt LIMIT ?"),
-                params);
-  for (const QSqlRecord& r : rs.rows()) {
-    const int tp = r.value(0).toInt();
-    Fehlerstelle s;
-    s.kontakt = QStringLiteral("%1/%2").arg(tp > 96 ? 2 : 1).arg(tp > 96 ? tp - 96 : tp);
-    s.anzahl = r.value(1).toInt();
-    out.push_back(s);
-  }
+  db_.eachRow(QStringLiteral("SELECT Kontakt, SUM(Anzahl) AS n FROM Pruefergebnisse_Fehlerstellen") + wo +
+                  QStringLiteral(" GROUP BY Kontakt ORDER BY n DESC, Kontakt LIMIT ?"),
+              params, [&](const QSqlQuery& r) {
+                const int tp = r.value(0).toInt();
+                Fehlerstelle s;
+                s.kontakt = QStringLiteral("%1/%2").arg(tp > 96 ? 2 : 1).arg(tp > 96 ? tp - 96 : tp);
+                s.anzahl = r.value(1).toInt();
+                out.push_back(s);
+              });
   return out;
 }

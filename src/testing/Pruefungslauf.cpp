@@ -5,6 +5,7 @@
 #include "link/Parameterbefehl.h"
 #include "link/SerialPort.h"
 #include "link/TesterLink.h"
+#include "store/Datenbank.h"
 #include "store/Einstellungen.h"
 
 Pruefungslauf::Pruefungslauf(Datenbank& db, TesterLink& link, Meldungen& meldungen, AppState& state,
@@ -15,7 +16,11 @@ Pruefungslauf::Pruefungslauf(Datenbank& db, TesterLink& link, Meldungen& meldung
       anzeige_(anzeige),
       herkunft_(herkunft),
       schritte_(db, link, meldungen, state, anzeige),
-      protokoll_(db, meldungen, state) {}
+      protokoll_(db, meldungen, state),
+      verlauf_(db, state) {
+  // Record and history row carry the same time.
+  verlauf_.jetzt = [this] { return protokoll_.jetzt(); };
+}
 
 bool Pruefungslauf::starten(int zyklen, int* port) {
   const QByteArray stx(1, Ctl::STX);
@@ -46,6 +51,7 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung() {
 
   if (starten(zyklen, &bericht.port)) {
     bericht.gestartet = true;
+    verlauf_.serieBeginnen();
     bool grenzeErreicht = false;
     for (;;) {
       if (!schritte_.Aufnahme_Belegt()) break;
@@ -53,19 +59,25 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung() {
       Kabelbefund befund;
       befund.ergebnis = schritte_.Zyklen_Auswerten(link_.Antwort, zyklen, &befund.fehler);
       int nr = 0;
+      // The history row and the test record go in together, before the
+      // verdict is shown: a killed program never leaves one without the other.
+      const bool festgehalten = db_.transaction([&] {
+        if (state_.ProtokollAktiv &&
+            (nr = protokoll_.Datensatz_Anlegen(befund.ergebnis == Kabelergebnis::OK)) == 0)
+          return false;
+        return verlauf_.eintragen(bericht.kabel + 1, befund.ergebnis, befund.fehler);
+      });
+      if (!festgehalten) nr = 0;
       switch (befund.ergebnis) {
         case Kabelergebnis::Wackelkontakt:
-          if (state_.ProtokollAktiv) nr = protokoll_.Datensatz_Anlegen(false);
           zeigen(Kabelstatus::Wackelkontakt);
           break;
         case Kabelergebnis::OK:
           anzeige_.stueckzahlSetzen(anzeige_.stueckzahl() + 1);
           zeigen(Kabelstatus::OK);
-          if (state_.ProtokollAktiv) nr = protokoll_.Datensatz_Anlegen(true);
           break;
         case Kabelergebnis::Defekt:
           zeigen(Kabelstatus::Defekt);
-          if (state_.ProtokollAktiv) nr = protokoll_.Datensatz_Anlegen(false);
           break;
       }
       ++bericht.kabel;

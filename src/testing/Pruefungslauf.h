@@ -6,6 +6,7 @@
 #include "testing/Pruefanzeige.h"
 #include "testing/Pruefprotokoll.h"
 #include "testing/Pruefschritte.h"
+#include "testing/Pruefverlauf.h"
 
 class Datenbank;
 class Meldungen;
@@ -45,6 +46,7 @@ class Pruefungslauf {
 
   Pruefschritte& schritte() { return schritte_; }
   Pruefprotokoll& protokoll() { return protokoll_; }
+  Pruefverlauf& verlauf() { return verlauf_; }
 
  private:
   // The start steps; *port is the port once it opened.
@@ -57,4 +59,5 @@ class Pruefungslauf {
   Herkunft herkunft_;
   Pruefschritte schritte_;
   Pruefprotokoll protokoll_;
+  Pruefverlauf verlauf_;
 };

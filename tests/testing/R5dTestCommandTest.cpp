@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -49,6 +50,9 @@ struct R5dTestCommand : ::testing::Test {
     defekt = QDir(f.dataDir()).filePath("defekt.txt");
     schreiben(gut, "1/5 2/5\n1/6 2/6\n");
     schreiben(defekt, "1/6 2/6\n1/7 1/8\n");
+    simStarten();
+  }
+  void simStarten() {
     sim.p.start(R5D_SIM_BINARY, {"--data-dir", f.dataDir(), "--port", "3", "--pace"});
     ASSERT_TRUE(sim.p.waitForStarted(5000));
     ASSERT_TRUE(sim.zeile().startsWith("r5d-sim: COM3 -> "));
@@ -102,6 +106,70 @@ TEST_F(R5dTestCommand, TestsCablesOverAPseudoTerminal) {
   EXPECT_TRUE(csv.contains(",00002,FEHLER,,"));
   EXPECT_TRUE(csv.contains(",00003,,FEHLER,"));
   EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Messungen").toInt(), 0);
+}
+
+// A series killed with SIGKILL, at moments around the writing of a cable's
+// result, never leaves a history row without its test record or a record
+// without its row; record numbers and sequence numbers stay gapless.
+TEST_F(R5dTestCommand, KillLeavesHistoryAndRecordsConsistent) {
+  const double anteil[] = {0.6, 0.9, 1.0, 1.1};  // of the time a cable takes from plug to verdict
+  int frueher = 0;
+  for (double a : anteil) {
+    SCOPED_TRACE(a);
+    Kind r5d;
+    starten(r5d, {}, "");
+    befehl("plug " + gut.toUtf8());
+    const QByteArray erste = r5d.zeile();
+    ASSERT_TRUE(erste.endsWith(" OK")) << erste.constData() << r5d.p.readAllStandardError().constData();
+    befehl("unplug");
+    QThread::msleep(1500);
+    QElapsedTimer uhr;
+    uhr.start();
+    befehl("plug " + defekt.toUtf8());
+    const QByteArray zweite = r5d.zeile();
+    ASSERT_TRUE(zweite.contains("DEFEKT")) << zweite.constData();
+    const qint64 dauer = uhr.elapsed();
+    befehl("unplug");
+    QThread::msleep(1500);
+    befehl("plug " + gut.toUtf8());
+    QThread::msleep(static_cast<unsigned long>(dauer * a));
+    ASSERT_EQ(r5d.p.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(r5d.p.processId()), SIGKILL);
+    ASSERT_TRUE(r5d.p.waitForFinished(5000));
+    EXPECT_EQ(r5d.p.exitStatus(), QProcess::CrashExit);
+    // A fresh tester for the next round: the killed program may have left
+    // half an exchange on the line.
+    sim.p.kill();
+    ASSERT_TRUE(sim.p.waitForFinished(5000));
+    simStarten();
+
+    EXPECT_EQ(f.db->scalar("PRAGMA integrity_check").toString(), "ok");
+    const RecordSet verlauf = f.db->query("SELECT Serie, Folge, Urteil FROM Pruefergebnisse ORDER BY Nr");
+    const RecordSet saetze =
+        f.db->query("SELECT Nr, VerbindungsFehler, WackelkontaktFehler FROM Messungen ORDER BY rowid");
+    ASSERT_EQ(verlauf.size(), saetze.size());
+    // This series left two or three rows, numbered from 1.
+    const int neu = static_cast<int>(verlauf.size()) - frueher;
+    EXPECT_GE(neu, 2);
+    EXPECT_LE(neu, 3);
+    QString serie;
+    int folge = 0;
+    for (std::size_t i = 0; i < verlauf.size(); ++i) {
+      const QSqlRecord& v = verlauf.rows()[i];
+      const QSqlRecord& s = saetze.rows()[i];
+      EXPECT_EQ(s.value(0).toInt(), int(i) + 1);
+      folge = v.value(0).toString() == serie ? folge + 1 : 1;
+      serie = v.value(0).toString();
+      EXPECT_EQ(v.value(1).toInt(), folge);
+      // The row's verdict is the record's: OK, defect (a wrong connection).
+      const int urteil = v.value(2).toInt();
+      EXPECT_EQ(urteil, folge == 2 ? 1 : 0);
+      EXPECT_EQ(s.value(1).toInt() != 0, urteil == 1);
+      EXPECT_EQ(s.value(2).toInt() != 0, urteil == 2);
+    }
+    EXPECT_EQ(f.db->scalar("SELECT SUM(Geprueft) FROM Pruefergebnisse_Tage").toInt(), int(verlauf.size()));
+    frueher = static_cast<int>(verlauf.size());
+  }
 }
 
 TEST_F(R5dTestCommand, InterruptEndsTheSeriesAndWritesTheReport) {

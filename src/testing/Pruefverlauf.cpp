@@ -1,0 +1,46 @@
+#include "testing/Pruefverlauf.h"
+
+#include <QSysInfo>
+#include <QUuid>
+
+#include "common/AppState.h"
+#include "store/Datenbank.h"
+#include "store/Pruefergebnisse.h"
+
+Pruefverlauf::Pruefverlauf(Datenbank& db, AppState& state)
+    : platz(QSysInfo::machineHostName()), db_(db), state_(state) {}
+
+void Pruefverlauf::serieBeginnen() {
+  serie_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  // The customer the project is filed under, by name: the row outlives both.
+  const QVariant k = db_.scalar(QStringLiteral("SELECT k.Pruefername FROM Projekte p JOIN Kunden k ON "
+                                               "k.Laufnummer = p.Verzeichnis WHERE p.Projektnummer = ?"),
+                                {state_.AktuelleProjektnummer});
+  kunde_ = k.isValid() && !k.isNull() ? k.toString() : QString();
+}
+
+bool Pruefverlauf::eintragen(int folge, Kabelergebnis ergebnis, const Fehlerbild& fehler) {
+  if (serie_.isEmpty()) serieBeginnen();
+  Pruefergebnisse::Ergebnis e;
+  e.projektNr = state_.AktuelleProjektnummer;
+  e.projekt = state_.AktuellerProjektname;
+  e.kunde = kunde_;
+  e.pruefer = state_.AngemeldeterPruefer;
+  e.platz = platz;
+  e.serie = serie_;
+  e.folge = folge;
+  e.zeit = jetzt();
+  switch (ergebnis) {
+    case Kabelergebnis::OK:
+      e.urteil = Pruefergebnisse::Urteil::OK;
+      break;
+    case Kabelergebnis::Defekt:
+      e.urteil = Pruefergebnisse::Urteil::Defekt;
+      break;
+    case Kabelergebnis::Wackelkontakt:
+      e.urteil = Pruefergebnisse::Urteil::Wackelkontakt;
+      break;
+  }
+  e.detail = fehler.text(state_.Sprache);
+  return Pruefergebnisse(db_).eintragen(e);
+}
