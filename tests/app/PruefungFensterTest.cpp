@@ -663,7 +663,8 @@ TEST(SerieNachKorrektur, AMeasuredCableNeverBecomesTheDefinition) {
         const std::string gemessen = tabelle(f, "Verbindungen_Temp");
         pinsVerbinden(f, 1, 40, 1, 41);
         EXPECT_EQ(tabelle(f, "Verbindungen_Temp"), gemessen);
-        EXPECT_FALSE(f.editor()->ungespeichert());
+        // The click changed nothing: edits from before the series stay unsaved, nothing more.
+        EXPECT_EQ(f.editor()->ungespeichert(), bearbeitet);
         if (!weg.pruefungEnde) f.tester.faults.silent = true;
       };
       f.jedesMal = [&] {
