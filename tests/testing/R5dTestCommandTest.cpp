@@ -13,24 +13,9 @@
 #include "TestingSupport.h"
 #include "store/DataFolderLock.h"
 #include "store/Datenbank.h"
+#include "support/Kindprozess.h"
 
 namespace {
-
-// A child process, killed whatever happens in the test.
-struct Kind {
-  QProcess p;
-  ~Kind() {
-    if (p.state() != QProcess::NotRunning) {
-      p.kill();
-      p.waitForFinished(5000);
-    }
-  }
-  QByteArray zeile(int ms = 15000) {
-    while (!p.canReadLine())
-      if (!p.waitForReadyRead(ms)) return {};
-    return p.readLine().trimmed();
-  }
-};
 
 struct R5dTestCommand : ::testing::Test {
   DbFixture f;

@@ -8,25 +8,10 @@
 #include <QProcess>
 #include <functional>
 
+#include "support/Kindprozess.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-// A child process, killed whatever happens in the test.
-struct Kind {
-  QProcess p;
-  ~Kind() {
-    if (p.state() != QProcess::NotRunning) {
-      p.kill();
-      p.waitForFinished(5000);
-    }
-  }
-  QByteArray zeile(int ms = 15000) {
-    while (!p.canReadLine())
-      if (!p.waitForReadyRead(ms)) return {};
-    return p.readLine().trimmed();
-  }
-};
 
 struct Ende {
   const char* name;
