@@ -73,3 +73,24 @@ bool SimulatedPort::write(const QByteArray& bytes) {
   }
   return true;
 }
+
+DelayedReplies::DelayedReplies(FakeEventPump& pump, SimulatedPort& port, sim::SimTester& tester)
+    : pump_(pump), port_(port), tester_(tester) {
+  port_.bytesPerWait = 0;  // the tester's bytes reach the line only through onWait()
+  pump_.onWait.push_back([this] { onWait(); });
+}
+
+void DelayedReplies::onWait() {
+  if (port_.writes.size() != seenWrites_) {
+    seenWrites_ = port_.writes.size();
+    held_ = tester_.takeOutput();
+  }
+  if (held_.isEmpty() || port_.writes.empty()) return;
+  const SimulatedPort::Write& last = port_.writes.back();
+  const int d = delay ? delay(last.bytes) : 0;
+  // This wait ends with the next tick: the sender then counts pump_.ticks + 1 - last.tick.
+  if (d <= 0 || pump_.ticks + 1 - last.tick >= d) {
+    port_.inject(held_);
+    held_.clear();
+  }
+}

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
 #include <QByteArray>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -100,4 +100,25 @@ class SimulatedPort : public SerialPort {
   bool open_ = false;
   bool vanished_ = false;
   QByteArray rx_;
+};
+
+// Holds back what a simulated tester answers and puts it on the line a set
+// number of ticks after the command went out: a sender that set its tick
+// counter to 0 on writing finds the reply at its first look with the counter
+// at `delay` (>= 1). A reply still held when the next command goes out is
+// dropped, as if the device answered only the latest command. Commands for
+// which `delay` gives 0 get their reply at the next wait.
+class DelayedReplies {
+ public:
+  DelayedReplies(FakeEventPump& pump, SimulatedPort& port, sim::SimTester& tester);
+  std::function<int(const QByteArray& command)> delay;
+
+ private:
+  void onWait();
+
+  FakeEventPump& pump_;
+  SimulatedPort& port_;
+  sim::SimTester& tester_;
+  std::size_t seenWrites_ = 0;
+  QByteArray held_;
 };

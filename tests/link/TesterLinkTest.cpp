@@ -105,7 +105,8 @@ TEST_F(LinkFixture, OnlyAFramedCheckedReplyOfTheExpectedLengthIsAccepted) {
   };
   for (const Case& c : cases) {
     for (size_t afterWrite : {size_t{1}, size_t{5}}) {
-      SCOPED_TRACE(std::string(c.name) + (afterWrite == 1 ? ", after the first send" : ", after the last send"));
+      SCOPED_TRACE(std::string(c.name) +
+                   (afterWrite == 1 ? ", after the first send" : ", after the last send"));
       DbFixture f;
       FakeEventPump pump;
       SimulatedPort port{pump};  // no tester: only the injected bytes answer
@@ -129,6 +130,97 @@ TEST_F(LinkFixture, OnlyAFramedCheckedReplyOfTheExpectedLengthIsAccepted) {
         EXPECT_EQ(f.sink.numbers(), std::vector<int>{-1});  // the Communication-Error box
       }
     }
+  }
+}
+
+// Each send waits ten ticks: a reply found with the counter at 10 is taken,
+// one that comes a tick later never is (the command goes out again and the
+// late reply is thrown away with the input read before the resend).
+TEST(LinkTicks, ReplyIsTakenUntilTheTenthTickOfEachOfFiveSends) {
+  struct Case {
+    const char* name;
+    const char* command;
+    qint64 laenge;
+    int delay;         // ticks from each send to its reply
+    int ignoredSends;  // sends the tester does not answer at all
+    bool accepted;
+    std::size_t writes;  // sends in all
+    qint64 ticks;        // ticks the exchange took
+  };
+  const Case cases[] = {
+      {"ACK at tick 1", "IK", 1, 1, 0, true, 1, 1},
+      {"ACK at tick 10", "IK", 1, 10, 0, true, 1, 10},
+      {"ACK at tick 11", "IK", 1, 11, 0, false, 5, 50},
+      {"frame at tick 10", "EG", 14, 10, 0, true, 1, 10},
+      {"frame at tick 11", "EG", 14, 11, 0, false, 5, 50},
+      {"only the second send answered, at tick 10", "IK", 1, 10, 1, true, 2, 20},
+      {"only the fifth send answered, at tick 10", "IK", 1, 10, 4, true, 5, 50},
+      {"only the fifth send answered, at tick 11", "IK", 1, 11, 4, false, 5, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DbFixture f;
+    FakeEventPump pump;
+    SimulatedPort port{pump};
+    sim::SimTester tester;
+    port.attach(1, &tester);
+    tester.faults.ignoreCommands = c.ignoredSends;
+    DelayedReplies replies{pump, port, tester};
+    replies.delay = [&](const QByteArray&) { return c.delay; };
+    TesterLink link{*f.db, *f.meldungen, port, pump};
+
+    EXPECT_EQ(link.Befehl_Senden(STX + c.command, c.laenge), c.accepted);
+    EXPECT_EQ(port.writes.size(), c.writes);
+    EXPECT_EQ(pump.ticks, c.ticks);
+    if (c.accepted) {
+      EXPECT_EQ(link.Antwort.size(), c.laenge == 1 ? 1 : c.laenge - 1);
+      EXPECT_TRUE(f.sink.shown.empty());
+    } else {
+      EXPECT_EQ(f.sink.numbers(), std::vector<int>{-1});  // the Communication-Error box
+    }
+  }
+}
+
+// The presence probe looks for any byte until its counter has passed 3: a
+// reply at tick 4 finds the tester, one at tick 5 does not, on the stored
+// port and in the search alike.
+TEST(LinkTicks, ProbeTakesAReplyUntilTheFourthTick) {
+  struct Case {
+    const char* name;
+    bool automatisch;
+    int delay;
+    bool found;
+  };
+  const Case cases[] = {
+      {"stored port, tick 4", false, 4, true},
+      {"stored port, tick 5", false, 5, false},
+      {"search, tick 4", true, 4, true},
+      {"search, tick 5", true, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DbFixture f;
+    FakeEventPump pump;
+    SimulatedPort port{pump};
+    sim::SimTester tester;
+    const int testerPort = c.automatisch ? 3 : 1;
+    port.attach(testerPort, &tester);
+    DelayedReplies replies{pump, port, tester};
+    replies.delay = [&](const QByteArray&) { return c.delay; };
+    TesterLink link{*f.db, *f.meldungen, port, pump};
+    ASSERT_TRUE(f.db->exec(QStringLiteral("UPDATE SystemProperties SET ComAutomatisch=?, Comport=1"),
+                           {c.automatisch ? 1 : 0}));
+
+    EXPECT_EQ(link.Schnittstelle_Oeffnen(), c.found);
+    if (c.found) {
+      EXPECT_EQ(port.portNumber(), testerPort);
+      EXPECT_TRUE(f.sink.shown.empty());
+    } else {
+      EXPECT_EQ(f.sink.numbers(), std::vector<int>{26});
+    }
+    // Every probe lasts four ticks unless a reply ends it.
+    const qint64 probes = c.automatisch ? 1 + (c.found ? testerPort : 16) : 1;
+    EXPECT_EQ(pump.ticks, 4 * probes);
   }
 }
 
@@ -222,8 +314,8 @@ TEST_F(LinkFixture, WartenCountsTicksAndTheCounterWraps) {
   EXPECT_EQ(pump.ticks, 7);
   EXPECT_EQ(link.Tickzaehler, 7);
   // The counter wraps to 0 when a tick takes it above 30000.
-  const std::pair<std::int16_t, std::int16_t> ticks[] = {
-      {0, 1}, {9, 10}, {29998, 29999}, {29999, 30000}, {30000, 0}, {-1, 0}};
+  const std::pair<std::int16_t, std::int16_t> ticks[] = {{0, 1},         {9, 10},    {29998, 29999},
+                                                         {29999, 30000}, {30000, 0}, {-1, 0}};
   for (const auto& [before, after] : ticks) {
     link.Tickzaehler = before;
     link.Timer100_Timer();
