@@ -285,6 +285,124 @@ TEST(Pruefschritte, SilentTesterFailsEveryStep) {
   EXPECT_TRUE(lf.f.sink.shown.empty());
 }
 
+// Ticks from the first write starting with `prefix` to each later one.
+std::vector<qint64> schreibAbstaende(const SimulatedPort& port, const QByteArray& prefix) {
+  std::vector<qint64> ticks;
+  for (const auto& w : port.writes)
+    if (w.bytes.startsWith(prefix)) ticks.push_back(w.tick);
+  std::vector<qint64> abstaende;
+  for (std::size_t i = 1; i < ticks.size(); ++i) abstaende.push_back(ticks[i] - ticks[i - 1]);
+  return abstaende;
+}
+
+qint64 ersterSchreibTick(const SimulatedPort& port, const QByteArray& prefix) {
+  for (const auto& w : port.writes)
+    if (w.bytes.startsWith(prefix)) return w.tick;
+  return -1;
+}
+
+const QByteArray F = QByteArray(1, Ctl::STX) + "F";
+const QByteArray GI = QByteArray(1, Ctl::STX) + "GI";
+
+// The acknowledgement of "F" is waited for ten ticks and then four more
+// polls: a reply found with the counter at 14 is taken, one at 15 is not.
+TEST(PruefschritteTicks, AcknowledgementIsTakenUntilTheFourteenthTick) {
+  const struct {
+    int delay;
+    bool ok;
+    qint64 ticks;
+  } faelle[] = {{1, true, 1}, {10, true, 10}, {11, true, 11}, {14, true, 14}, {15, false, 14}};
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.delay);
+    LaufFixture lf;
+    DelayedReplies antworten{lf.pump, lf.port, lf.tester};
+    antworten.delay = [&](const QByteArray&) { return fall.delay; };
+    Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+    ASSERT_TRUE(lf.port.open());
+    lf.link.Befehl_Abschicken(Feedbackbefehl(1, 0));
+    EXPECT_EQ(s.Feedback_OK(1), fall.ok);
+    EXPECT_EQ(lf.pump.ticks, fall.ticks);
+    if (fall.ok) {
+      EXPECT_EQ(lf.link.Antwort, QByteArray(1, Ctl::ACK));
+    }
+  }
+}
+
+// While waiting for a cable or its removal every "GI" gets until the counter
+// has passed 5: a reading found at tick 6 counts, one at tick 7 ends the step.
+TEST(PruefschritteTicks, ReadingIsTakenUntilTheSixthTick) {
+  const struct {
+    const char* name;
+    bool stecken;  // Aufnahme_Belegt, else Aufnahme_Leer
+    int delay;
+    bool ok;
+    int gi;
+    qint64 fBisGi;  // ticks from "F" to the first "GI"
+  } faelle[] = {
+      {"plug, tick 6", true, 6, true, 4, 1},
+      {"plug, tick 7", true, 7, false, 1, 1},
+      {"removal, tick 6", false, 6, true, 3, 3},
+      {"removal, tick 7", false, 7, false, 1, 3},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    LaufFixture lf;
+    if (fall.stecken) lf.tester.plug(kabel("1/5 2/5"));
+    DelayedReplies antworten{lf.pump, lf.port, lf.tester};
+    antworten.delay = [&](const QByteArray& befehl) { return befehl.startsWith(GI) ? fall.delay : 1; };
+    Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+    ASSERT_TRUE(lf.port.open());
+    EXPECT_EQ(fall.stecken ? s.Aufnahme_Belegt() : s.Aufnahme_Leer(), fall.ok);
+    EXPECT_EQ(lf.giGesendet(), fall.gi);
+    // Each "GI" goes out as soon as the reading before it is taken.
+    EXPECT_EQ(schreibAbstaende(lf.port, GI), std::vector<qint64>(fall.gi - 1, fall.delay));
+    // The acknowledgement comes at tick 1; the removal then waits two ticks more.
+    EXPECT_EQ(ersterSchreibTick(lf.port, GI) - ersterSchreibTick(lf.port, F), fall.fBisGi);
+    EXPECT_EQ(lf.pump.ticks, ersterSchreibTick(lf.port, GI) + (fall.ok ? fall.gi * fall.delay : 6));
+  }
+}
+
+// Measuring n cycles: all frames are taken while the counter is at most
+// 4 x n + 1, after that the measurement fails.
+TEST(PruefschritteTicks, MeasurementIsTakenUntilFourTicksPerCyclePlusOne) {
+  const struct {
+    int zyklen;
+    int delay;
+    bool ok;
+  } faelle[] = {{1, 5, true}, {1, 6, false}, {5, 21, true}, {5, 22, false}, {12, 49, true}, {12, 50, false}};
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(::testing::Message() << fall.zyklen << " cycles, tick " << fall.delay);
+    LaufFixture lf;
+    lf.tester.plug(kabel("1/5 2/5"));
+    DelayedReplies antworten{lf.pump, lf.port, lf.tester};
+    antworten.delay = [&](const QByteArray& befehl) { return befehl.startsWith(GI) ? fall.delay : 1; };
+    Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+    ASSERT_TRUE(lf.port.open());
+    EXPECT_EQ(s.Ergebnis_OK(fall.zyklen), fall.ok);
+    EXPECT_EQ(lf.giGesendet(), 1);
+    // Acknowledgement at tick 1, then two ticks before "GI".
+    EXPECT_EQ(ersterSchreibTick(lf.port, GI) - ersterSchreibTick(lf.port, F), 3);
+    if (fall.ok) {
+      EXPECT_EQ(lf.link.Antwort.size(), fall.zyklen * CycleFrameLength);
+      EXPECT_EQ(lf.anzeige.zyklen.back(), fall.zyklen);
+    }
+    EXPECT_EQ(lf.pump.ticks - ersterSchreibTick(lf.port, GI), fall.ok ? fall.delay : fall.delay - 1);
+  }
+}
+
+// A tester that acknowledges nothing: five "F" attempts, each waited for
+// fourteen ticks and followed by a pause of two.
+TEST(PruefschritteTicks, UnacknowledgedCableRequestIsTriedFiveTimesSixteenTicksApart) {
+  LaufFixture lf;
+  lf.tester.faults.deaf = true;
+  Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+  ASSERT_TRUE(lf.port.open());
+  EXPECT_FALSE(s.Aufnahme_Belegt());
+  EXPECT_EQ(schreibAbstaende(lf.port, F), (std::vector<qint64>{16, 16, 16, 16}));
+  EXPECT_EQ(lf.pump.ticks, 5 * 14 + 4 * 2);
+  EXPECT_EQ(lf.giGesendet(), 0);
+}
+
 TEST(Pruefschritte, EndingWhileWaitingForACableStopsAtTheNextPoll) {
   LaufFixture lf;  // empty fixture: the tester reads nothing, again and again
   Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
