@@ -304,8 +304,9 @@ qint64 ersterSchreibTick(const SimulatedPort& port, const QByteArray& prefix) {
 const QByteArray F = QByteArray(1, Ctl::STX) + "F";
 const QByteArray GI = QByteArray(1, Ctl::STX) + "GI";
 
-// The acknowledgement of "F" is waited for ten ticks and then four more
-// polls: a reply found with the counter at 14 is taken, one at 15 is not.
+// The acknowledgement of "F" is waited for until the counter reaches 10 and
+// then for five polls in all from there (each wait of this pump is a tick):
+// a reply found with the counter at 14 is taken, one at 15 is not.
 TEST(PruefschritteTicks, AcknowledgementIsTakenUntilTheFourteenthTick) {
   const struct {
     int delay;
