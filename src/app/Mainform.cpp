@@ -23,6 +23,7 @@
 #include "common/MessageSink.h"
 #include "link/EventPump.h"
 #include "store/Datenbank.h"
+#include "store/Einstellungen.h"
 #include "store/Meldungen.h"
 
 namespace {
@@ -208,8 +209,8 @@ void Mainform::Form_Load() {
 }
 
 void Mainform::SpracheEinstellen() {
-  RecordSet rs = db_.query(QStringLiteral("SELECT Language FROM SystemProperties"));
-  if (!rs.eof()) state_.Sprache = static_cast<std::uint8_t>(rs.value("Language").toInt());
+  if (const std::optional<int> sprache = Einstellungen::sprache(db_))
+    state_.Sprache = static_cast<std::uint8_t>(*sprache);
   if (state_.Sprache == 1 || state_.Sprache == 2) setCaptions(state_.Sprache == 1);
   qtTexte_->spracheSetzen(state_.Sprache);
 }

@@ -81,10 +81,15 @@ void Datenbank::close() {
   connectionName_.clear();
 }
 
-bool Datenbank::installCollation(QSqlDatabase& db) {
+sqlite3* Datenbank::rawHandle(QSqlDatabase& db) {
+  if (!db.isOpen()) return nullptr;
   const QVariant handle = db.driver()->handle();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
-  auto* h = *static_cast<sqlite3* const*>(handle.data());
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(handle.data());
+}
+
+bool Datenbank::installCollation(QSqlDatabase& db) {
+  sqlite3* h = rawHandle(db);
   if (!h) return false;
   return sqlite3_create_collation(h, NameCollation, SQLITE_UTF8, nullptr, &compareNames) == SQLITE_OK;
 }
@@ -248,24 +253,33 @@ QVariant Datenbank::scalar(const QString& sql, const QVariantList& params) {
 }
 
 bool Datenbank::execScript(const QString& script) {
-  // Statements end with ';' at the end of a line; '--' comments are dropped.
-  QStringList lines;
-  for (const QString& line : script.split('\n')) {
-    const QString t = line.trimmed();
-    if (t.startsWith(QLatin1String("--"))) continue;
-    lines << line;
+  // SQLite itself finds where each statement ends (string literals and
+  // comments included); each one runs in turn, a failure names its statement.
+  sqlite3* h = rawHandle(db_);
+  if (!h) {
+    reportError(script, QStringLiteral("database is not open"));
+    return false;
   }
-  QString current;
-  for (const QString& line : lines) {
-    current += line + '\n';
-    if (line.trimmed().endsWith(';')) {
-      QSqlQuery q(db_);
-      if (!q.exec(current)) {
-        reportError(current, q.lastError().text());
-        return false;
+  const QByteArray text = script.toUtf8();
+  const char* next = text.constData();
+  while (next && *next) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(h, next, -1, &stmt, &tail);
+    const QString statement = QString::fromUtf8(next, tail && tail > next ? int(tail - next) : -1).trimmed();
+    if (rc == SQLITE_OK && stmt) {
+      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
       }
-      current.clear();
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
+    if (rc != SQLITE_OK) {
+      const QString message = QString::fromUtf8(sqlite3_errmsg(h));
+      sqlite3_finalize(stmt);
+      reportError(statement, message);
+      return false;
+    }
+    sqlite3_finalize(stmt);  // a null statement (only blanks or comments) is fine
+    next = tail;
   }
   return true;
 }

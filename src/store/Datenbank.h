@@ -11,6 +11,7 @@
 #include <vector>
 
 class MessageSink;
+struct sqlite3;
 
 // Rows of a statement, fixed when it ran. Field values by column name
 // (letter case of the name does not matter); a null column reads as an
@@ -68,7 +69,9 @@ class Datenbank {
   bool eachRow(const QString& sql, const QVariantList& params, const std::function<void(const QSqlQuery&)>& fn);
   // First column of the first row, or an invalid QVariant.
   QVariant scalar(const QString& sql, const QVariantList& params = {});
-  // Runs several statements separated by ';' (schema scripts).
+  // Runs a whole script of statements, each ending with ';' (schema
+  // scripts); SQLite parses it, so a ';' inside a quoted string is text.
+  // Stops at the first failing statement and reports it.
   bool execScript(const QString& script);
 
   // Runs fn inside one transaction: committed when fn returns true, rolled
@@ -98,6 +101,8 @@ class Datenbank {
   bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
   void reportError(const QString& sql, const QString& message);
   static bool installCollation(QSqlDatabase& db);
+  // The connection's sqlite3 handle, or null when it is not open.
+  static sqlite3* rawHandle(QSqlDatabase& db);
   // Adds the columns that older databases lack.
   void addLaterColumns();
 

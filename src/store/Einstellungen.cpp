@@ -42,6 +42,12 @@ bool Einstellungen::speichern(Datenbank& db) const {
                   wert(WackelkontaktFarbe), wert(JunctionFarbe)});
 }
 
+std::optional<int> Einstellungen::sprache(Datenbank& db) {
+  RecordSet rs = db.query(QStringLiteral("SELECT Language FROM SystemProperties"));
+  if (rs.eof()) return std::nullopt;
+  return rs.value(0).toInt();
+}
+
 bool Einstellungen::spracheSpeichern(Datenbank& db, int language) {
   return db.exec(QStringLiteral("UPDATE SystemProperties SET Language=?"), {language});
 }

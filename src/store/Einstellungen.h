@@ -28,6 +28,9 @@ struct Einstellungen {
   // The row as stored; nullopt (after the database reported why) when the
   // table has no row or cannot be read.
   static std::optional<Einstellungen> laden(Datenbank& db);
+  // The language column alone; nullopt when the table has no row or cannot
+  // be read (the database reported why).
+  static std::optional<int> sprache(Datenbank& db);
   // Writes every column of the row.
   bool speichern(Datenbank& db) const;
 

@@ -3,6 +3,7 @@
 #include "cable/Verbindungslisten.h"
 #include "common/AppState.h"
 #include "store/Datenbank.h"
+#include "store/Projekte.h"
 
 std::optional<Pruefprojekt> Pruefprojekt::finden(Datenbank& db, const QString& name, const QString& kunde,
                                                  QString* fehler) {
@@ -10,34 +11,34 @@ std::optional<Pruefprojekt> Pruefprojekt::finden(Datenbank& db, const QString& n
     if (fehler) *fehler = why;
     return std::nullopt;
   };
-  RecordSet rs;
-  if (kunde.isEmpty()) {
-    rs = db.query(QStringLiteral("SELECT Projektnummer, Projektname, Verzeichnis, Protokoll FROM Projekte "
-                                 "WHERE Projektname = ? COLLATE NAME_NOCASE ORDER BY Projektnummer"),
-                  {name});
-  } else {
+  std::optional<int> verzeichnis;
+  if (!kunde.isEmpty()) {
     RecordSet k = db.query(
         QStringLiteral(
             "SELECT Laufnummer FROM Kunden WHERE Pruefername = ? COLLATE NAME_NOCASE ORDER BY Laufnummer"),
         {kunde});
     if (k.eof()) return fail(QStringLiteral("no customer named '%1'").arg(kunde));
     if (k.size() > 1) return fail(QStringLiteral("several customers are named '%1'").arg(kunde));
-    rs = db.query(QStringLiteral(
-                      "SELECT Projektnummer, Projektname, Verzeichnis, Protokoll FROM Projekte "
-                      "WHERE Projektname = ? COLLATE NAME_NOCASE AND Verzeichnis = ? ORDER BY Projektnummer"),
-                  {name, k.value(0)});
+    verzeichnis = k.value(0).toInt();
   }
-  if (rs.eof())
+  std::vector<ProjektEintrag> treffer = Projekte(db).findenUeberall(name);
+  if (verzeichnis)
+    std::erase_if(treffer, [&](const ProjektEintrag& e) { return e.Verzeichnis != *verzeichnis; });
+  const auto keinProjekt = [&] {
     return fail(kunde.isEmpty() ? QStringLiteral("no project named '%1'").arg(name)
                                 : QStringLiteral("no project named '%1' for customer '%2'").arg(name, kunde));
-  if (rs.size() > 1)
+  };
+  if (treffer.empty()) return keinProjekt();
+  if (treffer.size() > 1)
     return fail(
         QStringLiteral("several projects are named '%1'; name the customer with --customer").arg(name));
+  const std::optional<Projekt> projekt = Projekte(db).laden(treffer.front().Projektnummer);
+  if (!projekt) return keinProjekt();
   Pruefprojekt p;
-  p.Projektnummer = rs.value(0).toInt();
-  p.Projektname = rs.value(1).toString();
-  p.Verzeichnis = rs.value(2).toInt();
-  p.Protokoll = rs.value(3).toInt() != 0;
+  p.Projektnummer = projekt->Projektnummer;
+  p.Projektname = projekt->Projektname;
+  p.Verzeichnis = projekt->Verzeichnis;
+  p.Protokoll = projekt->Protokoll;
   return p;
 }
 

@@ -77,6 +77,46 @@ TEST(Datenbank, FailingStatementIsReportedWithEngineMessage) {
   EXPECT_EQ(f.sink.shown.size(), 2u);
 }
 
+// Scripts are parsed by SQLite: ';' and '--' inside quoted text are text,
+// and several statements may share a line.
+TEST(Datenbank, ScriptKeepsSemicolonsAndDashesInsideQuotedText) {
+  struct Case {
+    const char* script;
+    QStringList rows;
+  };
+  const Case cases[] = {
+      {"INSERT INTO S(T) VALUES('eins;\nzwei');\n", {"eins;\nzwei"}},
+      {"INSERT INTO S(T) VALUES('a;b');\nINSERT INTO S(T) VALUES(';');\n", {"a;b", ";"}},
+      {"INSERT INTO S(T) VALUES('drei\n-- kein Kommentar\nvier');", {"drei\n-- kein Kommentar\nvier"}},
+      {"-- ein Kommentar; mit Semikolon\nINSERT INTO S(T) VALUES('x'); INSERT INTO S(T) VALUES('y;');",
+       {"x", "y;"}},
+      {"INSERT INTO S(T)\n-- mitten im Befehl\nVALUES('it''s;');\n\n", {"it's;"}},
+  };
+  for (const Case& c : cases) {
+    DbFixture f;
+    ASSERT_TRUE(f.db->exec("CREATE TABLE S (Nr INTEGER PRIMARY KEY, T TEXT)"));
+    EXPECT_TRUE(f.db->execScript(QString::fromUtf8(c.script))) << c.script;
+    QStringList rows;
+    for (RecordSet rs = f.db->query("SELECT T FROM S ORDER BY Nr"); !rs.eof(); rs.next())
+      rows << rs.value(0).toString();
+    EXPECT_EQ(rows, c.rows) << c.script;
+    EXPECT_TRUE(f.sink.shown.empty()) << c.script;
+  }
+}
+
+TEST(Datenbank, ScriptStopsAtTheFailingStatementAndNamesIt) {
+  DbFixture f;
+  ASSERT_TRUE(f.db->exec("CREATE TABLE S (Nr INTEGER PRIMARY KEY, T TEXT)"));
+  EXPECT_FALSE(
+      f.db->execScript("INSERT INTO S VALUES(1, 'vor;');\nINSERT INTO NoSuchTable VALUES(2);\nINSERT INTO S "
+                       "VALUES(3, 'nach');\n"));
+  ASSERT_EQ(f.sink.shown.size(), 1u);
+  EXPECT_TRUE(f.sink.shown[0].text.contains("no such table: NoSuchTable"));
+  EXPECT_TRUE(f.sink.shown[0].text.contains("INSERT INTO NoSuchTable VALUES(2)"));
+  EXPECT_FALSE(f.sink.shown[0].text.contains("nach"));
+  EXPECT_EQ(f.db->scalar("SELECT group_concat(Nr) FROM S").toString(), "1");
+}
+
 TEST(Datenbank, TransactionRollsBackWhenAStatementFails) {
   DbFixture f;
   const bool ok = f.db->transaction([&] {

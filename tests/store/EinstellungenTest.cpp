@@ -59,3 +59,13 @@ TEST(EinstellungenTest, DeliveredRowReadsAndEveryColumnRoundTrips) {
   EXPECT_EQ(back->Language, 1);
   EXPECT_EQ(back->Pruefzyklen, 42);
 }
+
+TEST(EinstellungenTest, LanguageAloneFollowsTheStoredRow) {
+  DbFixture fx;
+  EXPECT_EQ(Einstellungen::sprache(*fx.db), std::optional<int>(1));
+  ASSERT_TRUE(Einstellungen::spracheSpeichern(*fx.db, 2));
+  EXPECT_EQ(Einstellungen::sprache(*fx.db), std::optional<int>(2));
+  ASSERT_TRUE(fx.db->exec("DELETE FROM SystemProperties"));
+  EXPECT_EQ(Einstellungen::sprache(*fx.db), std::nullopt);
+  EXPECT_TRUE(fx.sink.shown.empty());
+}

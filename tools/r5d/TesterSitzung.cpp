@@ -6,6 +6,7 @@
 #include "cable/Kontaktgruppen.h"
 #include "cable/Verbindungslisten.h"
 #include "store/DataFolder.h"
+#include "store/Einstellungen.h"
 #include "store/Kabelsuche.h"
 
 bool TesterSitzung::oeffnen(const QString& dataDir, const char* command) {
@@ -18,7 +19,7 @@ bool TesterSitzung::oeffnen(const QString& dataDir, const char* command) {
   state.Datenverzeichnis = dataDir;
   state.Datenbankpfad = databasePath(dataDir);
   state.Sprache =
-      static_cast<std::uint8_t>(db->scalar(QStringLiteral("SELECT Language FROM SystemProperties")).toInt());
+      static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
   meldungen = std::make_unique<Meldungen>(*db, state, sink);
   port = std::make_unique<QtSerialPort>(dataDir);
   link = std::make_unique<TesterLink>(*db, *meldungen, *port, pump);

@@ -8,6 +8,7 @@
 #include "link/TesterLink.h"
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
+#include "store/Einstellungen.h"
 #include "store/Meldungen.h"
 
 namespace {
@@ -28,7 +29,7 @@ int runProbe(const QStringList& args) {
   if (!db) return 1;
   AppState state;
   state.Sprache =
-      static_cast<std::uint8_t>(db->scalar(QStringLiteral("SELECT Language FROM SystemProperties")).toInt());
+      static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
   Meldungen meldungen(*db, state, sink);
 
   QtSerialPort port(dataDir);

@@ -14,6 +14,7 @@
 #include "link/QtSerialPort.h"
 #include "link/TesterLink.h"
 #include "store/Datenbank.h"
+#include "store/Einstellungen.h"
 #include "store/Meldungen.h"
 #include "store/Pruefer.h"
 #include "testing/Pruefprojekt.h"
@@ -134,7 +135,7 @@ int runTest(const QStringList& argsIn) {
   state.Datenverzeichnis = dataDir;
   state.Datenbankpfad = db->path();
   state.Sprache =
-      static_cast<std::uint8_t>(db->scalar(QStringLiteral("SELECT Language FROM SystemProperties")).toInt());
+      static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
   Meldungen meldungen(*db, state, sink);
 
   QString fehler;
