@@ -23,10 +23,12 @@ int KabelLernen::Leseanzahl(int pruefzyklen) {
 QString KabelLernen::UnterschiedText(int sprache) {
   if (sprache == 1)
     return QStringLiteral(
-        "Die Lesungen des Kabels waren nicht alle gleich; übernommen wurde die letzte. Vermutlich hat das Kabel "
+        "Die Lesungen des Kabels waren nicht alle gleich; übernommen wurde die letzte. Vermutlich hat das "
+        "Kabel "
         "einen Wackelkontakt. Bitte Kabel und Stecker prüfen und das Kabel erneut lernen.");
   return QStringLiteral(
-      "The readings of the cable were not all the same; the last one was kept. The cable probably has a loose "
+      "The readings of the cable were not all the same; the last one was kept. The cable probably has a "
+      "loose "
       "contact. Please check the cable and its connectors and learn it again.");
 }
 
@@ -74,7 +76,7 @@ KabelLernen::Ergebnis KabelLernen::lernen(std::optional<int> lesungen) {
   std::optional<PartnerTable> vorige;
   for (int i = 1; i <= anzahl; ++i) {
     if (!link_.Befehl_Senden(Stx + "GI", 390)) return e;
-    const PartnerTable lesung = partnerTableFromFrame(link_.Antwort);
+    const PartnerTable lesung = partnerTableFromFrame(link_.lastReply());
     // Each read replaces the working list and its copy together; no
     // transaction stays open across the next exchange.
     const bool ok = db_.transaction([&] {

@@ -28,8 +28,7 @@ int runProbe(const QStringList& args) {
   auto db = openDataFolderForWriting(dataDir, "probe", sink);
   if (!db) return 1;
   AppState state;
-  state.Sprache =
-      static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
+  state.Sprache = static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
   Meldungen meldungen(*db, state, sink);
 
   QtSerialPort port(dataDir);
@@ -44,7 +43,7 @@ int runProbe(const QStringList& args) {
     port.close();
     return 1;
   }
-  const QByteArray settings = Hex_Dekodieren(link.Antwort);
+  const QByteArray settings = Hex_Dekodieren(link.lastReply());
   const auto byte = [&](int i) {
     return i < settings.size() ? static_cast<unsigned char>(settings.at(i)) : 0;
   };
