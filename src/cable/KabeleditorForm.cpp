@@ -316,8 +316,7 @@ void KabeleditorForm::mnuListeImportieren_Click() {
   if (!administrator() || !d_.listenDatei) return;
   const QString datei = d_.listenDatei(false);
   if (datei.isEmpty()) return;
-  const QString titel =
-      state_.Sprache == 1 ? QStringLiteral("Liste importieren") : QStringLiteral("Import list");
+  const QString titel = state_.Sprache == 1 ? QStringLiteral("Liste importieren") : QStringLiteral("Import list");
   QString fehler;
   const auto rows = ListFile::read(datei, &fehler);
   if (!rows) {
@@ -348,15 +347,13 @@ void KabeleditorForm::mnuListeExportieren_Click() {
   const Messverbindungen& listen = diagram_->schaltbild().listen();
   std::vector<ConnectionRow> rows;
   auto anhaengen = [&rows](const std::vector<Messverbindung>& liste, int c1, int c2) {
-    for (const Messverbindung& m : liste)
-      rows.push_back({int(rows.size()) + 1, c1, m.PinA, c2, m.PinB, false});
+    for (const Messverbindung& m : liste) rows.push_back({int(rows.size()) + 1, c1, m.PinA, c2, m.PinB, false});
   };
   anhaengen(listen.Messverbindungen11, 1, 1);
   anhaengen(listen.Messverbindungen12, 1, 2);
   anhaengen(listen.Messverbindungen22, 2, 2);
   QString fehler;
   if (!ListFile::write(datei, rows, &fehler))
-    meldungen_.Box(fehler,
-                   state_.Sprache == 1 ? QStringLiteral("Liste exportieren") : QStringLiteral("Export list"),
+    meldungen_.Box(fehler, state_.Sprache == 1 ? QStringLiteral("Liste exportieren") : QStringLiteral("Export list"),
                    MsgFlags::Critical);
 }

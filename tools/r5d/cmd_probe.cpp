@@ -28,7 +28,8 @@ int runProbe(const QStringList& args) {
   auto db = openDataFolderForWriting(dataDir, "probe", sink);
   if (!db) return 1;
   AppState state;
-  state.Sprache = static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
+  state.Sprache =
+      static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
   Meldungen meldungen(*db, state, sink);
 
   QtSerialPort port(dataDir);
