@@ -135,7 +135,8 @@ std::vector<Form> forms(const QStringList& commands) {
   r5d({"init"});
   r5d({"init", "--", "--odd", "--more"});
   r5d({"init", "A", "--data-dir", "B"});
-  r5d({"init", "--data-dir", "B"});
+  r5d({"init", "--data-dir", "B", "A"});
+  r5d({"init", "--data-dir", "A", "A"});
 
   r5d({"diagram"});
   r5d({"diagram", "in.txt"});
