@@ -51,12 +51,14 @@ class Verbindungsliste {
 
   // As normalisiert(), with the list index each surviving row came from
   // (ascending), so a stored copy of the list can be updated row by row.
-  struct Normalisierung {
-    Verbindungsliste liste;
-    std::vector<std::size_t> herkunft;
-  };
+  struct Normalisierung;
   Normalisierung normalisiertMitHerkunft() const;
 
  private:
   std::vector<ConnectionRow> zeilen_;
+};
+
+struct Verbindungsliste::Normalisierung {
+  Verbindungsliste liste;
+  std::vector<std::size_t> herkunft;
 };
