@@ -204,8 +204,8 @@ void Mainform::Form_Load() {
   Geloeschte_Verbindungen_Entfernen(db_);
 
   // Status field of the test run.
-  statusZeigen(Kabelstatus::KabelStecken, kabelstatusText(Kabelstatus::KabelStecken, state_.Sprache),
-               kabelstatusFarbe(Kabelstatus::KabelStecken));
+  pruefung_->statusZeigen(Kabelstatus::KabelStecken, kabelstatusText(Kabelstatus::KabelStecken, state_.Sprache),
+                          kabelstatusFarbe(Kabelstatus::KabelStecken));
 }
 
 void Mainform::SpracheEinstellen() {
@@ -254,6 +254,8 @@ QWidget* Mainform::stripControl(StripControl control) const {
 }
 
 void Mainform::setControlCaption(StripControl control, const QString& text) {
+  // The piece counter's caption is the count the series reads.
+  if (control == StripControl::AnzahlLabel) return pruefung_->stueckzahlSetzen(text.toInt());
   QWidget* w = stripControl(control);
   if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(text);
   else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);

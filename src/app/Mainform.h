@@ -8,7 +8,7 @@
 
 #include "admin/MainWindowAccess.h"
 #include "common/EditorWindow.h"
-#include "testing/Pruefanzeige.h"
+#include "testing/Pruefsteuerung.h"
 
 class QAction;
 class QLabel;
@@ -24,7 +24,6 @@ class Meldungen;
 class MainDialogs;
 class StartPicture;
 class LogoPicture;
-class Pruefzugang;
 class TwipsStrip;
 struct AppState;
 
@@ -35,7 +34,7 @@ struct AppState;
 // run inside one. Whatever would pull the ground from under a running wait
 // (unloading the editor, closing the database, ending the program) is held
 // by the event pump until the outermost wait has returned.
-class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost, public Pruefanzeige {
+class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost {
   Q_OBJECT
  public:
   Mainform(Datenbank& db, AppState& state, Meldungen& meldungen, MainDialogs& dialogs, EventPump& pump,
@@ -88,8 +87,9 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   // The editor's EndeButton: unloads it and restores the strip.
   void EditorEndeButton();
 
-  // Test series (MainformPruefung.cpp). The series runs inside the click:
-  // it returns when the series has ended.
+  // Test series (MainformPruefung.cpp): the strip shows what the series
+  // controller says and passes the clicks on. The series runs inside the
+  // click: it returns when the series has ended.
   void PruefungButton_Click();
   void PruefungEndeButton_Click();
   void ResetButton_Click();
@@ -98,16 +98,8 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   void VerbindungenIstSollButton_Click();
   // The series from the editor's menu item mnuPruefung.
   void EditorPruefung();
-  bool pruefungLaeuft() const { return laufAktiv_; }
-
-  // Pruefanzeige: the strip shows the series.
-  void statusZeigen(Kabelstatus zustand, const QString& text, const QColor& farbe) override;
-  void zyklenZeigen(int zyklen) override;
-  void zyklenVerbergen() override;
-  int stueckzahl() const override;
-  void stueckzahlSetzen(int n) override;
-  void kabelErwartet() override;
-  void ergebnisZeigen(const Kabelbefund& befund) override;
+  bool pruefungLaeuft() const { return pruefung_->laeuft(); }
+  Pruefsteuerung& pruefsteuerung() const { return *pruefung_; }
 
   EditorWindow* editor() const { return editor_.get(); }
   // The help window once "Hilfe" has opened it.
@@ -146,13 +138,17 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   void destroyEditor();
   void restoreOwnMenus();
   QPushButton* stripButton(const char* name, const QRect& twips, bool visible);
-  // The defect line of the status field and the counter buttons' wiring.
+  // The series controller, the defect line of the status field, the status
+  // line and their wiring.
   void buildPruefung();
   // Height and top of KabelstatusLabel in twips.
   void statuslabelSetzen(int hoehe, int top);
-  Pruefzugang* pruefzugang() const;
-  // One series; editor: started from the editor's menu.
-  void pruefungLaufen(bool ausEditor);
+  // What the series controller says, in the strip.
+  void statusfeldZeigen(Kabelstatus zustand, const QString& text, const QColor& farbe);
+  void befundZeigen(const Kabelbefund& befund);
+  void ansichtZeigen(Pruefsteuerung::Ansicht ansicht, bool umschaltbar);
+  void laufZeigen(Pruefsteuerung::Herkunft herkunft);
+  void laufendeZeigen(Pruefsteuerung::Herkunft herkunft);
 
   Datenbank& db_;
   AppState& state_;
@@ -193,8 +189,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   QPushButton* PruefungEndeButton = nullptr;
   QLabel* KabelfehlerLabel = nullptr;  // what is wrong with a bad cable, under the verdict
   QLabel* BerichtLabel = nullptr;      // status line: where the last series' report went
-  bool laufAktiv_ = false;
-  bool laufAusEditor_ = false;
+  Pruefsteuerung* pruefung_ = nullptr;
   StartPicture* Picture1 = nullptr;
   QWidget* workArea_ = nullptr;
   QVBoxLayout* workLayout_ = nullptr;
