@@ -17,6 +17,7 @@
 #include "app/Pictures.h"
 #include "app/QtUebersetzungen.h"
 #include "app/StartUp.h"
+#include "app/Statusfeld.h"
 #include "app/StripButton.h"
 #include "app/TwipsStrip.h"
 #include "common/AppState.h"
@@ -115,15 +116,9 @@ void Mainform::buildStrip() {
   big.setPointSize(24);
   PruefungButton->setFont(big);
 
-  KabelstatusColor = new QWidget(Pruefleiste);
-  KabelstatusColor->setObjectName(QStringLiteral("KabelstatusColor"));
-  KabelstatusColor->setAutoFillBackground(true);
+  KabelstatusColor = new Statusfeld(Pruefleiste);
   Pruefleiste->place(KabelstatusColor, {8280, 0, 2295, 1095});
-  KabelstatusLabel = new QLabel(KabelstatusColor);
-  KabelstatusLabel->setObjectName(QStringLiteral("KabelstatusLabel"));
-  KabelstatusLabel->setAlignment(Qt::AlignCenter);
-  KabelstatusLabel->setFont(big);
-  KabelstatusLabel->setWordWrap(true);
+  KabelstatusLabel = KabelstatusColor->label();
   KabelstatusColor->hide();
 
   CounterStatus = new QWidget(Pruefleiste);

@@ -23,6 +23,7 @@ class QtUebersetzungen;
 class Meldungen;
 class MainDialogs;
 class StartPicture;
+class Statusfeld;
 class LogoPicture;
 class TwipsStrip;
 struct AppState;
@@ -138,13 +139,9 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   void destroyEditor();
   void restoreOwnMenus();
   QPushButton* stripButton(const char* name, const QRect& twips, bool visible);
-  // The series controller, the defect line of the status field, the status
-  // line and their wiring.
+  // The series controller, the status line and their wiring.
   void buildPruefung();
-  // Height and top of KabelstatusLabel in twips.
-  void statuslabelSetzen(int hoehe, int top);
   // What the series controller says, in the strip.
-  void statusfeldZeigen(Kabelstatus zustand, const QString& text, const QColor& farbe);
   void befundZeigen(const Kabelbefund& befund);
   void ansichtZeigen(Pruefsteuerung::Ansicht ansicht, bool umschaltbar);
   void laufZeigen(Pruefsteuerung::Herkunft herkunft);
@@ -178,7 +175,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   QLabel* ZyklusCounter = nullptr;
   LogoPicture* Logo = nullptr;
   QPushButton* PruefungButton = nullptr;
-  QWidget* KabelstatusColor = nullptr;
+  Statusfeld* KabelstatusColor = nullptr;
   QLabel* KabelstatusLabel = nullptr;
   QWidget* CounterStatus = nullptr;
   QLabel* StueckLabel = nullptr;
@@ -187,8 +184,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   QPushButton* PlusButton = nullptr;
   QPushButton* Minusbutton = nullptr;
   QPushButton* PruefungEndeButton = nullptr;
-  QLabel* KabelfehlerLabel = nullptr;  // what is wrong with a bad cable, under the verdict
-  QLabel* BerichtLabel = nullptr;      // status line: where the last series' report went
+  QLabel* BerichtLabel = nullptr;  // status line: where the last series' report went
   Pruefsteuerung* pruefung_ = nullptr;
   StartPicture* Picture1 = nullptr;
   QWidget* workArea_ = nullptr;

@@ -8,34 +8,12 @@
 #include <QStatusBar>
 
 #include "app/Mainform.h"
+#include "app/Statusfeld.h"
 #include "common/AppState.h"
 #include "common/MessageSink.h"
-#include "common/Twips.h"
 #include "store/Meldungen.h"
 
 namespace {
-constexpr int StatusfeldBreite = 2295;  // twips
-constexpr int StatusfeldHoehe = 1095;
-// The defect line: below the verdict's text (the verdict label is 615 high at
-// 320; its text leaves the lowest twips of it free).
-constexpr int FehlerzeileTop = 900;
-
-constexpr int StatusSchriftgrad = 24;  // points
-
-// The largest font up to the status field's 24 points whose wrapped text fits
-// the label's contents.
-void schriftEinpassen(QLabel& label) {
-  QFont f = label.font();
-  const QRect platz = label.contentsRect();
-  const int flags = int(label.alignment()) | Qt::TextWordWrap;
-  for (int grad = StatusSchriftgrad; grad >= 8; --grad) {
-    f.setPointSize(grad);
-    const QRect r = QFontMetrics(f).boundingRect(platz, flags, label.text());
-    if (r.height() <= platz.height() && r.width() <= platz.width()) break;
-  }
-  label.setFont(f);
-}
-
 QString istSollText(int sprache, bool soll) {
   if (sprache == 1) return soll ? QStringLiteral("Verbind. Soll") : QStringLiteral("Verbind. Ist");
   return soll ? QStringLiteral("Connections nominal") : QStringLiteral("Connections actual");
@@ -51,14 +29,6 @@ void Mainform::buildPruefung() {
   BerichtLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the path can be copied
   statusBar()->addWidget(BerichtLabel, 1);
 
-  KabelfehlerLabel = new QLabel(KabelstatusColor);
-  KabelfehlerLabel->setObjectName(QStringLiteral("KabelfehlerLabel"));
-  QFont klein(QStringLiteral("DejaVu Sans Condensed"));
-  klein.setPixelSize(11);
-  KabelfehlerLabel->setFont(klein);
-  KabelfehlerLabel->setAlignment(Qt::AlignCenter);
-  KabelfehlerLabel->hide();
-
   connect(PruefungButton, &QPushButton::clicked, this, &Mainform::PruefungButton_Click);
   connect(PruefungEndeButton, &QPushButton::clicked, this, &Mainform::PruefungEndeButton_Click);
   connect(ResetButton, &QPushButton::clicked, this, &Mainform::ResetButton_Click);
@@ -69,7 +39,7 @@ void Mainform::buildPruefung() {
   Pruefsteuerung* p = pruefung_;
   connect(p, &Pruefsteuerung::laufBegonnen, this, &Mainform::laufZeigen);
   connect(p, &Pruefsteuerung::laufBeendet, this, &Mainform::laufendeZeigen);
-  connect(p, &Pruefsteuerung::statusGeaendert, this, &Mainform::statusfeldZeigen);
+  connect(p, &Pruefsteuerung::statusGeaendert, KabelstatusColor, &Statusfeld::zeigen);
   connect(p, &Pruefsteuerung::befundGemeldet, this, &Mainform::befundZeigen);
   connect(p, &Pruefsteuerung::ansichtGeaendert, this, &Mainform::ansichtZeigen);
   connect(p, &Pruefsteuerung::stueckzahlGeaendert, AnzahlLabel,
@@ -91,61 +61,10 @@ void Mainform::buildPruefung() {
 
 // ---- the display of a series ---------------------------------------------------
 
-void Mainform::statuslabelSetzen(int hoehe, int top) {
-  KabelstatusLabel->setProperty("hoeheTwips", hoehe);
-  KabelstatusLabel->setProperty("topTwips", top);
-  const QWidget& d = *KabelstatusColor;
-  KabelstatusLabel->setGeometry(0, twipsToPxY(top, d), twipsToPx(StatusfeldBreite, d), twipsToPxY(hoehe, d));
-  KabelfehlerLabel->setGeometry(0, twipsToPxY(FehlerzeileTop, d), twipsToPx(StatusfeldBreite, d),
-                                twipsToPxY(StatusfeldHoehe - FehlerzeileTop, d));
-}
-
-void Mainform::statusfeldZeigen(Kabelstatus zustand, const QString& text, const QColor& farbe) {
-  switch (zustand) {
-    case Kabelstatus::KabelStecken:
-    case Kabelstatus::Wackelkontakt:
-      statuslabelSetzen(1095, 0);
-      break;
-    case Kabelstatus::Pruefung:
-      statuslabelSetzen(615, 320);
-      break;
-    case Kabelstatus::OK:
-    case Kabelstatus::Defekt:
-      break;  // the label stays where measuring put it
-  }
-  KabelstatusLabel->setText(text);
-  // Without a detail line the verdict has the label to itself, in 24 points.
-  KabelstatusLabel->setContentsMargins(0, 0, 0, 0);
-  QFont schrift = KabelstatusLabel->font();
-  schrift.setPointSize(StatusSchriftgrad);
-  KabelstatusLabel->setFont(schrift);
-  QPalette pal = KabelstatusColor->palette();
-  pal.setColor(QPalette::Window, farbe);
-  KabelstatusColor->setPalette(pal);
-  KabelstatusColor->setProperty("zustand", static_cast<int>(zustand));
-  // The detail of the last bad cable goes with its verdict.
-  KabelfehlerLabel->clear();
-  KabelfehlerLabel->hide();
-  KabelstatusColor->setToolTip(QString());
-}
-
 void Mainform::befundZeigen(const Kabelbefund& befund) {
   // A series from the editor shows no verdict in the strip.
   if (befund.ergebnis == Kabelergebnis::OK || pruefung_->ausEditor()) return;
-  // What is wrong: under the verdict, in full in the tooltip.
-  const QString detail = befund.fehler.text(state_.Sprache, QChar(0x2013));
-  if (detail.isEmpty()) return;
-  const QString kurz =
-      KabelfehlerLabel->fontMetrics().elidedText(detail, Qt::ElideRight, KabelfehlerLabel->width() - 4);
-  KabelfehlerLabel->setText(kurz);
-  KabelfehlerLabel->show();
-  KabelfehlerLabel->raise();
-  // The verdict keeps the field above the line (" Wackel- kontakt" fills
-  // all of it otherwise), in a smaller font where it must.
-  const int ueberlappung = KabelstatusLabel->geometry().bottom() + 1 - KabelfehlerLabel->geometry().top();
-  KabelstatusLabel->setContentsMargins(0, 0, 0, std::max(0, ueberlappung));
-  schriftEinpassen(*KabelstatusLabel);
-  KabelstatusColor->setToolTip(KabelstatusLabel->text().trimmed() + QStringLiteral(": ") + detail);
+  KabelstatusColor->fehlerZeigen(befund.fehler.text(state_.Sprache, QChar(0x2013)));
 }
 
 void Mainform::ansichtZeigen(Pruefsteuerung::Ansicht ansicht, bool umschaltbar) {
