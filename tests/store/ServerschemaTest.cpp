@@ -330,3 +330,52 @@ TEST_F(ServerschemaTest, StoreStatementsReadTheSameOnBothEngines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A creation that fails half-way leaves the database as empty as it was.
+TEST_F(ServerschemaTest, AFailedCreationLeavesNothingBehind) {
+  // A type of the name of one of our tables: not a table, but it blocks CREATE TABLE.
+  ausfuehren(QStringLiteral("CREATE TYPE titels AS (x integer)"));
+  QString fehler;
+  EXPECT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Abgelehnt);
+  EXPECT_TRUE(fehler.contains(QStringLiteral("titels"))) << fehler.toStdString();
+  EXPECT_EQ(tabellen(), QStringList());
+  ausfuehren(QStringLiteral("DROP TYPE titels"));
+  EXPECT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Angelegt) << fehler.toStdString();
+}
+
+// Two benches starting on the same empty database at once: one creates, the
+// other joins what the first created.
+TEST_F(ServerschemaTest, TwoBenchesSettingUpAtOnceTakeTurns) {
+  for (int runde = 0; runde < 3; ++runde) {
+    SCOPED_TRACE(runde);
+    const QString leer = cluster->neueDatenbank();
+    Serverschema::Ergebnis ergebnis[2];
+    std::string fehlerText[2];
+    const auto bank = [&](int b) {
+      const QString name = QStringLiteral("start-%1").arg(b);
+      {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        c.setHostName(cluster->socketOrdner());
+        c.setUserName(PgCluster::benutzer());
+        c.setDatabaseName(leer);
+        c.setConnectOptions(QStringLiteral("options='-c lock_timeout=20000'"));
+        QString fehler;
+        ergebnis[b] = c.open() ? Serverschema::einrichten(c, &fehler) : Serverschema::Ergebnis::Abgelehnt;
+        fehlerText[b] = (fehler.isEmpty() ? c.lastError().text() : fehler).toStdString();
+        c.close();
+      }
+      QSqlDatabase::removeDatabase(name);
+    };
+    std::thread a(bank, 0), b(bank, 1);
+    a.join();
+    b.join();
+    const std::multiset<Serverschema::Ergebnis> beide{ergebnis[0], ergebnis[1]};
+    EXPECT_EQ(beide, (std::multiset<Serverschema::Ergebnis>{Serverschema::Ergebnis::Angelegt,
+                                                            Serverschema::Ergebnis::Beigetreten}))
+        << fehlerText[0] << " / " << fehlerText[1];
+  }
+}
+
+}  // namespace
