@@ -87,30 +87,22 @@ TEST_F(PgClusterTest, EachTestGetsAFreshDatabase) {
   QSqlDatabase::removeDatabase(name);
 }
 
-// Run in a child process only: starts the cluster, tells where, then dies
-// without any cleanup of its own.
-TEST(PgClusterHilfe, DISABLED_StartsThenDies) {
-  QString grund;
-  PgCluster* c = PgCluster::instanz(&grund);
-  if (!c) {
-    std::printf("NONE %s\n", qPrintable(grund));
-    std::fflush(stdout);
-    _exit(3);
-  }
-  QFile pidDatei(QDir(c->socketOrdner()).filePath(QStringLiteral("data/postmaster.pid")));
-  pidDatei.open(QIODevice::ReadOnly);
-  std::printf("FOLDER %s\nPID %s\n", qPrintable(c->socketOrdner()),
-              pidDatei.readLine().trimmed().constData());
-  std::fflush(stdout);
-  kill(getpid(), SIGKILL);
-}
-
 // A test process that is killed leaves neither a running server nor its folder.
 TEST_F(PgClusterTest, AKilledTestProcessLeavesNothingBehind) {
+  if (qEnvironmentVariableIsSet("R5D_PG_KIND_STIRBT")) {
+    // The child: its cluster runs; it tells where, then dies without any
+    // cleanup of its own.
+    std::printf("FOLDER %s\nPID %d\n", qPrintable(cluster->socketOrdner()),
+                int(serverPid(cluster->socketOrdner())));
+    std::fflush(stdout);
+    kill(getpid(), SIGKILL);
+  }
   QProcess kind;
   kind.setProgram(QCoreApplication::applicationFilePath());
-  kind.setArguments({QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=PgClusterHilfe.DISABLED_StartsThenDies")});
+  kind.setArguments({QStringLiteral("--gtest_filter=PgClusterTest.AKilledTestProcessLeavesNothingBehind")});
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("R5D_PG_KIND_STIRBT"), QStringLiteral("1"));
+  kind.setProcessEnvironment(env);
   kind.start();
   ASSERT_TRUE(kind.waitForFinished(120000));
   EXPECT_EQ(kind.exitStatus(), QProcess::CrashExit);

@@ -234,7 +234,7 @@ void PgCluster::beenden() {
 QString PgCluster::neueDatenbank() {
   const QString name = QStringLiteral("r5d_test_%1").arg(++datenbanken_);
   QString fehler;
-  if (!verwalten(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(name), &fehler))
+  if (!verwalten(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 STRATEGY FILE_COPY").arg(name), &fehler))
     qWarning("CREATE DATABASE %s: %s", qPrintable(name), qPrintable(fehler));
   return name;
 }
