@@ -231,6 +231,30 @@ bool Datenbank::exec(const QString& sql, const QVariantList& params) {
   return run(q, sql, params);
 }
 
+Datenbank::Anweisung::Anweisung(Datenbank& db, QString sql) : db_(&db), sql_(std::move(sql)), q_(db.db_) {
+  if (!db.db_.isOpen()) {
+    db.reportError(sql_, QStringLiteral("database is not open"));
+    return;
+  }
+  q_.setForwardOnly(true);
+  vorbereitet_ = q_.prepare(sql_);
+  if (!vorbereitet_) db.reportError(sql_, q_.lastError().text());
+}
+
+bool Datenbank::Anweisung::exec(const QVariantList& params) {
+  if (!vorbereitet_) {
+    // Reported again: every failed call counts against its transaction.
+    db_->reportError(sql_, QStringLiteral("statement not prepared"));
+    return false;
+  }
+  for (int i = 0; i < params.size(); ++i) q_.bindValue(i, params.at(i));
+  if (!q_.exec()) {
+    db_->reportError(sql_, q_.lastError().text());
+    return false;
+  }
+  return true;
+}
+
 RecordSet Datenbank::query(const QString& sql, const QVariantList& params) {
   QSqlQuery q(db_);
   if (!run(q, sql, params)) return {};
