@@ -1,6 +1,5 @@
 #include "cable/Verbindungslisten.h"
 
-
 #include "common/AppState.h"
 #include "common/Farbe.h"
 #include "diagram/Farben.h"
@@ -16,7 +15,8 @@ QColor oder(const QColor& farbe, qint64 vorgabe) { return farbe.isValid() ? farb
 // What the diagram shows, in list order 1-1, 1-2, 2-2.
 Verbindungsliste gezeichnet(const Messverbindungen& listen) {
   std::vector<ConnectionRow> rows;
-  rows.reserve(listen.Messverbindungen11.size() + listen.Messverbindungen12.size() + listen.Messverbindungen22.size());
+  rows.reserve(listen.Messverbindungen11.size() + listen.Messverbindungen12.size() +
+               listen.Messverbindungen22.size());
   struct Liste {
     const std::vector<Messverbindung>* eintraege;
     int conn1, conn2;
@@ -25,7 +25,8 @@ Verbindungsliste gezeichnet(const Messverbindungen& listen) {
                                {&listen.Messverbindungen12, 1, 2},
                                {&listen.Messverbindungen22, 2, 2}};
   for (const Liste& l : reihenfolge)
-    for (const Messverbindung& m : *l.eintraege) rows.push_back(ConnectionRow{0, l.conn1, m.PinA, l.conn2, m.PinB, false});
+    for (const Messverbindung& m : *l.eintraege)
+      rows.push_back(ConnectionRow{0, l.conn1, m.PinA, l.conn2, m.PinB, false});
   return Verbindungsliste(std::move(rows));
 }
 }  // namespace
@@ -64,7 +65,8 @@ bool Verbindungslisten::DatenbankverbindungenZeichnen(Schaltbild& bild, const QC
 }
 
 bool Verbindungslisten::SollverbindungenZeichnen(Schaltbild& bild, const QColor& farbe) {
-  std::optional<std::vector<ConnectionRow>> rows = tabellen_.nachKontakten(Verbindungstabellen::Tabelle::Arbeitsliste);
+  std::optional<std::vector<ConnectionRow>> rows =
+      tabellen_.nachKontakten(Verbindungstabellen::Tabelle::Arbeitsliste);
   if (!rows) return false;
   // LinienZeichnen starts the three lists afresh.
   bild.LinienZeichnen(std::move(*rows), farbe);
@@ -79,7 +81,9 @@ bool Verbindungslisten::SollverbindungenAktualisieren() {
   return tabellen_.kopieren(Verbindungstabellen::Tabelle::Arbeitsliste, Verbindungstabellen::Tabelle::Soll);
 }
 
-bool Verbindungslisten::SollverbindungenLaden(int projektnummer) { return tabellen_.sollAusProjekt(projektnummer); }
+bool Verbindungslisten::SollverbindungenLaden(int projektnummer) {
+  return tabellen_.sollAusProjekt(projektnummer);
+}
 
 bool Verbindungslisten::SpeichernAlsSoll(int projektnummer, const Messverbindungen& listen) {
   return db_.transaction(
@@ -95,12 +99,14 @@ bool Verbindungslisten::IstAnzeigen(Schaltbild& bild, const AppState& state) {
   });
   bild.MessverbindungenLoeschen();
   if (!ok) return false;
-  if (wackel) return SollverbindungenZeichnen(bild, oder(state.FarbeWackelkontakt, Vorgabefarben::Wackelkontakt));
+  if (wackel)
+    return SollverbindungenZeichnen(bild, oder(state.FarbeWackelkontakt, Vorgabefarben::Wackelkontakt));
   return IstverbindungenZeichnen(bild, oder(state.FarbeKurzschluss, Vorgabefarben::Kurzschluss));
 }
 
 bool Verbindungslisten::SollAnzeigen(Schaltbild& bild, const AppState& state) {
-  const bool ok = tabellen_.kopieren(Verbindungstabellen::Tabelle::Soll, Verbindungstabellen::Tabelle::Arbeitsliste);
+  const bool ok =
+      tabellen_.kopieren(Verbindungstabellen::Tabelle::Soll, Verbindungstabellen::Tabelle::Arbeitsliste);
   bild.MessverbindungenLoeschen();
   if (!ok) return false;
   return SollverbindungenZeichnen(bild, oder(state.FarbeNormal, Vorgabefarben::Normal));
@@ -118,7 +124,8 @@ bool Verbindungslisten::ArbeitslisteErsetzen(const std::vector<ConnectionRow>& r
   return tabellen_.ersetzen(Verbindungstabellen::Tabelle::Arbeitsliste, Verbindungsliste(rows));
 }
 
-std::optional<std::vector<ConnectionRow>> Verbindungslisten::normalisiert(const std::vector<ConnectionRow>& rows) {
+std::optional<std::vector<ConnectionRow>> Verbindungslisten::normalisiert(
+    const std::vector<ConnectionRow>& rows) {
   return Verbindungsliste(rows).normalisiert().nachKontakten();
 }
 

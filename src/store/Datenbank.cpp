@@ -24,10 +24,19 @@ int compareNames(void*, int lenA, const void* a, int lenB, const void* b) {
   return QString::compare(sa.toCaseFolded(), sb.toCaseFolded(), Qt::CaseSensitive);
 }
 
-const char* const RequiredTables[] = {"Verbindungen_Temp", "Verbindungen_Temp_Old", "Verbindungen_Soll",
-                                      "Verbindungen_Aktuell", "Wackelkontakte", "Projekte",
-                                      "SystemProperties", "Verbindungen", "Kunden", "Pruefer",
-                                      "Messungen", "Messages", "Titels"};
+const char* const RequiredTables[] = {"Verbindungen_Temp",
+                                      "Verbindungen_Temp_Old",
+                                      "Verbindungen_Soll",
+                                      "Verbindungen_Aktuell",
+                                      "Wackelkontakte",
+                                      "Projekte",
+                                      "SystemProperties",
+                                      "Verbindungen",
+                                      "Kunden",
+                                      "Pruefer",
+                                      "Messungen",
+                                      "Messages",
+                                      "Titels"};
 
 // Columns added after databases were delivered: each is added when an older
 // database is opened, its rows kept (the new column is null in them).

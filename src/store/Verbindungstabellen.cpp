@@ -13,8 +13,9 @@ const Verbindungstabellen::Tabelle AlleTabellen[] = {
     Verbindungstabellen::Tabelle::Wackelkontakte};
 
 ConnectionRow zeileAus(const QSqlQuery& q, int erste) {
-  return ConnectionRow{q.value(erste).toInt(),     q.value(erste + 1).toInt(), q.value(erste + 2).toInt(),
-                       q.value(erste + 3).toInt(), q.value(erste + 4).toInt(), q.value(erste + 5).toInt() != 0};
+  return ConnectionRow{q.value(erste).toInt(),     q.value(erste + 1).toInt(),
+                       q.value(erste + 2).toInt(), q.value(erste + 3).toInt(),
+                       q.value(erste + 4).toInt(), q.value(erste + 5).toInt() != 0};
 }
 
 }  // namespace
@@ -45,8 +46,8 @@ std::optional<std::vector<ConnectionRow>> Verbindungstabellen::nachKontakten(Tab
   std::vector<ConnectionRow> rows;
   // Inside a transaction a failed read is told apart from an empty table.
   const bool ok = db_.transaction([&] {
-    return db_.eachRow(QStringLiteral("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM ") + name(tabelle) +
-                           QStringLiteral(" ORDER BY Conn1,Pin1,Conn2,Pin2"),
+    return db_.eachRow(QStringLiteral("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM ") +
+                           name(tabelle) + QStringLiteral(" ORDER BY Conn1,Pin1,Conn2,Pin2"),
                        {}, [&](const QSqlQuery& q) { rows.push_back(zeileAus(q, 0)); });
   });
   if (!ok) return std::nullopt;
@@ -77,7 +78,8 @@ bool Verbindungstabellen::arbeitslisteZurueckschreiben(const Arbeitsstand& alt,
       const std::size_t bis = k < neu.herkunft.size() ? neu.herkunft[k] : alt.liste.size();
       // The rows between two survivors were dropped.
       for (; naechste < bis; ++naechste) {
-        if (!loeschen) loeschen.emplace(db_.vorbereiten(QStringLiteral("DELETE FROM Verbindungen_Temp WHERE rowid=?")));
+        if (!loeschen)
+          loeschen.emplace(db_.vorbereiten(QStringLiteral("DELETE FROM Verbindungen_Temp WHERE rowid=?")));
         if (!loeschen->exec({alt.zeilenIds[naechste]})) return false;
       }
       if (k == neu.herkunft.size()) break;
@@ -110,16 +112,18 @@ bool Verbindungstabellen::ersetzen(Tabelle tabelle, const Verbindungsliste& list
 bool Verbindungstabellen::kopieren(Tabelle von, Tabelle nach) {
   return db_.transaction([&] {
     return db_.exec(QStringLiteral("DELETE FROM ") + name(nach)) &&
-           db_.exec(QStringLiteral("INSERT INTO ") + name(nach) + QStringLiteral(" SELECT * FROM ") + name(von));
+           db_.exec(QStringLiteral("INSERT INTO ") + name(nach) + QStringLiteral(" SELECT * FROM ") +
+                    name(von));
   });
 }
 
 bool Verbindungstabellen::projektlisteSpeichern(int projektnummer, const Verbindungsliste& liste) {
   return db_.transaction([&] {
-    if (!db_.exec(QStringLiteral("DELETE FROM Verbindungen WHERE Projektnummer=?"), {projektnummer})) return false;
+    if (!db_.exec(QStringLiteral("DELETE FROM Verbindungen WHERE Projektnummer=?"), {projektnummer}))
+      return false;
     if (liste.empty()) return true;
-    Datenbank::Anweisung einfuegen = db_.vorbereiten(
-        QStringLiteral("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (?,?,?,?,?)"));
+    Datenbank::Anweisung einfuegen = db_.vorbereiten(QStringLiteral(
+        "INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (?,?,?,?,?)"));
     for (const ConnectionRow& r : liste)
       if (!einfuegen.exec({projektnummer, r.Conn1, r.Pin1, r.Conn2, r.Pin2})) return false;
     return true;

@@ -30,18 +30,22 @@ class SqlNormalisierung {
         "Pin2 INTEGER, ColorRed INTEGER NOT NULL DEFAULT 0)");
     leeren_ = prepare("DELETE FROM Verbindungen_Temp");
     einfuegen_ = prepare(
-        "INSERT INTO Verbindungen_Temp (Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed) VALUES (?,?,?,?,?,?)");
+        "INSERT INTO Verbindungen_Temp (Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed) VALUES "
+        "(?,?,?,?,?,?)");
     ids_ = prepare("SELECT rowid FROM Verbindungen_Temp ORDER BY Conn1,Pin1,Conn2,Pin2,rowid");
     zeile_ = prepare("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp WHERE rowid=?");
     s1_ = prepare("UPDATE Verbindungen_Temp SET Conn1=?,Pin1=? WHERE Conn1=? AND Pin1=? AND Laufnummer <> ?");
     s2_ = prepare("UPDATE Verbindungen_Temp SET Conn2=?,Pin2=? WHERE Conn2=? AND Pin2=? AND Laufnummer <> ?");
-    s3_ = prepare("UPDATE Verbindungen_Temp SET Conn1=Conn2,Pin1=Pin2,Conn2=Conn1,Pin2=Pin1 WHERE Conn1>Conn2");
+    s3_ =
+        prepare("UPDATE Verbindungen_Temp SET Conn1=Conn2,Pin1=Pin2,Conn2=Conn1,Pin2=Pin1 WHERE Conn1>Conn2");
     s4_ = prepare("UPDATE Verbindungen_Temp SET Pin1=Pin2,Pin2=Pin1 WHERE Conn1=1 AND Conn2=1 AND Pin1>Pin2");
     s5_ = prepare("UPDATE Verbindungen_Temp SET Pin1=Pin2,Pin2=Pin1 WHERE Conn1=2 AND Conn2=2 AND Pin1>Pin2");
     selbst_ = prepare("DELETE FROM Verbindungen_Temp WHERE Conn1=Conn2 AND Pin1=Pin2");
-    nachRowid_ = prepare("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM Verbindungen_Temp ORDER BY rowid");
-    nachKontakten_ =
-        prepare("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM Verbindungen_Temp ORDER BY Conn1,Pin1,Conn2,Pin2");
+    nachRowid_ = prepare(
+        "SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM Verbindungen_Temp ORDER BY rowid");
+    nachKontakten_ = prepare(
+        "SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM Verbindungen_Temp ORDER BY "
+        "Conn1,Pin1,Conn2,Pin2");
   }
   ~SqlNormalisierung() {
     for (sqlite3_stmt* s : alle_) sqlite3_finalize(s);
@@ -53,7 +57,8 @@ class SqlNormalisierung {
   void normalisieren(const std::vector<ConnectionRow>& rows) {
     run("BEGIN");
     step(leeren_);
-    for (const ConnectionRow& r : rows) step(einfuegen_, {r.Laufnummer, r.Conn1, r.Pin1, r.Conn2, r.Pin2, int(r.ColorRed)});
+    for (const ConnectionRow& r : rows)
+      step(einfuegen_, {r.Laufnummer, r.Conn1, r.Pin1, r.Conn2, r.Pin2, int(r.ColorRed)});
 
     std::vector<sqlite3_int64> ids;
     while (sqlite3_step(ids_) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(ids_, 0));
@@ -83,7 +88,9 @@ class SqlNormalisierung {
   std::vector<ConnectionRow> inTabellenfolge, inKontaktfolge;
 
  private:
-  void run(const char* sql) { ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+  void run(const char* sql) {
+    ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  }
   sqlite3_stmt* prepare(const char* sql) {
     sqlite3_stmt* s = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db_, sql, -1, &s, nullptr), SQLITE_OK) << sql;
@@ -99,8 +106,9 @@ class SqlNormalisierung {
   std::vector<ConnectionRow> lesen(sqlite3_stmt* s) {
     std::vector<ConnectionRow> out;
     while (sqlite3_step(s) == SQLITE_ROW)
-      out.push_back(ConnectionRow{sqlite3_column_int(s, 0), sqlite3_column_int(s, 1), sqlite3_column_int(s, 2),
-                                  sqlite3_column_int(s, 3), sqlite3_column_int(s, 4), sqlite3_column_int(s, 5) != 0});
+      out.push_back(ConnectionRow{sqlite3_column_int(s, 0), sqlite3_column_int(s, 1),
+                                  sqlite3_column_int(s, 2), sqlite3_column_int(s, 3),
+                                  sqlite3_column_int(s, 4), sqlite3_column_int(s, 5) != 0});
     sqlite3_reset(s);
     return out;
   }
@@ -129,13 +137,13 @@ class Listengenerator {
 
   std::vector<ConnectionRow> naechste() {
     std::vector<ConnectionRow> rows;
-    const int art = zahl(0, 19);
-    if (art == 0) return rows;  // empty
-    const int anzahl = art == 1 ? zahl(20, 60) : zahl(1, 7);
+    const int art = zahl(0, 99);
+    if (art < 5) return rows;  // empty
+    const int anzahl = art == 5 ? zahl(20, 96) : zahl(1, 7);
     // A small pool of contacts, so that rows meet; now and then the whole connectors.
-    const int poolGroesse = art == 1 ? zahl(20, 120) : zahl(2, 8);
+    const int poolGroesse = art == 5 ? zahl(20, 120) : zahl(2, 8);
     std::vector<Contact> pool;
-    for (int i = 0; i < poolGroesse; ++i) pool.push_back(Contact{zahl(1, 2), zahl(1, art == 2 ? 4 : 96)});
+    for (int i = 0; i < poolGroesse; ++i) pool.push_back(Contact{zahl(1, 2), zahl(1, art < 20 ? 4 : 96)});
     const bool orientiert = zahl(0, 2) == 0;
     const bool gleicheNummern = zahl(0, 5) == 0;
     int laufnummer = zahl(0, 3);
@@ -190,9 +198,10 @@ TEST(NormalisierungReferenzTest, InMemoryEqualsTheWorkingTablePassOnRandomLists)
     const Verbindungsliste neu = Verbindungsliste(eingabe).normalisiert();
     if (neu.zeilen() != sql.inTabellenfolge || neu.nachKontakten() != sql.inKontaktfolge) {
       ++verschieden;
-      ADD_FAILURE() << "list " << i << "\ninput     " << text(eingabe) << "\ntable     " << text(sql.inTabellenfolge)
-                    << "\nin memory " << text(neu.zeilen()) << "\ntable by contacts     " << text(sql.inKontaktfolge)
-                    << "\nin memory by contacts " << text(neu.nachKontakten());
+      ADD_FAILURE() << "list " << i << "\ninput     " << text(eingabe) << "\ntable     "
+                    << text(sql.inTabellenfolge) << "\nin memory " << text(neu.zeilen())
+                    << "\ntable by contacts     " << text(sql.inKontaktfolge) << "\nin memory by contacts "
+                    << text(neu.nachKontakten());
     }
   }
 }
@@ -205,27 +214,32 @@ TEST(NormalisierungReferenzTest, WorkingListWrittenBackEqualsTheWorkingTablePass
   Verbindungslisten v(*fx.db);
   SqlNormalisierung sql;
   Listengenerator gen(4711);
-  for (int i = 0; i < 300; ++i) {
-    const std::vector<ConnectionRow> eingabe = gen.naechste();
-    ASSERT_TRUE(v.ArbeitslisteErsetzen(eingabe));
-    // Marked rows hold another true value than 1; normalising must not rewrite it.
-    ASSERT_TRUE(fx.db->exec("UPDATE Verbindungen_Temp SET ColorRed=-1 WHERE ColorRed<>0"));
-    ASSERT_TRUE(v.Normalisieren());
-    sql.normalisieren(eingabe);
-    std::vector<ConnectionRow> tabelle;
-    std::string rot;
-    ASSERT_TRUE(fx.db->eachRow("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM Verbindungen_Temp ORDER BY rowid",
-                               {}, [&](const QSqlQuery& q) {
-                                 tabelle.push_back(ConnectionRow{q.value(0).toInt(), q.value(1).toInt(),
-                                                                 q.value(2).toInt(), q.value(3).toInt(),
-                                                                 q.value(4).toInt(), q.value(5).toInt() != 0});
-                                 rot += q.value(5).toString().toStdString() + " ";
-                               }));
-    std::string rotSoll;
-    for (const ConnectionRow& r : sql.inTabellenfolge) rotSoll += r.ColorRed ? "-1 " : "0 ";
-    ASSERT_EQ(text(tabelle), text(sql.inTabellenfolge)) << "list " << i << ": " << text(eingabe);
-    ASSERT_EQ(rot, rotSoll) << "list " << i;
-    ASSERT_EQ(text(v.zeilen("Verbindungen_Temp")), text(sql.inKontaktfolge)) << "list " << i;
-  }
+  // One enclosing transaction keeps the file from being synced for every list.
+  fx.db->transaction([&] {
+    for (int i = 0; i < 2000; ++i) {
+      const std::vector<ConnectionRow> eingabe = gen.naechste();
+      EXPECT_TRUE(v.ArbeitslisteErsetzen(eingabe));
+      // Marked rows hold another true value than 1; normalising must not rewrite it.
+      EXPECT_TRUE(fx.db->exec("UPDATE Verbindungen_Temp SET ColorRed=-1 WHERE ColorRed<>0"));
+      EXPECT_TRUE(v.Normalisieren());
+      sql.normalisieren(eingabe);
+      std::vector<ConnectionRow> tabelle;
+      std::string rot;
+      EXPECT_TRUE(fx.db->eachRow(
+          "SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM Verbindungen_Temp ORDER BY rowid", {},
+          [&](const QSqlQuery& q) {
+            tabelle.push_back(ConnectionRow{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
+                                            q.value(3).toInt(), q.value(4).toInt(), q.value(5).toInt() != 0});
+            rot += q.value(5).toString().toStdString() + " ";
+          }));
+      std::string rotSoll;
+      for (const ConnectionRow& r : sql.inTabellenfolge) rotSoll += r.ColorRed ? "-1 " : "0 ";
+      EXPECT_EQ(text(tabelle), text(sql.inTabellenfolge)) << "list " << i << ": " << text(eingabe);
+      EXPECT_EQ(rot, rotSoll) << "list " << i;
+      EXPECT_EQ(text(v.zeilen("Verbindungen_Temp")), text(sql.inKontaktfolge)) << "list " << i;
+      if (::testing::Test::HasFailure()) break;
+    }
+    return false;
+  });
   EXPECT_TRUE(fx.sink.shown.empty());
 }
