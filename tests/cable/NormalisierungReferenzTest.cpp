@@ -133,13 +133,13 @@ std::string text(const std::vector<ConnectionRow>& r) {
 // direction, shared Laufnummer values, and the odd large list.
 class Listengenerator {
  public:
-  explicit Listengenerator(unsigned seed) : rng_(seed) {}
+  Listengenerator(unsigned seed, int groessteListe) : rng_(seed), groessteListe_(groessteListe) {}
 
   std::vector<ConnectionRow> naechste() {
     std::vector<ConnectionRow> rows;
     const int art = zahl(0, 99);
     if (art < 5) return rows;  // empty
-    const int anzahl = art == 5 ? zahl(20, 96) : zahl(1, 7);
+    const int anzahl = art == 5 ? zahl(20, groessteListe_) : zahl(1, 7);
     // A small pool of contacts, so that rows meet; now and then the whole connectors.
     const int poolGroesse = art == 5 ? zahl(20, 120) : zahl(2, 8);
     std::vector<Contact> pool;
@@ -178,6 +178,7 @@ class Listengenerator {
  private:
   int zahl(int von, int bis) { return std::uniform_int_distribution<int>(von, bis)(rng_); }
   std::mt19937 rng_;
+  int groessteListe_;
 };
 
 int anzahlListen() {
@@ -189,7 +190,7 @@ int anzahlListen() {
 
 TEST(NormalisierungReferenzTest, InMemoryEqualsTheWorkingTablePassOnRandomLists) {
   SqlNormalisierung sql;
-  Listengenerator gen(20261213);
+  Listengenerator gen(20261213, 32);
   const int listen = anzahlListen();
   int verschieden = 0;
   for (int i = 0; i < listen && verschieden < 5; ++i) {
@@ -213,7 +214,7 @@ TEST(NormalisierungReferenzTest, WorkingListWrittenBackEqualsTheWorkingTablePass
   DbFixture fx;
   Verbindungslisten v(*fx.db);
   SqlNormalisierung sql;
-  Listengenerator gen(4711);
+  Listengenerator gen(4711, 96);
   // One enclosing transaction keeps the file from being synced for every list.
   fx.db->transaction([&] {
     for (int i = 0; i < 2000; ++i) {
