@@ -22,6 +22,7 @@
 #include "link/QtEventPump.h"
 #include "link/QtSerialPort.h"
 #include "link/TesterLink.h"
+#include "cable/TesterAnbindung.h"
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
@@ -140,7 +141,8 @@ int main(int argc, char** argv) {
   QtSerialPort qport(dir.path());
   CountingPort port(qport);
   QtEventPump pump;
-  TesterLink link(*db, meldungen, port, pump);
+  TesterLink link(port, pump);
+  anbinden(link, *db, meldungen);
   BenchAnzeige anzeige(sim, kabel);
   Pruefungslauf lauf(*db, link, meldungen, state, anzeige);
   lauf.maxKabel = cables;

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "link/Hex.h"
+#include "cable/TesterAnbindung.h"
 #include "link/Parameterbefehl.h"
 #include "link/SerialPort.h"
 #include "link/TesterLink.h"

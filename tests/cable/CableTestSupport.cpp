@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "cable/TesterAnbindung.h"
+
 TesterFixture::TesterFixture() {
+  anbinden(link, *db, *meldungen);
   db->exec("UPDATE SystemProperties SET ComAutomatisch=0, Comport=1");
   port.attach(1, &tester);
 }

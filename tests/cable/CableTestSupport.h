@@ -50,7 +50,7 @@ struct TesterFixture : DbFixture {
   FakeEventPump pump;
   HookedPort port{pump};
   sim::SimTester tester;
-  TesterLink link{*db, *meldungen, port, pump};
+  TesterLink link{port, pump};
   RecordingAnzeige anzeige;
 
   // The commands written, without STX, ETX and parameters.
