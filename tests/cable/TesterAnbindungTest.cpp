@@ -42,7 +42,7 @@ TEST(Messzeilen, ReadingIsStoredAsTheLiteralStatementsStoredIt) {
   t[10 - 1] = 110;  // a connector-1 point naming a connector-2 partner
   t[30 - 1] = 0;    // out of range: no row
   t[31 - 1] = 255;
-  const QStringList literal{"values(10,1,10,2,110-96,0)", "values(20,1,5,1,20,0)", "values(99,1,5,2,99-96,0)",
+  const QStringList literal{"values(110,1,10,2,110-96,0)", "values(20,1,5,1,20,0)", "values(99,1,5,2,99-96,0)",
                             "values(120,1,5,2,120-96,0)", "values(192,2,97-96,2,192-96,0)"};
   DbFixture f;
   for (const auto& [tabelle, name] : {std::pair{T::Aktuell, "Verbindungen_Aktuell"},
