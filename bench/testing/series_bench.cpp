@@ -17,12 +17,12 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "cable/TesterAnbindung.h"
 #include "common/AppState.h"
 #include "common/MessageSink.h"
 #include "link/QtEventPump.h"
 #include "link/QtSerialPort.h"
 #include "link/TesterLink.h"
-#include "cable/TesterAnbindung.h"
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"

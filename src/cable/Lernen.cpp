@@ -1,5 +1,6 @@
 #include "cable/Lernen.h"
 
+#include "cable/TesterAnbindung.h"
 #include "cable/TesterAnzeige.h"
 #include "common/AppState.h"
 #include "common/MessageSink.h"
@@ -7,7 +8,6 @@
 #include "link/Hex.h"
 #include "link/Parameterbefehl.h"
 #include "link/TesterLink.h"
-#include "cable/TesterAnbindung.h"
 #include "store/Datenbank.h"
 #include "store/Einstellungen.h"
 #include "store/Meldungen.h"
@@ -25,10 +25,12 @@ int KabelLernen::Leseanzahl(int pruefzyklen) {
 QString KabelLernen::UnterschiedText(int sprache) {
   if (sprache == 1)
     return QStringLiteral(
-        "Die Lesungen des Kabels waren nicht alle gleich; übernommen wurde die letzte. Vermutlich hat das Kabel "
+        "Die Lesungen des Kabels waren nicht alle gleich; übernommen wurde die letzte. Vermutlich hat das "
+        "Kabel "
         "einen Wackelkontakt. Bitte Kabel und Stecker prüfen und das Kabel erneut lernen.");
   return QStringLiteral(
-      "The readings of the cable were not all the same; the last one was kept. The cable probably has a loose "
+      "The readings of the cable were not all the same; the last one was kept. The cable probably has a "
+      "loose "
       "contact. Please check the cable and its connectors and learn it again.");
 }
 

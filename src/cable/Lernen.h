@@ -23,9 +23,9 @@ class KabelLernen {
       : db_(db), state_(state), meldungen_(meldungen), link_(link), anzeige_(anzeige) {}
 
   struct Ergebnis {
-    bool gelernt = false;           // every read arrived; the list is the last read
-    int lesungen = 0;               // reads completed
-    bool unterschiedlich = false;   // two reads of the run differed
+    bool gelernt = false;             // every read arrived; the list is the last read
+    int lesungen = 0;                 // reads completed
+    bool unterschiedlich = false;     // two reads of the run differed
     bool projektUebernommen = false;  // the user took an equal stored project
     std::vector<GleichesKabel> gleicheKabel;
   };

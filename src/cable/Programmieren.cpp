@@ -1,6 +1,7 @@
 #include "cable/Programmieren.h"
 
 #include "cable/Kontaktgruppen.h"
+#include "cable/TesterAnbindung.h"
 #include "cable/TesterAnzeige.h"
 #include "cable/Verbindungslisten.h"
 #include "common/AppState.h"
@@ -8,7 +9,6 @@
 #include "link/Frames.h"
 #include "link/Hex.h"
 #include "link/TesterLink.h"
-#include "cable/TesterAnbindung.h"
 #include "store/Datenbank.h"
 #include "store/Einstellungen.h"
 #include "store/Meldungen.h"
@@ -35,8 +35,8 @@ void TesterProgrammierung::abschliessen() {
 }
 
 bool TesterProgrammierung::mnuR5DProgrammieren_Click() {
-  if (meldungen_.Meldung_Abfragen(
-          27, 40, MsgFlags::YesNo | MsgFlags::Question | MsgFlags::DefaultButton2) == MsgAnswer::No)
+  if (meldungen_.Meldung_Abfragen(27, 40, MsgFlags::YesNo | MsgFlags::Question | MsgFlags::DefaultButton2) ==
+      MsgAnswer::No)
     return false;
   return Programmieren();
 }

@@ -13,7 +13,8 @@ PortEinstellungen portEinstellungen(Datenbank& db) {
 void linkMeldungZeigen(Meldungen& meldungen, LinkMeldung m) {
   switch (m) {
     case LinkMeldung::Kommunikationsfehler:
-      meldungen.Box(QStringLiteral("Communication-Error"), QStringLiteral("Communication-Error"), MsgFlags::Critical);
+      meldungen.Box(QStringLiteral("Communication-Error"), QStringLiteral("Communication-Error"),
+                    MsgFlags::Critical);
       return;
     case LinkMeldung::TesterNichtBereit:
       meldungen.Meldung_Anzeigen(28, 42, MsgFlags::Critical);

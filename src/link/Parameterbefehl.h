@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <cstdint>
 
-
 // The tester's settings as two bytes, the same layout in the parameter
 // command "B" and in the reply to "EG": byte 1 bits 0-6 the test cycles,
 // bit 7 the horn; byte 2 bit 7 English, bit 6 long-cable mode.

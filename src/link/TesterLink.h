@@ -17,9 +17,9 @@ struct PortEinstellungen {
 
 // What the link has to tell the user; the owner shows it in its own words.
 enum class LinkMeldung {
-  Kommunikationsfehler,   // no valid reply after five sends
-  TesterNichtBereit,      // the probe was answered with LF: the search stops
-  KeinTesterGefunden,     // neither the stored port nor the search found one
+  Kommunikationsfehler,  // no valid reply after five sends
+  TesterNichtBereit,     // the probe was answered with LF: the search stops
+  KeinTesterGefunden,    // neither the stored port nor the search found one
 };
 
 // The command exchange with the tester over one serial port, and the 100 ms

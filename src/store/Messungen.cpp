@@ -9,8 +9,8 @@ constexpr const char* EigeneSaetze = "(Projektnummer=? OR Projektnummer IS NULL)
 QString text(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
 }  // namespace
 
-int Messungen::anlegen(int projektnummer, bool verbindungsFehler, bool wackelkontaktFehler, const QString& datum,
-                       const QString& uhrzeit) {
+int Messungen::anlegen(int projektnummer, bool verbindungsFehler, bool wackelkontaktFehler,
+                       const QString& datum, const QString& uhrzeit) {
   int nr = 0;
   const bool ok = db_.transaction([&] {
     nr = db_.scalar(QStringLiteral("SELECT COALESCE(MAX(Nr), 0) + 1 FROM Messungen WHERE ") +
@@ -28,12 +28,13 @@ int Messungen::anlegen(int projektnummer, bool verbindungsFehler, bool wackelkon
 std::vector<Messung> Messungen::eigene(int projektnummer) {
   std::vector<Messung> out;
   RecordSet rs = db_.query(
-      QStringLiteral("SELECT Nr, VerbindungsFehler, WackelkontaktFehler, Datum, Uhrzeit, rowid FROM Messungen WHERE ") +
+      QStringLiteral(
+          "SELECT Nr, VerbindungsFehler, WackelkontaktFehler, Datum, Uhrzeit, rowid FROM Messungen WHERE ") +
           QLatin1String(EigeneSaetze) + QStringLiteral(" ORDER BY rowid"),
       {projektnummer});
   for (; !rs.eof(); rs.next())
-    out.push_back(Messung{rs.value(0).toInt(), rs.value(1).toInt() != 0, rs.value(2).toInt() != 0, text(rs.value(3)),
-                          text(rs.value(4)), rs.value(5).toLongLong()});
+    out.push_back(Messung{rs.value(0).toInt(), rs.value(1).toInt() != 0, rs.value(2).toInt() != 0,
+                          text(rs.value(3)), text(rs.value(4)), rs.value(5).toLongLong()});
   return out;
 }
 

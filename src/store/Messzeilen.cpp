@@ -21,8 +21,9 @@ QString name(Messzeilen::Tabelle t) {
 bool Messzeilen::leeren(Tabelle tabelle) { return db_.exec(QStringLiteral("DELETE FROM ") + name(tabelle)); }
 
 bool Messzeilen::anhaengen(Tabelle tabelle, const std::vector<ConnectionRow>& zeilen) {
-  const QString sql = QStringLiteral("INSERT INTO ") + name(tabelle) +
-                      QStringLiteral(" (Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed) VALUES (?,?,?,?,?,?)");
+  const QString sql =
+      QStringLiteral("INSERT INTO ") + name(tabelle) +
+      QStringLiteral(" (Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed) VALUES (?,?,?,?,?,?)");
   return db_.transaction([&] {
     for (const ConnectionRow& r : zeilen)
       if (!db_.exec(sql, {r.Laufnummer, r.Conn1, r.Pin1, r.Conn2, r.Pin2, r.ColorRed ? 1 : 0})) return false;

@@ -95,8 +95,8 @@ int Pruefprotokoll::Datensatz_Anlegen(bool verbindungOk) {
   const QDateTime t = jetzt();
   const bool wackel = !verbindungOk && state_.WackelkontaktGefunden;
   const bool verbindung = !verbindungOk && !state_.WackelkontaktGefunden;
-  return Messungen(db_).anlegen(state_.AktuelleProjektnummer, verbindung, wackel, t.date().toString(DatumFormat),
-                                t.time().toString(ZeitFormat));
+  return Messungen(db_).anlegen(state_.AktuelleProjektnummer, verbindung, wackel,
+                                t.date().toString(DatumFormat), t.time().toString(ZeitFormat));
 }
 
 QString Pruefprotokoll::berichtOrdner(const QString& kunde) const {
@@ -176,7 +176,8 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
          << (de ? QStringLiteral(",Kunde:,") : QStringLiteral(",Customer:,")) + csvFeld(kunde)
          << (de ? QStringLiteral(",Prüfer:,") : QStringLiteral(",Auditor:,")) +
                 csvFeld(state_.AngemeldeterPruefer)
-         << (de ? QStringLiteral(",Auftrags-Nr:,") : QStringLiteral(",Order-Nr:,")) + feld(projekt->Auftragsnummer)
+         << (de ? QStringLiteral(",Auftrags-Nr:,") : QStringLiteral(",Order-Nr:,")) +
+                feld(projekt->Auftragsnummer)
          << QString() << QString() << QString() << QString()
          << (de ? QStringLiteral(",,,Prüf-Protokoll") : QStringLiteral(",,,Audit-report")) << QString()
          << (de ? QStringLiteral(",Nr,Verbindung,Wackelkontakt,Datum,Uhrzeit")

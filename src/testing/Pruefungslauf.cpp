@@ -1,8 +1,8 @@
 #include "testing/Pruefungslauf.h"
 
+#include "cable/TesterAnbindung.h"
 #include "common/AppState.h"
 #include "link/Hex.h"
-#include "cable/TesterAnbindung.h"
 #include "link/Parameterbefehl.h"
 #include "link/SerialPort.h"
 #include "link/TesterLink.h"

@@ -63,4 +63,3 @@ sim::Cable cableOf(const std::vector<ConnectionRow>& r) {
   for (const auto& x : r) c.connect(testPoint(x.Conn1, x.Pin1), testPoint(x.Conn2, x.Pin2));
   return c;
 }
-

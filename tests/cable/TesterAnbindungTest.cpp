@@ -19,9 +19,10 @@ using T = Messzeilen::Tabelle;
 // reader of the file sees.
 QStringList gespeichert(Datenbank& db, const QString& tabelle) {
   QStringList out;
-  RecordSet rs = db.query("SELECT Laufnummer, typeof(Laufnummer), Conn1, typeof(Conn1), Pin1, typeof(Pin1), Conn2, "
-                          "typeof(Conn2), Pin2, typeof(Pin2), ColorRed, typeof(ColorRed) FROM " +
-                          tabelle + " ORDER BY rowid");
+  RecordSet rs = db.query(
+      "SELECT Laufnummer, typeof(Laufnummer), Conn1, typeof(Conn1), Pin1, typeof(Pin1), Conn2, "
+      "typeof(Conn2), Pin2, typeof(Pin2), ColorRed, typeof(ColorRed) FROM " +
+      tabelle + " ORDER BY rowid");
   for (; !rs.eof(); rs.next()) {
     QStringList row;
     for (int i = 0; i < 12; ++i) row << rs.value(i).toString();
@@ -42,12 +43,13 @@ TEST(Messzeilen, ReadingIsStoredAsTheLiteralStatementsStoredIt) {
   t[10 - 1] = 110;  // a connector-1 point naming a connector-2 partner
   t[30 - 1] = 0;    // out of range: no row
   t[31 - 1] = 255;
-  const QStringList literal{"values(110,1,10,2,110-96,0)", "values(20,1,5,1,20,0)", "values(99,1,5,2,99-96,0)",
-                            "values(120,1,5,2,120-96,0)", "values(192,2,97-96,2,192-96,0)"};
+  const QStringList literal{"values(110,1,10,2,110-96,0)", "values(20,1,5,1,20,0)",
+                            "values(99,1,5,2,99-96,0)", "values(120,1,5,2,120-96,0)",
+                            "values(192,2,97-96,2,192-96,0)"};
   DbFixture f;
-  for (const auto& [tabelle, name] : {std::pair{T::Aktuell, "Verbindungen_Aktuell"},
-                                      std::pair{T::Wackelkontakte, "Wackelkontakte"},
-                                      std::pair{T::Arbeitsliste, "Verbindungen_Temp"}}) {
+  for (const auto& [tabelle, name] :
+       {std::pair{T::Aktuell, "Verbindungen_Aktuell"}, std::pair{T::Wackelkontakte, "Wackelkontakte"},
+        std::pair{T::Arbeitsliste, "Verbindungen_Temp"}}) {
     SCOPED_TRACE(name);
     for (const QString& v : literal) ASSERT_TRUE(f.db->exec(QStringLiteral("INSERT INTO ") + name + " " + v));
     const QStringList erwartet = gespeichert(*f.db, name);
@@ -57,7 +59,8 @@ TEST(Messzeilen, ReadingIsStoredAsTheLiteralStatementsStoredIt) {
     // Appending adds behind what is there.
     ASSERT_TRUE(Messzeilen(*f.db).anhaengen(tabelle, {connectionRow(100, 100)}));
     EXPECT_EQ(gespeichert(*f.db, name).size(), literal.size() + 1);
-    EXPECT_EQ(gespeichert(*f.db, name).last(), "100,integer,2,integer,4,integer,2,integer,4,integer,0,integer");
+    EXPECT_EQ(gespeichert(*f.db, name).last(),
+              "100,integer,2,integer,4,integer,2,integer,4,integer,0,integer");
     ASSERT_TRUE(Messzeilen(*f.db).leeren(tabelle));
     EXPECT_TRUE(gespeichert(*f.db, name).isEmpty());
   }
@@ -180,9 +183,10 @@ TEST(TesterAnbindung, WaitingInsideADatabaseTransactionIsAnError) {
 #ifdef QT_NO_DEBUG
   static std::vector<QString> critical;
   critical.clear();
-  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-    if (type == QtCriticalMsg) critical.push_back(m);
-  });
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type == QtCriticalMsg) critical.push_back(m);
+      });
   f.db->transaction([&] {
     pump.waitForEvents();
     return true;

@@ -139,9 +139,10 @@ TEST(EventPump, WaitingInsideATransactionIsAnError) {
 #ifdef QT_NO_DEBUG
   static std::vector<QString> critical;
   critical.clear();
-  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-    if (type == QtCriticalMsg) critical.push_back(m);
-  });
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type == QtCriticalMsg) critical.push_back(m);
+      });
   inTransaction = true;
   pump.waitForEvents();
   inTransaction = false;

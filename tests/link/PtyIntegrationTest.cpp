@@ -7,11 +7,11 @@
 
 #include "link/Frames.h"
 #include "link/Hex.h"
+#include "link/LinkTestSupport.h"
 #include "link/QtEventPump.h"
 #include "link/QtSerialPort.h"
 #include "link/TesterLink.h"
 #include "sim/Cable.h"
-#include "link/LinkTestSupport.h"
 
 namespace {
 
