@@ -25,12 +25,10 @@ int KabelLernen::Leseanzahl(int pruefzyklen) {
 QString KabelLernen::UnterschiedText(int sprache) {
   if (sprache == 1)
     return QStringLiteral(
-        "Die Lesungen des Kabels waren nicht alle gleich; übernommen wurde die letzte. Vermutlich hat das "
-        "Kabel "
+        "Die Lesungen des Kabels waren nicht alle gleich; übernommen wurde die letzte. Vermutlich hat das Kabel "
         "einen Wackelkontakt. Bitte Kabel und Stecker prüfen und das Kabel erneut lernen.");
   return QStringLiteral(
-      "The readings of the cable were not all the same; the last one was kept. The cable probably has a "
-      "loose "
+      "The readings of the cable were not all the same; the last one was kept. The cable probably has a loose "
       "contact. Please check the cable and its connectors and learn it again.");
 }
 
