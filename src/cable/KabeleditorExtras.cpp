@@ -26,20 +26,20 @@ void KabeleditorForm::mnuKabelLernen_Click() {
   if (!administrator()) return;
   if (!aenderungenVerwerfenFragen(39)) return;
   EventPump::WaitScope operation(*d_.pump);
-  KabelLernen(db_, state_, *link_, *this).mnuKabelLernen_Click();
+  KabelLernen(db_, state_, meldungen_, *link_, *this).mnuKabelLernen_Click();
 }
 
 void KabeleditorForm::mnuKabeltesterauslesen_Click() {
   if (!administrator()) return;
   if (!aenderungenVerwerfenFragen(41)) return;
   EventPump::WaitScope operation(*d_.pump);
-  TesterProgrammierung(db_, state_, *link_, *this).mnuKabeltesterauslesen_Click();
+  TesterProgrammierung(db_, state_, meldungen_, *link_, *this).mnuKabeltesterauslesen_Click();
 }
 
 void KabeleditorForm::mnuR5DProgrammieren_Click() {
   if (!administrator()) return;
   EventPump::WaitScope operation(*d_.pump);
-  TesterProgrammierung(db_, state_, *link_, *this).mnuR5DProgrammieren_Click();
+  TesterProgrammierung(db_, state_, meldungen_, *link_, *this).mnuR5DProgrammieren_Click();
 }
 
 // ---- the display of the tester operations ----------------------------------

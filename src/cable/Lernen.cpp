@@ -1,5 +1,6 @@
 #include "cable/Lernen.h"
 
+#include "cable/TesterAnbindung.h"
 #include "cable/TesterAnzeige.h"
 #include "common/AppState.h"
 #include "common/MessageSink.h"
@@ -10,6 +11,7 @@
 #include "store/Datenbank.h"
 #include "store/Einstellungen.h"
 #include "store/Meldungen.h"
+#include "store/Messzeilen.h"
 
 namespace {
 const QByteArray Stx(1, Ctl::STX);
@@ -78,9 +80,7 @@ KabelLernen::Ergebnis KabelLernen::lernen(std::optional<int> lesungen) {
     // Each read replaces the working list and its copy together; no
     // transaction stays open across the next exchange.
     const bool ok = db_.transaction([&] {
-      if (!db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp"))) return false;
-      for (const QString& sql : partnerInsertStatements(QStringLiteral("Verbindungen_Temp"), lesung))
-        if (!db_.exec(sql)) return false;
+      if (!Messzeilen(db_).ersetzen(Messzeilen::Tabelle::Arbeitsliste, connectionRows(lesung))) return false;
       return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp_Old")) &&
              db_.exec(QStringLiteral("INSERT INTO Verbindungen_Temp_Old SELECT * FROM Verbindungen_Temp"));
     });
@@ -94,7 +94,7 @@ KabelLernen::Ergebnis KabelLernen::lernen(std::optional<int> lesungen) {
   e.gleicheKabel = Kabelsuche(db_).GleicheKabelSuchen();
   e.gelernt = true;
   anzeige_.Sanduhr(false);
-  Meldungen& meldungen = link_.meldungen();
+  Meldungen& meldungen = meldungen_;
   meldungen.Meldung_Anzeigen(23, 39, MsgFlags::Information);
   if (e.unterschiedlich)
     meldungen.Box(UnterschiedText(state_.Sprache), meldungen.request(23, 39, 0).title, MsgFlags::Exclamation);

@@ -8,6 +8,7 @@
 #include "store/Kabelsuche.h"
 
 class Datenbank;
+class Meldungen;
 class TesterLink;
 class TesterAnzeige;
 struct AppState;
@@ -18,13 +19,13 @@ struct AppState;
 // display, the command line a quiet one.
 class KabelLernen {
  public:
-  KabelLernen(Datenbank& db, AppState& state, TesterLink& link, TesterAnzeige& anzeige)
-      : db_(db), state_(state), link_(link), anzeige_(anzeige) {}
+  KabelLernen(Datenbank& db, AppState& state, Meldungen& meldungen, TesterLink& link, TesterAnzeige& anzeige)
+      : db_(db), state_(state), meldungen_(meldungen), link_(link), anzeige_(anzeige) {}
 
   struct Ergebnis {
-    bool gelernt = false;           // every read arrived; the list is the last read
-    int lesungen = 0;               // reads completed
-    bool unterschiedlich = false;   // two reads of the run differed
+    bool gelernt = false;             // every read arrived; the list is the last read
+    int lesungen = 0;                 // reads completed
+    bool unterschiedlich = false;     // two reads of the run differed
     bool projektUebernommen = false;  // the user took an equal stored project
     std::vector<GleichesKabel> gleicheKabel;
   };
@@ -45,6 +46,7 @@ class KabelLernen {
 
   Datenbank& db_;
   AppState& state_;
+  Meldungen& meldungen_;
   TesterLink& link_;
   TesterAnzeige& anzeige_;
 };

@@ -1,6 +1,7 @@
 #include "cable/Programmieren.h"
 
 #include "cable/Kontaktgruppen.h"
+#include "cable/TesterAnbindung.h"
 #include "cable/TesterAnzeige.h"
 #include "cable/Verbindungslisten.h"
 #include "common/AppState.h"
@@ -11,6 +12,7 @@
 #include "store/Datenbank.h"
 #include "store/Einstellungen.h"
 #include "store/Meldungen.h"
+#include "store/Messzeilen.h"
 
 namespace {
 const QByteArray Stx(1, Ctl::STX);
@@ -33,8 +35,8 @@ void TesterProgrammierung::abschliessen() {
 }
 
 bool TesterProgrammierung::mnuR5DProgrammieren_Click() {
-  if (link_.meldungen().Meldung_Abfragen(
-          27, 40, MsgFlags::YesNo | MsgFlags::Question | MsgFlags::DefaultButton2) == MsgAnswer::No)
+  if (meldungen_.Meldung_Abfragen(27, 40, MsgFlags::YesNo | MsgFlags::Question | MsgFlags::DefaultButton2) ==
+      MsgAnswer::No)
     return false;
   return Programmieren();
 }
@@ -66,7 +68,7 @@ bool TesterProgrammierung::programmieren(const std::optional<QByteArray>& tabell
     gesendet->Pruefzyklen = gueltigePruefzyklen(t.Pruefzyklen);
   }
   anzeige_.Sanduhr(false);
-  link_.meldungen().Meldung_Anzeigen(24, 40, MsgFlags::Information);
+  meldungen_.Meldung_Anzeigen(24, 40, MsgFlags::Information);
   return true;
 }
 
@@ -98,18 +100,13 @@ bool TesterProgrammierung::auslesen(Testereinstellungen* gelesen) {
 
   // The list and the settings are replaced together or not at all.
   const bool ok = db_.transaction([&] {
-    if (!db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp"))) return false;
-    // Partner bytes outside 1..192 give no statement.
-    for (const QString& sql : partnerInsertStatements(QStringLiteral("Verbindungen_Temp"), tabelle))
-      if (!db_.exec(sql)) return false;
-    return db_.exec(QStringLiteral("UPDATE SystemProperties SET Language=") + QString::number(t.Language) +
-                    QStringLiteral(",Pruefzyklen=") + QString::number(t.Pruefzyklen) +
-                    QStringLiteral(",Hupe=") + QString::number(t.Hupe ? 1 : 0) +
-                    QStringLiteral(",LangeKabel=") + QString::number(t.LangeKabel ? 1 : 0));
+    // Partner bytes outside 1..192 give no row.
+    return Messzeilen(db_).ersetzen(Messzeilen::Tabelle::Arbeitsliste, connectionRows(tabelle)) &&
+           Einstellungen::testerwerteSpeichern(db_, t.Language, t.Pruefzyklen, t.Hupe, t.LangeKabel);
   });
   if (!ok) return false;
   if (gelesen) *gelesen = t;
   anzeige_.Sanduhr(false);
-  link_.meldungen().Meldung_Anzeigen(25, 41, MsgFlags::Information);
+  meldungen_.Meldung_Anzeigen(25, 41, MsgFlags::Information);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "link/Parameterbefehl.h"
 
 class Datenbank;
+class Meldungen;
 class TesterLink;
 class TesterAnzeige;
 struct AppState;
@@ -17,8 +18,9 @@ struct AppState;
 // entries' work without the window.
 class TesterProgrammierung {
  public:
-  TesterProgrammierung(Datenbank& db, AppState& state, TesterLink& link, TesterAnzeige& anzeige)
-      : db_(db), state_(state), link_(link), anzeige_(anzeige) {}
+  TesterProgrammierung(Datenbank& db, AppState& state, Meldungen& meldungen, TesterLink& link,
+                       TesterAnzeige& anzeige)
+      : db_(db), state_(state), meldungen_(meldungen), link_(link), anzeige_(anzeige) {}
 
   // Partner table of a list as 384 hex digits: every test point names the
   // lowest point of its group of joined contacts, that point itself.
@@ -48,6 +50,7 @@ class TesterProgrammierung {
 
   Datenbank& db_;
   AppState& state_;
+  Meldungen& meldungen_;
   TesterLink& link_;
   TesterAnzeige& anzeige_;
 };

@@ -1,5 +1,6 @@
 #include "testing/Pruefungslauf.h"
 
+#include "cable/TesterAnbindung.h"
 #include "common/AppState.h"
 #include "link/Hex.h"
 #include "link/Parameterbefehl.h"
