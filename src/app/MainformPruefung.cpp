@@ -14,6 +14,7 @@
 #include "common/MessageSink.h"
 #include "common/Twips.h"
 #include "link/EventPump.h"
+#include "link/TesterLink.h"
 #include "store/Meldungen.h"
 #include "testing/Pruefungslauf.h"
 
@@ -212,6 +213,9 @@ void Mainform::EditorPruefung() {
 void Mainform::pruefungLaufen(bool ausEditor) {
   Pruefzugang* z = pruefzugang();
   if (!z) return;
+  // Refused while another operation holds the tester, before anything here changes.
+  TesterBelegung belegung = z->pruefLink().belegen(TesterVorgang::Pruefung);
+  if (!belegung) return;
   // The series borrows the editor's port, link and diagram: whatever would
   // unload the editor or end the program is held until the series has
   // ended, including message boxes shown between two waits.
@@ -238,7 +242,7 @@ void Mainform::pruefungLaufen(bool ausEditor) {
 
   Pruefungslauf lauf(db_, z->pruefLink(), meldungen_, state_, *this,
                      ausEditor ? Pruefungslauf::Herkunft::Editor : Pruefungslauf::Herkunft::Hauptfenster);
-  const Pruefungslauf::Bericht bericht = lauf.Pruefung();
+  const Pruefungslauf::Bericht bericht = lauf.Pruefung(std::move(belegung));
   // The measured cable leaves the diagram and the working list; the switch
   // between measured and nominal goes with it.
   z->pruefLaufEndet();

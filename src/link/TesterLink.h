@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "link/TesterBelegung.h"
 
 class Datenbank;
 class Meldungen;
@@ -68,6 +71,22 @@ class TesterLink {
   // its way back to the main window (mnuende, ZurueckButton).
   std::function<void()> onNoTesterFound;
 
+  // ---- one operation at a time ----------------------------------------------
+  // Learning, reading out, programming, the probe and a test series each hold
+  // the link for their whole length; a second one asked for meanwhile is
+  // refused and changes nothing.
+  using Vorgang = TesterVorgang;
+  using Belegung = TesterBelegung;
+  bool busy() const { return belegt_.vorgang.has_value(); }
+  // The operation holding the link, none when free.
+  std::optional<Vorgang> laufenderVorgang() const { return belegt_.vorgang; }
+  // The link for `vorgang`; empty when busy, and then nothing else happens.
+  [[nodiscard]] Belegung tryAcquire(Vorgang vorgang);
+  // As tryAcquire; a refusal is told in a box naming the running operation.
+  [[nodiscard]] Belegung belegen(Vorgang vorgang);
+  // The text of that box.
+  static QString belegtText(Vorgang laufend, int sprache);
+
   // Timeouts in ticks.
   static constexpr int ReplyTicks = 10;
   static constexpr int Sends = 5;
@@ -88,4 +107,12 @@ class TesterLink {
   Meldungen& meldungen_;
   SerialPort& port_;
   EventPump& pump_;
+
+  // Who holds the link. A holder that outlives the link finds itself empty.
+  friend class TesterBelegung;
+  struct Belegt {
+    std::optional<Vorgang> vorgang;
+    Belegung* halter = nullptr;
+    ~Belegt();
+  } belegt_;
 };
