@@ -34,7 +34,8 @@ KabelLernen::Ergebnis KabelLernen::mnuKabelLernen_Click(std::optional<int> lesun
   return mnuKabelLernen_Click(TesterBelegung(), lesungen);
 }
 
-KabelLernen::Ergebnis KabelLernen::mnuKabelLernen_Click(TesterBelegung belegung, std::optional<int> lesungen) {
+KabelLernen::Ergebnis KabelLernen::mnuKabelLernen_Click(TesterBelegung belegung,
+                                                        std::optional<int> lesungen) {
   if (!belegung) belegung = link_.belegen(TesterVorgang::Lernen);
   if (!belegung) {
     Ergebnis abgelehnt;

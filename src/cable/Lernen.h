@@ -27,7 +27,7 @@ class KabelLernen {
     int lesungen = 0;               // reads completed
     bool unterschiedlich = false;   // two reads of the run differed
     bool projektUebernommen = false;  // the user took an equal stored project
-    bool abgelehnt = false;  // another operation held the tester: nothing was done
+    bool abgelehnt = false;           // another operation held the tester: nothing was done
     std::vector<GleichesKabel> gleicheKabel;
   };
 

@@ -90,7 +90,8 @@ bool TesterProgrammierung::mnuKabeltesterauslesen_Click(Testereinstellungen* gel
   return mnuKabeltesterauslesen_Click(TesterBelegung(), gelesen);
 }
 
-bool TesterProgrammierung::mnuKabeltesterauslesen_Click(TesterBelegung belegung, Testereinstellungen* gelesen) {
+bool TesterProgrammierung::mnuKabeltesterauslesen_Click(TesterBelegung belegung,
+                                                        Testereinstellungen* gelesen) {
   TesterBelegung gehalten = halten(std::move(belegung), TesterVorgang::Auslesen);
   if (!gehalten) return false;
   anzeige_.Sanduhr(true);
