@@ -80,6 +80,7 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   // The unload of a reload: no question, the changes carry over.
   bool unloadForReload() override;
   bool hasUnsavedChanges() const override { return ungespeichert(); }
+  Pruefzugang* pruefzugang() override { return this; }
   // The editor's four menus, shown by the host in place of its own.
   QList<QMenu*> menus() override { return alleMenues(); }
 
