@@ -33,6 +33,18 @@ QString KabelLernen::UnterschiedText(int sprache) {
 }
 
 KabelLernen::Ergebnis KabelLernen::mnuKabelLernen_Click(std::optional<int> lesungen) {
+  return mnuKabelLernen_Click(TesterBelegung(), lesungen);
+}
+
+KabelLernen::Ergebnis KabelLernen::mnuKabelLernen_Click(TesterBelegung belegung,
+                                                        std::optional<int> lesungen) {
+  if (!belegung) belegung = link_.belegen(TesterVorgang::Lernen);
+  if (!belegung) {
+    Ergebnis abgelehnt;
+    abgelehnt.abgelehnt = true;
+    return abgelehnt;
+  }
+  Q_ASSERT(belegung.link() == &link_);
   anzeige_.Sanduhr(true);
   anzeige_.Menues_Sperren();
   const Ergebnis e = lernen(lesungen);
@@ -41,6 +53,7 @@ KabelLernen::Ergebnis KabelLernen::mnuKabelLernen_Click(std::optional<int> lesun
   anzeige_.Sanduhr(false);
   anzeige_.Menues_Freigeben();
   link_.setTimer100Enabled(false);
+  belegung.freigeben();
   // Last of all: unloading may take this object's owner with it.
   if (e.gelernt) {
     // A project taken from the finder stores exactly this list.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/Contact.h"
+#include "link/TesterBelegung.h"
 #include "store/Kabelsuche.h"
 
 class Datenbank;
@@ -27,6 +28,7 @@ class KabelLernen {
     int lesungen = 0;                 // reads completed
     bool unterschiedlich = false;     // two reads of the run differed
     bool projektUebernommen = false;  // the user took an equal stored project
+    bool abgelehnt = false;           // another operation held the tester: nothing was done
     std::vector<GleichesKabel> gleicheKabel;
   };
 
@@ -36,7 +38,11 @@ class KabelLernen {
   // The learning run. `lesungen` overrides the stored count (command line).
   // On success the working list holds the last read, EditorNeuLaden is set
   // and, as the very last step, the display is asked to unload the editor.
+  // The run holds the link throughout: `belegung` when the caller acquired
+  // it already, else taken here; while another operation holds it the run
+  // is refused with a box and touches nothing.
   Ergebnis mnuKabelLernen_Click(std::optional<int> lesungen = std::nullopt);
+  Ergebnis mnuKabelLernen_Click(TesterBelegung belegung, std::optional<int> lesungen = std::nullopt);
 
   // The warning shown when reads differed.
   static QString UnterschiedText(int sprache);

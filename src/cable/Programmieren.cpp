@@ -34,15 +34,31 @@ void TesterProgrammierung::abschliessen() {
   link_.setTimer100Enabled(false);
 }
 
-bool TesterProgrammierung::mnuR5DProgrammieren_Click() {
-  if (meldungen_.Meldung_Abfragen(27, 40, MsgFlags::YesNo | MsgFlags::Question | MsgFlags::DefaultButton2) ==
-      MsgAnswer::No)
+TesterBelegung TesterProgrammierung::halten(TesterBelegung belegung, TesterVorgang vorgang) {
+  if (!belegung) belegung = link_.belegen(vorgang);
+  Q_ASSERT(!belegung || belegung.link() == &link_);
+  return belegung;
+}
+
+bool TesterProgrammierung::mnuR5DProgrammieren_Click(TesterBelegung belegung) {
+  // Refused before the question: a busy tester is not offered for programming.
+  const TesterBelegung gehalten = halten(std::move(belegung), TesterVorgang::Programmieren);
+  if (!gehalten) return false;
+  if (meldungen_.Meldung_Abfragen(
+          27, 40, MsgFlags::YesNo | MsgFlags::Question | MsgFlags::DefaultButton2) == MsgAnswer::No)
     return false;
-  return Programmieren();
+  return programmierenGehalten(std::nullopt, nullptr);
 }
 
 bool TesterProgrammierung::Programmieren(const std::optional<QByteArray>& tabelle,
                                          Testereinstellungen* gesendet) {
+  const TesterBelegung gehalten = halten({}, TesterVorgang::Programmieren);
+  if (!gehalten) return false;
+  return programmierenGehalten(tabelle, gesendet);
+}
+
+bool TesterProgrammierung::programmierenGehalten(const std::optional<QByteArray>& tabelle,
+                                                 Testereinstellungen* gesendet) {
   anzeige_.Sanduhr(true);
   anzeige_.Menues_Sperren();
   const bool ok = programmieren(tabelle, gesendet);
@@ -73,10 +89,18 @@ bool TesterProgrammierung::programmieren(const std::optional<QByteArray>& tabell
 }
 
 bool TesterProgrammierung::mnuKabeltesterauslesen_Click(Testereinstellungen* gelesen) {
+  return mnuKabeltesterauslesen_Click(TesterBelegung(), gelesen);
+}
+
+bool TesterProgrammierung::mnuKabeltesterauslesen_Click(TesterBelegung belegung,
+                                                        Testereinstellungen* gelesen) {
+  TesterBelegung gehalten = halten(std::move(belegung), TesterVorgang::Auslesen);
+  if (!gehalten) return false;
   anzeige_.Sanduhr(true);
   anzeige_.Menues_Sperren();
   const bool ok = auslesen(gelesen);
   abschliessen();
+  gehalten.freigeben();
   // Last of all: unloading may take this object's owner with it.
   if (ok) {
     anzeige_.ArbeitslisteGeaendert();

@@ -6,6 +6,7 @@
 
 #include "common/Contact.h"
 #include "link/Parameterbefehl.h"
+#include "link/TesterBelegung.h"
 
 class Datenbank;
 class Meldungen;
@@ -28,9 +29,14 @@ class TesterProgrammierung {
   // ... of the working list Verbindungen_Temp.
   QByteArray KabelverbindungenBerechnen();
 
+  // Each operation below holds the link from its start to its end: the
+  // `belegung` its caller acquired already, else one taken here. While
+  // another operation holds the link it is refused with a box, asks
+  // nothing and touches nothing, and returns false.
+
   // Menu entry: asks first (No opens no port), then programs the settings
   // row and the working list.
-  bool mnuR5DProgrammieren_Click();
+  bool mnuR5DProgrammieren_Click(TesterBelegung belegung = {});
 
   // Programs the settings row and `tabelle` (384 hex digits; the working
   // list's when not given) without asking. `gesendet` receives the settings
@@ -42,8 +48,12 @@ class TesterProgrammierung {
   // settings row and the working list, then has the editor reloaded (the
   // last step). `gelesen` receives the settings as stored.
   bool mnuKabeltesterauslesen_Click(Testereinstellungen* gelesen = nullptr);
+  bool mnuKabeltesterauslesen_Click(TesterBelegung belegung, Testereinstellungen* gelesen = nullptr);
 
  private:
+  // The held belegung, or one taken now (empty after a refusal).
+  TesterBelegung halten(TesterBelegung belegung, TesterVorgang vorgang);
+  bool programmierenGehalten(const std::optional<QByteArray>& tabelle, Testereinstellungen* gesendet);
   bool programmieren(const std::optional<QByteArray>& tabelle, Testereinstellungen* gesendet);
   bool auslesen(Testereinstellungen* gelesen);
   void abschliessen();

@@ -29,6 +29,14 @@ void anbinden(TesterLink& link, Datenbank& db, Meldungen& meldungen) {
   link.portEinstellungenHolen = [&db] { return portEinstellungen(db); };
   link.onMeldung = [&meldungen](LinkMeldung m) { linkMeldungZeigen(meldungen, m); };
   link.onPortFound = [&db](int n) { Einstellungen::comportSpeichern(db, n); };
+  link.onBelegt = [&meldungen](TesterVorgang laufend) { belegtZeigen(meldungen, laufend); };
+}
+
+void belegtZeigen(Meldungen& meldungen, TesterVorgang laufend) {
+  const int sprache = meldungen.sprache();
+  meldungen.Box(TesterLink::belegtText(laufend, sprache),
+                sprache == 1 ? QStringLiteral("Tester belegt") : QStringLiteral("Tester busy"),
+                MsgFlags::Exclamation);
 }
 
 Testereinstellungen Testereinstellungen_Aus(const Einstellungen& e) {

@@ -18,6 +18,8 @@ void anbinden(TesterLink& link, Datenbank& db, Meldungen& meldungen);
 
 // The box a link message shows: "Communication-Error", message 28 or 26.
 void linkMeldungZeigen(Meldungen& meldungen, LinkMeldung m);
+// The box that refuses an operation while `laufend` holds the tester.
+void belegtZeigen(Meldungen& meldungen, TesterVorgang laufend);
 
 // The settings of the settings row that the tester keeps.
 Testereinstellungen Testereinstellungen_Aus(const Einstellungen& e);

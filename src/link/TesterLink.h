@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "link/TesterBelegung.h"
 
 class SerialPort;
 class EventPump;
@@ -103,6 +106,26 @@ class TesterLink {
   std::function<void(int)> onPortFound;
   // Called with what the user is to be told; nothing is shown without it.
   std::function<void(LinkMeldung)> onMeldung;
+  // Called by belegen() with the operation that holds the link when another
+  // one is refused.
+  std::function<void(TesterVorgang)> onBelegt;
+
+  // ---- one operation at a time ----------------------------------------------
+  // Learning, reading out, programming, the probe and a test series each hold
+  // the link for their whole length; a second one asked for meanwhile is
+  // refused and changes nothing.
+  using Vorgang = TesterVorgang;
+  using Belegung = TesterBelegung;
+  bool busy() const { return belegt_.vorgang.has_value(); }
+  // The operation holding the link, none when free.
+  std::optional<Vorgang> laufenderVorgang() const { return belegt_.vorgang; }
+  // The link for `vorgang`; empty when busy, and then nothing else happens.
+  [[nodiscard]] Belegung tryAcquire(Vorgang vorgang);
+  // As tryAcquire; a refusal is reported through onBelegt, for the owner to
+  // show the box naming the running operation.
+  [[nodiscard]] Belegung belegen(Vorgang vorgang);
+  // The text of that box.
+  static QString belegtText(Vorgang laufend, int sprache);
 
   // Timeouts in ticks.
   static constexpr int ReplyTicks = 10;
@@ -133,4 +156,11 @@ class TesterLink {
   std::int16_t Tickzaehler = 0;
   // Timeouts of the current Befehl_Senden.
   std::int16_t Sendeversuche = 0;
+  // Who holds the link. A holder that outlives the link finds itself empty.
+  friend class TesterBelegung;
+  struct Belegt {
+    std::optional<Vorgang> vorgang;
+    Belegung* halter = nullptr;
+    ~Belegt();
+  } belegt_;
 };

@@ -30,6 +30,8 @@ int runProbe(const QStringList& args) {
   TesterLink& link = *s.link;
   QtSerialPort& port = *s.port;
   const QByteArray stx(1, Ctl::STX);
+  // The only operation of this process: the link is never busy here.
+  const TesterBelegung belegung = link.tryAcquire(TesterVorgang::Probe);
   const bool ok = link.Schnittstelle_Oeffnen() && link.Befehl_Senden(stx + "IK", 1) && link.Tester_Pruefen();
   if (!ok) {
     // After the program's own message: what the system said about the port.
