@@ -23,20 +23,20 @@ struct Operation {
 const Operation operationen[] = {
     {"Kabel lernen", TesterVorgang::Lernen,
      [](TesterFixture& f) {
-       return KabelLernen(*f.db, f.state, f.link, f.anzeige).mnuKabelLernen_Click().gelernt;
+       return KabelLernen(*f.db, f.state, *f.meldungen, f.link, f.anzeige).mnuKabelLernen_Click().gelernt;
      }},
     {"R5D-Einstellungen auslesen", TesterVorgang::Auslesen,
      [](TesterFixture& f) {
-       return TesterProgrammierung(*f.db, f.state, f.link, f.anzeige).mnuKabeltesterauslesen_Click();
+       return TesterProgrammierung(*f.db, f.state, *f.meldungen, f.link, f.anzeige).mnuKabeltesterauslesen_Click();
      }},
     {"R5D programmieren (menu)", TesterVorgang::Programmieren,
      [](TesterFixture& f) {
        f.sink.answerNext(MsgAnswer::Yes);
-       return TesterProgrammierung(*f.db, f.state, f.link, f.anzeige).mnuR5DProgrammieren_Click();
+       return TesterProgrammierung(*f.db, f.state, *f.meldungen, f.link, f.anzeige).mnuR5DProgrammieren_Click();
      }},
     {"R5D programmieren", TesterVorgang::Programmieren,
      [](TesterFixture& f) {
-       return TesterProgrammierung(*f.db, f.state, f.link, f.anzeige).Programmieren();
+       return TesterProgrammierung(*f.db, f.state, *f.meldungen, f.link, f.anzeige).Programmieren();
      }},
 };
 

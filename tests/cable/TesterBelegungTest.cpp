@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "cable/TesterAnbindung.h"
 #include "link/LinkTestSupport.h"
 #include "link/TesterLink.h"
 #include "support/TestSupport.h"
@@ -19,7 +20,11 @@ struct BelegungFixture : ::testing::Test {
   DbFixture f;
   FakeEventPump pump;
   SimulatedPort port{pump};
-  TesterLink link{*f.db, *f.meldungen, port, pump};
+  TesterLink link{port, pump, PortEinstellungen{}};
+  // The owner shows the refusal box, as the editor and the series do.
+  BelegungFixture() {
+    link.onBelegt = [this](TesterVorgang laufend) { belegtZeigen(*f.meldungen, laufend); };
+  }
 };
 
 // While one operation holds the link every other one is refused, whichever
@@ -172,10 +177,9 @@ TEST_F(BelegungFixture, TheLinkIsFreeAfterEveryWayOutOfAnOperation) {
 // A holder that outlives its link (the window went first) holds nothing
 // and lets go of nothing.
 TEST(Belegung, AHolderOutlivingItsLinkIsEmpty) {
-  DbFixture f;
   FakeEventPump pump;
   SimulatedPort port{pump};
-  auto link = std::make_unique<TesterLink>(*f.db, *f.meldungen, port, pump);
+  auto link = std::make_unique<TesterLink>(port, pump, PortEinstellungen{});
   TesterBelegung b = link->tryAcquire(V::Lernen);
   TesterBelegung weiter = std::move(b);
   ASSERT_TRUE(weiter);
