@@ -193,7 +193,14 @@ bool Datenbank::sperren(const char* tabelle) {
       return false;
     }
   // EXCLUSIVE: conflicts with every writer and with itself, not with readers.
-  return exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(QLatin1String(tabelle)));
+  // LOCK cannot be prepared: run as plain text (the name was checked above).
+  const QString sql = QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(QLatin1String(tabelle));
+  QSqlQuery q(db_);
+  if (!q.exec(sql)) {
+    reportError(sql, q.lastError().text());
+    return false;
+  }
+  return true;
 }
 
 bool Datenbank::nurLokal(const char* was) {
