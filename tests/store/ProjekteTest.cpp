@@ -2,6 +2,7 @@
 
 #include "store/Datenbank.h"
 #include "store/Projekte.h"
+#include "store/Projekteinstellungen.h"
 #include "support/SpeicherFixture.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST_P(ProjekteStore, SaveAsWritesTheRowFromSettingsAndDefaultsAndOverwritingKee
   ASSERT_TRUE(p.anlegen(4, "Anderes", 2, f.state));
   ASSERT_TRUE(
       f.lokal->exec("UPDATE SystemProperties SET Pruefzyklen=9, Lieferant='Lief''erant', Hupe=1, "
-                 "NormalFarbe=123, JunctionFarbe=NULL"));
+                    "NormalFarbe=123, JunctionFarbe=NULL"));
   f.state.Vorgabe_Adapter = "Ad";
   f.state.Vorgabe_Kunde = "12";
   f.state.Vorgabe_Pruefer = "3";
@@ -130,6 +131,62 @@ TEST_P(ProjekteStore, CustomersAndListsByNumber) {
   QStringList namen;
   for (const auto& e : p.liste(3)) namen << e.Projektname + QString::number(e.Projektnummer);
   EXPECT_EQ(namen.join(' '), "A2 b1 c3");
+}
+
+// The settings dialog's write touches the settings columns only; its lists
+// hold every customer and tester by number, the hidden number-0 rows too.
+TEST_P(ProjekteStore, SettingsWriteItsColumnsAndListEveryRowByNumber) {
+  SpeicherFixture f(GetParam());
+  kunde(f, 2, "Zwei");
+  kunde(f, 0, "Ohne");
+  ASSERT_TRUE(f.db->exec("INSERT INTO Pruefer (Laufnummer, Pruefername) VALUES (0, 'Niemand'), (4, 'Vier')"));
+  Projekte p(*f.db, *f.lokal);
+  ASSERT_TRUE(p.anlegen(3, "Kabel", 2, f.state));
+  Projekt neu = *p.laden(3);
+  neu.Projektname = "nicht geschrieben";
+  neu.Verzeichnis = 9;
+  neu.Pruefzyklen = 7;
+  neu.Lieferant = "L'ief";
+  neu.Adapter = "Ad";
+  neu.Kabelbezeichnung = "Bez";
+  neu.Kabelnummer = "Nr 5";
+  neu.Kunde = 2;
+  neu.Auftragsnummer = "A-1";
+  neu.Pruefer = 4;
+  neu.NormalFarbe = 0xff0000;
+  neu.Kurzschlussfarbe = 0x00ff00;
+  neu.WackelkontaktFarbe = 0x0000ff;
+  neu.JunctionFarbe = 0x123456;
+  neu.Hupe = true;
+  neu.LangeKabel = true;
+  neu.Protokoll = true;
+  ASSERT_TRUE(Projekteinstellungen::speichern(*f.db, neu));
+  const Projekt r = *p.laden(3);
+  EXPECT_EQ(r.Projektname, "Kabel");
+  EXPECT_EQ(r.Verzeichnis, 2);
+  EXPECT_EQ(r.Pruefzyklen, 7);
+  EXPECT_EQ(r.Lieferant, "L'ief");
+  EXPECT_EQ(r.Adapter, "Ad");
+  EXPECT_EQ(r.Kabelbezeichnung, "Bez");
+  EXPECT_EQ(r.Kabelnummer, "Nr 5");
+  EXPECT_EQ(r.Kunde, 2);
+  EXPECT_EQ(r.Auftragsnummer, "A-1");
+  EXPECT_EQ(r.Pruefer, 4);
+  EXPECT_EQ(r.NormalFarbe, 0xff0000);
+  EXPECT_EQ(r.Kurzschlussfarbe, 0x00ff00);
+  EXPECT_EQ(r.WackelkontaktFarbe, 0x0000ff);
+  EXPECT_EQ(r.JunctionFarbe, 0x123456);
+  EXPECT_TRUE(r.Hupe);
+  EXPECT_TRUE(r.LangeKabel);
+  EXPECT_TRUE(r.Protokoll);
+  QStringList kunden, pruefer;
+  for (const NamenEintrag& e : Projekteinstellungen::kunden(*f.db))
+    kunden << QString("%1 %2").arg(e.Laufnummer).arg(e.Name);
+  for (const NamenEintrag& e : Projekteinstellungen::pruefer(*f.db))
+    pruefer << QString("%1 %2").arg(e.Laufnummer).arg(e.Name);
+  EXPECT_EQ(kunden.join(", "), "0 Ohne, 2 Zwei");
+  EXPECT_EQ(pruefer.join(", "), "0 Niemand, 4 Vier, 32767 Administrator");
+  EXPECT_TRUE(f.sink.shown.empty());
 }
 
 R5D_AUF_BEIDEN(ProjekteStore);

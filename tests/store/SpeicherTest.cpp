@@ -110,7 +110,8 @@ TEST(SpeicherServer, TwoBenchesAddingAtOnceGetDistinctNumbers) {
   const auto arbeiten = [&](const QString& ordner, int platz) {
     RecordingMessageSink sink;
     QString err;
-    std::unique_ptr<Speicher> s = Speicher::oeffnen(ordner, QString(), &err, QStringLiteral("Platz%1").arg(platz));
+    std::unique_ptr<Speicher> s =
+        Speicher::oeffnen(ordner, QString(), &err, QStringLiteral("Platz%1").arg(platz));
     if (!s || !s->istServer()) {
       ++fehler;
       ++bereit;
@@ -142,14 +143,16 @@ TEST(SpeicherServer, TwoBenchesAddingAtOnceGetDistinctNumbers) {
     int von, bis;
   } tabellen[] = {
       {"SELECT Laufnummer FROM Kunden WHERE Laufnummer > 0", 1, 2 * JePlatz},
-      {"SELECT Laufnummer FROM Pruefer WHERE Laufnummer > 0 AND Pruefername <> 'Administrator'", 1, 2 * JePlatz},
+      {"SELECT Laufnummer FROM Pruefer WHERE Laufnummer > 0 AND Pruefername <> 'Administrator'", 1,
+       2 * JePlatz},
       {"SELECT Projektnummer FROM Projekte", 1, 2 * JePlatz},
   };
   for (const Tabelle& t : tabellen) {
     SCOPED_TRACE(t.sql);
     QSet<int> nummern;
     int zeilen = 0;
-    for (RecordSet rs = f.db->query(t.sql); !rs.eof(); rs.next(), ++zeilen) nummern.insert(rs.value(0).toInt());
+    for (RecordSet rs = f.db->query(t.sql); !rs.eof(); rs.next(), ++zeilen)
+      nummern.insert(rs.value(0).toInt());
     EXPECT_EQ(zeilen, 2 * JePlatz);
     EXPECT_EQ(nummern.size(), 2 * JePlatz);  // none twice
     QSet<int> erwartet;
@@ -175,7 +178,8 @@ TEST(SpeicherServer, JoinsOnlyADatabaseSetUpAtThisVersion) {
   } cases[] = {
       {"empty", false, nullptr, "run r5d init --database URL"},
       {"foreign tables only", false, "CREATE TABLE fremd (x integer)", "not set up by R5D-XP"},
-      {"older version", true, "UPDATE Schemaversion SET Version = 0", "run r5d init --database URL to upgrade"},
+      {"older version", true, "UPDATE Schemaversion SET Version = 0",
+       "run r5d init --database URL to upgrade"},
       {"newer version", true, "UPDATE Schemaversion SET Version = 99", "update the program on this bench"},
       {"set up", true, nullptr, nullptr},
   };

@@ -18,7 +18,8 @@ SpeicherFixture::SpeicherFixture(Engine engine) {
   state.Datenverzeichnis = dir.path();
   state.Datenbankpfad = databasePath(dir.path());
   QString err;
-  if (!Datenbank::create(state.Datenbankpfad, &err)) qFatal("cannot create test database: %s", qPrintable(err));
+  if (!Datenbank::create(state.Datenbankpfad, &err))
+    qFatal("cannot create test database: %s", qPrintable(err));
   if (engine == Engine::Server) {
     PgCluster* cluster = PgCluster::instanz(&err);
     if (!cluster) engine = Engine::Datei;  // SpeicherTest skips or fails the test
@@ -26,7 +27,8 @@ SpeicherFixture::SpeicherFixture(Engine engine) {
     {
       QSqlDatabase pg = cluster->verbinden(name);
       const Serverschema::Ergebnis r = Serverschema::einrichten(pg, &err);
-      if (r != Serverschema::Ergebnis::Angelegt) qFatal("cannot set up %s: %s", qPrintable(name), qPrintable(err));
+      if (r != Serverschema::Ergebnis::Angelegt)
+        qFatal("cannot set up %s: %s", qPrintable(name), qPrintable(err));
       const QString verbindung = pg.connectionName();
       pg.close();
       pg = QSqlDatabase();
@@ -36,7 +38,8 @@ SpeicherFixture::SpeicherFixture(Engine engine) {
               .arg(name, QString::fromLatin1(QUrl::toPercentEncoding(cluster->socketOrdner())),
                    PgCluster::benutzer());
     QFile ini(QDir(dir.path()).filePath(QString::fromLatin1(Datenbankziel::IniName)));
-    if (!ini.open(QIODevice::WriteOnly) || ini.write(QStringLiteral("[server]\nurl=%1\n").arg(url).toUtf8()) < 0)
+    if (!ini.open(QIODevice::WriteOnly) ||
+        ini.write(QStringLiteral("[server]\nurl=%1\n").arg(url).toUtf8()) < 0)
       qFatal("cannot write %s", qPrintable(ini.fileName()));
   }
   speicher = Speicher::oeffnen(dir.path(), QString(), &err, QStringLiteral("Testplatz"));
