@@ -12,8 +12,8 @@
 
 #include "common/MessageSink.h"
 #include "store/Datenbankziel.h"
-#include "store/Pruefergebnisse.h"
 #include "store/Serverschema.h"
+#include "store/Pruefergebnisse.h"
 
 namespace {
 
@@ -26,19 +26,10 @@ int compareNames(void*, int lenA, const void* a, int lenB, const void* b) {
   return QString::compare(sa.toCaseFolded(), sb.toCaseFolded(), Qt::CaseSensitive);
 }
 
-const char* const RequiredTables[] = {"Verbindungen_Temp",
-                                      "Verbindungen_Temp_Old",
-                                      "Verbindungen_Soll",
-                                      "Verbindungen_Aktuell",
-                                      "Wackelkontakte",
-                                      "Projekte",
-                                      "SystemProperties",
-                                      "Verbindungen",
-                                      "Kunden",
-                                      "Pruefer",
-                                      "Messungen",
-                                      "Messages",
-                                      "Titels"};
+const char* const RequiredTables[] = {"Verbindungen_Temp", "Verbindungen_Temp_Old", "Verbindungen_Soll",
+                                      "Verbindungen_Aktuell", "Wackelkontakte", "Projekte",
+                                      "SystemProperties", "Verbindungen", "Kunden", "Pruefer",
+                                      "Messungen", "Messages", "Titels"};
 
 // Columns added after databases were delivered: each is added when an older
 // database is opened, its rows kept (the new column is null in them).
@@ -170,8 +161,7 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, 
   return d;
 }
 
-std::unique_ptr<Datenbank> Datenbank::verbinden(const Datenbankziel& ziel, QString* error,
-                                                const QString& platz) {
+std::unique_ptr<Datenbank> Datenbank::verbinden(const Datenbankziel& ziel, QString* error, const QString& platz) {
   if (ziel.istLokal() || !ziel.server()) {
     if (error) *error = QStringLiteral("no server given: the local file is opened as a file");
     return nullptr;

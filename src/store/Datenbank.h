@@ -79,8 +79,7 @@ class Datenbank {
   RecordSet query(const QString& sql, const QVariantList& params = {});
   // Runs a statement and hands its rows to fn one at a time, without
   // keeping them (for large results); false when the statement failed.
-  bool eachRow(const QString& sql, const QVariantList& params,
-               const std::function<void(const QSqlQuery&)>& fn);
+  bool eachRow(const QString& sql, const QVariantList& params, const std::function<void(const QSqlQuery&)>& fn);
   // First column of the first row, or an invalid QVariant.
   QVariant scalar(const QString& sql, const QVariantList& params = {});
   // Runs a whole script of statements, each ending with ';' (schema

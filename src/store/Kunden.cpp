@@ -4,16 +4,14 @@
 
 std::vector<int> Kunden::laufnummern() {
   std::vector<int> keys;
-  RecordSet rs =
-      db_.query(QStringLiteral("SELECT Laufnummer FROM Kunden WHERE Laufnummer>0 ORDER BY Laufnummer"));
+  RecordSet rs = db_.query(QStringLiteral("SELECT Laufnummer FROM Kunden WHERE Laufnummer>0 ORDER BY Laufnummer"));
   for (; !rs.eof(); rs.next()) keys.push_back(rs.value(0).toInt());
   return keys;
 }
 
 std::optional<Stammsatz> Kunden::laden(int laufnummer) {
-  RecordSet rs =
-      db_.query(QStringLiteral("SELECT Laufnummer, Pruefername, Bemerkungen FROM Kunden WHERE Laufnummer=?"),
-                {laufnummer});
+  RecordSet rs = db_.query(QStringLiteral("SELECT Laufnummer, Pruefername, Bemerkungen FROM Kunden WHERE Laufnummer=?"),
+                           {laufnummer});
   if (rs.eof()) return std::nullopt;
   return Stammsatz{rs.value(0).toInt(), rs.value(1).toString(), rs.value(2).toString()};
 }
@@ -24,9 +22,8 @@ int Kunden::neueLaufnummer() {
 }
 
 bool Kunden::anlegen(const Stammsatz& k) {
-  return db_.exec(
-      QStringLiteral("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, ?, ?)"),
-      {k.Laufnummer, k.Pruefername, k.Bemerkungen});
+  return db_.exec(QStringLiteral("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, ?, ?)"),
+                  {k.Laufnummer, k.Pruefername, k.Bemerkungen});
 }
 
 bool Kunden::anlegenNeu(Stammsatz& k) {

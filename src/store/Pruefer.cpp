@@ -6,31 +6,28 @@ const QString Pruefer::Administrator = QStringLiteral("Administrator");
 
 std::vector<int> Pruefer::laufnummern() {
   std::vector<int> keys;
-  RecordSet rs =
-      db_.query(QStringLiteral("SELECT Laufnummer FROM Pruefer WHERE Laufnummer>0 ORDER BY Laufnummer"));
+  RecordSet rs = db_.query(QStringLiteral("SELECT Laufnummer FROM Pruefer WHERE Laufnummer>0 ORDER BY Laufnummer"));
   for (; !rs.eof(); rs.next()) keys.push_back(rs.value(0).toInt());
   return keys;
 }
 
 std::vector<std::pair<int, QString>> Pruefer::loginListe() {
   std::vector<std::pair<int, QString>> list;
-  RecordSet rs = db_.query(
-      QStringLiteral("SELECT Laufnummer, Pruefername FROM Pruefer WHERE Laufnummer>0 ORDER BY rowid"));
+  RecordSet rs =
+      db_.query(QStringLiteral("SELECT Laufnummer, Pruefername FROM Pruefer WHERE Laufnummer>0 ORDER BY rowid"));
   for (; !rs.eof(); rs.next()) list.emplace_back(rs.value(0).toInt(), rs.value(1).toString());
   return list;
 }
 
 std::optional<Stammsatz> Pruefer::laden(int laufnummer) {
-  RecordSet rs =
-      db_.query(QStringLiteral("SELECT Laufnummer, Pruefername, Bemerkungen FROM Pruefer WHERE Laufnummer=?"),
-                {laufnummer});
+  RecordSet rs = db_.query(
+      QStringLiteral("SELECT Laufnummer, Pruefername, Bemerkungen FROM Pruefer WHERE Laufnummer=?"), {laufnummer});
   if (rs.eof()) return std::nullopt;
   return Stammsatz{rs.value(0).toInt(), rs.value(1).toString(), rs.value(2).toString()};
 }
 
 QString Pruefer::passwortHash(int laufnummer) {
-  return db_.scalar(QStringLiteral("SELECT Passwort FROM Pruefer WHERE Laufnummer=?"), {laufnummer})
-      .toString();
+  return db_.scalar(QStringLiteral("SELECT Passwort FROM Pruefer WHERE Laufnummer=?"), {laufnummer}).toString();
 }
 
 std::optional<int> Pruefer::administrator() {
@@ -53,9 +50,8 @@ bool Pruefer::nameVorbehalten(const QString& name, int laufnummer) {
 int Pruefer::neueLaufnummer() {
   const std::optional<int> admin = administrator();
   const QVariant max =
-      admin ? db_.scalar(
-                  QStringLiteral("SELECT MAX(Laufnummer) AS LaufnummerMax FROM Pruefer WHERE Laufnummer<>?"),
-                  {*admin})
+      admin ? db_.scalar(QStringLiteral("SELECT MAX(Laufnummer) AS LaufnummerMax FROM Pruefer WHERE Laufnummer<>?"),
+                         {*admin})
             : db_.scalar(QStringLiteral("SELECT MAX(Laufnummer) AS LaufnummerMax FROM Pruefer"));
   int n = max.isValid() ? std::max(max.toInt() + 1, 1) : 1;
   // The administrator may stand at any number; never hand out a taken one.
@@ -64,10 +60,9 @@ int Pruefer::neueLaufnummer() {
 }
 
 std::vector<Stammsatz> Pruefer::namensgleiche(const QString& name) {
-  RecordSet rs =
-      db_.query(QStringLiteral("SELECT Laufnummer, Pruefername, Bemerkungen FROM Pruefer WHERE "
-                               "Laufnummer>0 AND Pruefername = ? COLLATE NAME_NOCASE ORDER BY Laufnummer"),
-                {name});
+  RecordSet rs = db_.query(QStringLiteral("SELECT Laufnummer, Pruefername, Bemerkungen FROM Pruefer WHERE "
+                                          "Laufnummer>0 AND Pruefername = ? COLLATE NAME_NOCASE ORDER BY Laufnummer"),
+                           {name});
   std::vector<Stammsatz> exact, folded;
   for (; !rs.eof(); rs.next()) {
     Stammsatz s{rs.value(0).toInt(), rs.value(1).toString(), rs.value(2).toString()};
@@ -79,10 +74,9 @@ std::vector<Stammsatz> Pruefer::namensgleiche(const QString& name) {
 
 Pruefer::Speichern Pruefer::anlegen(const Stammsatz& p, const QString& hash) {
   if (nameVorbehalten(p.Pruefername, p.Laufnummer)) return Speichern::NameVorbehalten;
-  return db_.exec(
-             QStringLiteral(
-                 "INSERT INTO Pruefer (Laufnummer, Pruefername, Passwort, Bemerkungen) VALUES (?, ?, ?, ?)"),
-             {p.Laufnummer, p.Pruefername, hash, p.Bemerkungen})
+  return db_.exec(QStringLiteral(
+                      "INSERT INTO Pruefer (Laufnummer, Pruefername, Passwort, Bemerkungen) VALUES (?, ?, ?, ?)"),
+                  {p.Laufnummer, p.Pruefername, hash, p.Bemerkungen})
              ? Speichern::Gespeichert
              : Speichern::Fehler;
 }
@@ -103,8 +97,7 @@ Pruefer::Speichern Pruefer::anlegenNeu(Stammsatz& p, const QString& hash) {
 Pruefer::Speichern Pruefer::aendern(const Stammsatz& p, const std::optional<QString>& hash) {
   if (nameVorbehalten(p.Pruefername, p.Laufnummer)) return Speichern::NameVorbehalten;
   const bool ok =
-      hash ? db_.exec(QStringLiteral(
-                          "UPDATE Pruefer SET Pruefername=?, Bemerkungen=?, Passwort=? WHERE Laufnummer=?"),
+      hash ? db_.exec(QStringLiteral("UPDATE Pruefer SET Pruefername=?, Bemerkungen=?, Passwort=? WHERE Laufnummer=?"),
                       {p.Pruefername, p.Bemerkungen, *hash, p.Laufnummer})
            : db_.exec(QStringLiteral("UPDATE Pruefer SET Pruefername=?, Bemerkungen=? WHERE Laufnummer=?"),
                       {p.Pruefername, p.Bemerkungen, p.Laufnummer});

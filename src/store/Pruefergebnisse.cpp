@@ -137,16 +137,15 @@ bool Pruefergebnisse::eintragen(const Ergebnis& e) {
       return false;
     // The old counts named with their table: a bare name would be ambiguous
     // on a server (the target row or the proposed one).
-    if (!db_.exec(
-            QStringLiteral("INSERT INTO Pruefergebnisse_Tage (Datum, Kunde, Projektname, Geprueft, Ok, "
-                           "Defekt, Wackelkontakt) VALUES (?, ?, ?, 1, ?, ?, ?) "
-                           "ON CONFLICT (Datum, Kunde, Projektname) DO UPDATE SET "
-                           "Geprueft = Pruefergebnisse_Tage.Geprueft + 1, "
-                           "Ok = Pruefergebnisse_Tage.Ok + excluded.Ok, "
-                           "Defekt = Pruefergebnisse_Tage.Defekt + excluded.Defekt, "
-                           "Wackelkontakt = Pruefergebnisse_Tage.Wackelkontakt + excluded.Wackelkontakt"),
-            {datum, kunde, projekt, int(e.urteil == Urteil::OK), int(e.urteil == Urteil::Defekt),
-             int(e.urteil == Urteil::Wackelkontakt)}))
+    if (!db_.exec(QStringLiteral("INSERT INTO Pruefergebnisse_Tage (Datum, Kunde, Projektname, Geprueft, Ok, "
+                                 "Defekt, Wackelkontakt) VALUES (?, ?, ?, 1, ?, ?, ?) "
+                                 "ON CONFLICT (Datum, Kunde, Projektname) DO UPDATE SET "
+                                 "Geprueft = Pruefergebnisse_Tage.Geprueft + 1, "
+                                 "Ok = Pruefergebnisse_Tage.Ok + excluded.Ok, "
+                                 "Defekt = Pruefergebnisse_Tage.Defekt + excluded.Defekt, "
+                                 "Wackelkontakt = Pruefergebnisse_Tage.Wackelkontakt + excluded.Wackelkontakt"),
+                  {datum, kunde, projekt, int(e.urteil == Urteil::OK), int(e.urteil == Urteil::Defekt),
+                   int(e.urteil == Urteil::Wackelkontakt)}))
       return false;
     for (int kontakt : kontakteIn(e.detail))
       if (!db_.exec(QStringLiteral("INSERT INTO Pruefergebnisse_Fehlerstellen (Datum, Kunde, Projektname, "

@@ -178,8 +178,7 @@ TEST(PruefergebnisseKontakte, KontakteImDetailtext) {
 using PruefergebnisseSummen = SpeicherTest;
 TEST_P(PruefergebnisseSummen, StimmenMitDenZeilenUeberein) {
   SpeicherFixture f(GetParam());
-  if (!f.db->istServer())
-    f.db->exec("PRAGMA synchronous=OFF");  // 300 commits; durability is not what this checks
+  if (!f.db->istServer()) f.db->exec("PRAGMA synchronous=OFF");  // 300 commits; durability is not what this checks
   Pruefergebnisse p(*f.db);
   QRandomGenerator rng(17);
   const QString kunden[] = {"A", "B"};
