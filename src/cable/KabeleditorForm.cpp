@@ -102,7 +102,6 @@ KabeleditorForm::KabeleditorForm(EditorHost& host, KabeleditorDienste dienste, K
   diagram_->setScreenWidth(breite);
   diagram_->setMinimumWidth(twipsToPx(diagram_->schaltbild().layout().windowWidth(), *diagram_));
 
-  link_->Sendeversuche = 0;
   VerbindungenErstellen();
 
   // Strip: mode buttons hidden, logo and "back" shown, the test button with a

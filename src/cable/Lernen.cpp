@@ -74,7 +74,7 @@ KabelLernen::Ergebnis KabelLernen::lernen(std::optional<int> lesungen) {
   std::optional<PartnerTable> vorige;
   for (int i = 1; i <= anzahl; ++i) {
     if (!link_.Befehl_Senden(Stx + "GI", 390)) return e;
-    const PartnerTable lesung = partnerTableFromFrame(link_.Antwort);
+    const PartnerTable lesung = partnerTableFromFrame(link_.lastReply());
     // Each read replaces the working list and its copy together; no
     // transaction stays open across the next exchange.
     const bool ok = db_.transaction([&] {

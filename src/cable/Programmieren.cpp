@@ -88,13 +88,13 @@ bool TesterProgrammierung::auslesen(Testereinstellungen* gelesen) {
   if (!link_.Schnittstelle_Oeffnen()) return false;
   if (!link_.Befehl_Senden(Stx + "IK", 1)) return false;
   if (!link_.Befehl_Senden(Stx + "EG", 14)) return false;
-  const QByteArray bytes = Hex_Dekodieren(link_.Antwort);
+  const QByteArray bytes = Hex_Dekodieren(link_.lastReply());
   const auto byte = [&](int i) {
     return i < bytes.size() ? static_cast<std::uint8_t>(bytes.at(i)) : std::uint8_t(0);
   };
   const Testereinstellungen t = Einstellungen_Dekodieren(byte(0), byte(1));
   if (!link_.Befehl_Senden(Stx + "DF", 390)) return false;
-  const PartnerTable tabelle = partnerTableFromFrame(link_.Antwort);
+  const PartnerTable tabelle = partnerTableFromFrame(link_.lastReply());
 
   // The list and the settings are replaced together or not at all.
   const bool ok = db_.transaction([&] {

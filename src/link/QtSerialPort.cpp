@@ -4,6 +4,12 @@
 #include <QFileInfo>
 #include <QTime>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 Q_LOGGING_CATEGORY(lcLink, "r5d.link", QtInfoMsg)
 
 namespace {
@@ -89,9 +95,27 @@ QByteArray QtSerialPort::readAll() {
 bool QtSerialPort::write(const QByteArray& bytes) {
   if (!port_.isOpen()) return false;
   logBytes(number_, ">", bytes);
-  if (port_.write(bytes) != bytes.size()) return false;
-  // Commands are short; hand them to the driver now rather than on the next
-  // event-loop turn.
+  qint64 written = 0;
+#ifdef Q_OS_UNIX
+  // Commands are short: handed to the driver at once. Going through the
+  // port's write buffer would switch its write notifier on and off around
+  // every command, two extra rounds of the event loop each time.
+  if (port_.bytesToWrite() == 0) {
+    while (written < bytes.size()) {
+      const ssize_t n = ::write(port_.handle(), bytes.constData() + written, bytes.size() - written);
+      if (n > 0)
+        written += n;
+      else if (n < 0 && errno == EINTR)
+        continue;
+      else
+        break;  // the driver's buffer is full (or the port failed): the rest goes the buffered way
+    }
+    if (written == bytes.size()) return true;
+  }
+#endif
+  const QByteArray rest = bytes.mid(written);
+  if (port_.write(rest) != rest.size()) return false;
+  // Hand them to the driver now rather than on the next event-loop turn.
   port_.flush();
   return true;
 }

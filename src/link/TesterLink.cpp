@@ -17,20 +17,33 @@ TesterLink::~TesterLink() {
   pump_.setTickHandler({});
 }
 
-void TesterLink::Timer100_Timer() {
-  const int next = Tickzaehler + 1;
-  Tickzaehler = static_cast<std::int16_t>(next > 30000 ? 0 : next);
+std::int16_t TesterLink::nextTick(std::int16_t ticks) {
+  const int next = ticks + 1;
+  return static_cast<std::int16_t>(next > 30000 ? 0 : next);
 }
+
+void TesterLink::Timer100_Timer() { Tickzaehler = nextTick(Tickzaehler); }
 
 void TesterLink::setTimer100Enabled(bool enabled) { pump_.setTickTimerEnabled(enabled); }
 bool TesterLink::timer100Enabled() const { return pump_.tickTimerEnabled(); }
-void TesterLink::DoEvents() { pump_.waitForEvents(); }
 
-void TesterLink::Warten(int n) {
+TesterLink::WaitEnd TesterLink::waitUntil(const std::function<bool()>& met, Deadline deadline,
+                                          const std::function<bool()>& ended) {
+  EventPump::WaitScope scope(pump_);
+  if (deadline.eventsFirst) pump_.waitForEvents();
+  int overdue = 0;  // looks that found the deadline's ticks reached
+  for (;;) {
+    if (pump_.quitPending() || (ended && ended())) return WaitEnd::Ended;
+    if (met()) return WaitEnd::Met;
+    if (Tickzaehler >= deadline.ticks && ++overdue >= deadline.polls) return WaitEnd::TimedOut;
+    pump_.waitForEvents();
+  }
+}
+
+bool TesterLink::Warten(int n, const std::function<bool()>& ended) {
   setTimer100Enabled(true);
   Tickzaehler = 0;
-  EventPump::WaitScope wait(pump_);
-  while (Tickzaehler < n && !pump_.quitPending()) DoEvents();
+  return waitUntil([] { return false; }, {n}, ended) == WaitEnd::TimedOut;
 }
 
 bool TesterLink::Pruefsumme_OK() {
@@ -56,20 +69,23 @@ bool TesterLink::Befehl_Senden(QByteArray& text, qint64 laenge) {
   if (!port_.isOpen()) port_.open();
   setTimer100Enabled(true);
   text.append(Ctl::ETX);
-  EventPump::WaitScope wait(pump_);
+  const auto accepted = [&] {
+    if (port_.bytesWaiting() != laenge) return false;
+    Antwort = port_.readAll();
+    // Not an answer: it is consumed, and the wait goes on to its timeout.
+    return replyAccepted(laenge);
+  };
   for (;;) {
     Antwort = port_.readAll();
     port_.write(text);
     Tickzaehler = 0;
-    for (;;) {
-      if (pump_.quitPending()) return false;  // the program is ending: no retry, no box
-      if (port_.bytesWaiting() == laenge) {
-        Antwort = port_.readAll();
-        if (replyAccepted(laenge)) return true;
-        // Not an answer: it is consumed, and the wait goes on to its timeout.
-      }
-      if (Tickzaehler >= ReplyTicks) break;
-      DoEvents();
+    switch (waitUntil(accepted, {ReplyTicks})) {
+      case WaitEnd::Met:
+        return true;
+      case WaitEnd::Ended:
+        return false;  // the program is ending: no retry, no box
+      case WaitEnd::TimedOut:
+        break;
     }
     ++Sendeversuche;
     if (Sendeversuche >= Sends) break;
@@ -78,6 +94,9 @@ bool TesterLink::Befehl_Senden(QByteArray& text, qint64 laenge) {
   // reply: framing, length and digits, not only the checksum.
   Antwort = port_.readAll();
   if (!Antwort.isEmpty() && replyAccepted(laenge)) return true;
+  // The box runs its own event loop: work held for after the wait stays held
+  // until the exchange has returned, as during its polls.
+  EventPump::WaitScope box(pump_);
   meldungen_.Box(QStringLiteral("Communication-Error"), QStringLiteral("Communication-Error"),
                  MsgFlags::Critical);
   return false;
@@ -101,8 +120,7 @@ QByteArray TesterLink::probe() {
   port_.readAll();
   port_.write(QByteArray() + Ctl::STX + "HJ" + Ctl::ETX);
   Tickzaehler = 0;
-  EventPump::WaitScope wait(pump_);
-  while (port_.bytesWaiting() < 1 && Tickzaehler <= ProbeTicks && !pump_.quitPending()) DoEvents();
+  waitUntil([this] { return port_.bytesWaiting() >= 1; }, {ProbeTicks + 1});
   if (port_.bytesWaiting() > 0) return port_.readAll();
   return {};
 }

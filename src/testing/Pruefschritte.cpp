@@ -32,32 +32,30 @@ void Pruefschritte::status(Kabelstatus s) {
 }
 
 bool Pruefschritte::Warten(int ticks) {
-  link_.setTimer100Enabled(true);
-  link_.Tickzaehler = 0;
-  while (link_.Tickzaehler < ticks) {
-    if (beendet()) return false;
-    link_.DoEvents();
-  }
-  return !beendet();
+  return link_.Warten(ticks, [this] { return beendet(); });
+}
+
+bool Pruefschritte::antwortOhneAckPruefen() {
+  antwort_.remove(0, 1);
+  return checksumMatches(antwort_);
 }
 
 bool Pruefschritte::Feedback_OK(qint64 laenge) {
   SerialPort& port = link_.Communication();
-  int versuche = 0;
-  for (;;) {
-    if (beendet()) return false;
-    if (port.bytesWaiting() == laenge) {
-      link_.Antwort = port.readAll();
-      if (laenge == 1) return link_.Antwort.size() == 1 && link_.Antwort.at(0) == Ctl::ACK;
-      return link_.Pruefsumme_OK();
-    }
-    if (link_.Tickzaehler >= FeedbackTicks && ++versuche >= FeedbackPolls) {
-      link_.Antwort = port.readAll();
-      if (link_.Antwort.isEmpty()) return false;
-      return link_.Pruefsumme_OK();
-    }
-    link_.DoEvents();
+  switch (link_.waitUntil([&] { return port.bytesWaiting() == laenge; }, {FeedbackTicks, FeedbackPolls},
+                          [this] { return beendet(); })) {
+    case TesterLink::WaitEnd::Ended:
+      return false;
+    case TesterLink::WaitEnd::Met:
+      antwort_ = port.readAll();
+      if (laenge == 1) return antwort_.size() == 1 && antwort_.at(0) == Ctl::ACK;
+      return antwortOhneAckPruefen();
+    case TesterLink::WaitEnd::TimedOut:
+      break;
   }
+  antwort_ = port.readAll();
+  if (antwort_.isEmpty()) return false;
+  return antwortOhneAckPruefen();
 }
 
 bool Pruefschritte::feedbackSenden(int zyklen) {
@@ -72,17 +70,14 @@ bool Pruefschritte::eineLesung(QByteArray* lesung) {
   const qint64 laenge = cycleReplyLength(1);
   for (;;) {
     link_.Befehl_Abschicken(QByteArray(1, Ctl::STX) + "GI");
-    for (;;) {
-      // Events run before every look, so the reply and clicks arrive between readings.
-      link_.DoEvents();
-      if (beendet()) return false;
-      if (port.bytesWaiting() == laenge) break;
-      if (link_.Tickzaehler > LeseTicks) return false;
-    }
-    link_.Antwort = port.readAll();
-    if (cycleReplyValid(link_.Antwort, 1)) {
+    // Events run before every look, so the reply and clicks arrive between readings.
+    if (link_.waitUntil([&] { return port.bytesWaiting() == laenge; }, {LeseTicks + 1, 1, true},
+                        [this] { return beendet(); }) != TesterLink::WaitEnd::Met)
+      return false;
+    antwort_ = port.readAll();
+    if (cycleReplyValid(antwort_, 1)) {
       beschaedigt_ = 0;
-      *lesung = link_.Antwort.mid(1);
+      *lesung = antwort_.mid(1);
       return true;
     }
     // A damaged frame tells nothing about the fixture: ask again.
@@ -105,7 +100,7 @@ bool Pruefschritte::Aufnahme_Belegt() {
     if (!eineLesung(&lesung)) return false;
     if (lesung == vorige && showsConnection(partnerTableFromFrame(lesung))) {
       if (++stabil >= GleicheLesungen) {
-        link_.Antwort = lesung;
+        antwort_ = lesung;
         return true;
       }
     } else {
@@ -125,21 +120,23 @@ Pruefschritte::Messung Pruefschritte::einmalMessen(int zyklen) {
   link_.Befehl_Abschicken(QByteArray(1, Ctl::STX) + "GI");
   const qint64 laenge = cycleReplyLength(zyklen);
   int gezeigt = 0;
-  for (;;) {
+  const auto alleDa = [&] {
     const qint64 wartend = port.bytesWaiting();
-    if (wartend == laenge) {
-      const QByteArray antwort = port.readAll();
-      if (!cycleReplyValid(antwort, zyklen)) return Messung::Beschaedigt;
-      link_.Antwort = antwort.right(laenge - 1);
-      anzeige_.zyklenZeigen(zyklen);
-      return Messung::Gelesen;
-    }
+    if (wartend == laenge) return true;
     const int fertig = static_cast<int>(std::lround(double(wartend) / double(CycleFrameLength)));
     if (fertig != gezeigt) anzeige_.zyklenZeigen(gezeigt = fertig);
-    if (link_.Tickzaehler > TicksProZyklus * zyklen) return Messung::Fehlgeschlagen;
-    link_.DoEvents();
-    if (beendet()) return Messung::Fehlgeschlagen;
-  }
+    return false;
+  };
+  // Warten() just found the series running, and nothing ran since: the first
+  // look at "ended" finds the same.
+  if (link_.waitUntil(alleDa, {TicksProZyklus * zyklen + 1}, [this] { return beendet(); }) !=
+      TesterLink::WaitEnd::Met)
+    return Messung::Fehlgeschlagen;
+  const QByteArray antwort = port.readAll();
+  if (!cycleReplyValid(antwort, zyklen)) return Messung::Beschaedigt;
+  antwort_ = antwort.right(laenge - 1);
+  anzeige_.zyklenZeigen(zyklen);
+  return Messung::Gelesen;
 }
 
 bool Pruefschritte::Ergebnis_OK(int zyklen) {

@@ -27,9 +27,10 @@ class Pruefschritte {
   // Waits for the acknowledgement of a command sent with Befehl_Abschicken:
   // ten ticks, then five more polls.
   bool Feedback_OK(qint64 laenge);
-  // True once four readings in a row are equal and show a connection.
+  // True once four readings in a row are equal and show a connection;
+  // antwort() then holds the reading.
   bool Aufnahme_Belegt();
-  // Measures n cycles; on success Antwort holds the n frames (n * 389
+  // Measures n cycles; on success antwort() holds the n frames (n * 389
   // characters), every one of them sound: a reply with a damaged frame is
   // measured again.
   bool Ergebnis_OK(int zyklen);
@@ -45,6 +46,10 @@ class Pruefschritte {
 
   // Waits n ticks; false when the series ended meanwhile.
   bool Warten(int ticks);
+
+  // The last reply a step took: the acknowledgement after Feedback_OK, the
+  // stable reading after Aufnahme_Belegt, the frames after Ergebnis_OK.
+  const QByteArray& antwort() const { return antwort_; }
 
   // True when the series is to end: PruefungBeendet, or the program quits.
   bool beendet() const;
@@ -75,6 +80,8 @@ class Pruefschritte {
   // Counts a damaged reply; true while another request is allowed.
   bool beschaedigtNochmal();
   bool feedbackSenden(int zyklen);
+  // Drops the ACK from antwort_ and checks the checksum of the rest.
+  bool antwortOhneAckPruefen();
   void status(Kabelstatus s);
 
   Datenbank& db_;
@@ -83,4 +90,5 @@ class Pruefschritte {
   AppState& state_;
   Pruefanzeige& anzeige_;
   int beschaedigt_ = 0;  // damaged replies in a row
+  QByteArray antwort_;
 };

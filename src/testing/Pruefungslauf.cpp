@@ -57,7 +57,7 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung() {
       if (!schritte_.Aufnahme_Belegt()) break;
       if (!schritte_.Ergebnis_OK(zyklen)) break;
       Kabelbefund befund;
-      befund.ergebnis = schritte_.Zyklen_Auswerten(link_.Antwort, zyklen, &befund.fehler);
+      befund.ergebnis = schritte_.Zyklen_Auswerten(schritte_.antwort(), zyklen, &befund.fehler);
       int nr = 0;
       // The history row and the test record go in together, before the
       // verdict is shown: a killed program never leaves one without the other.

@@ -17,8 +17,7 @@ namespace {
 // Sends "GI" and collects the whole reply of n cycles, four ticks a cycle.
 QByteArray cycles(TesterLink& link, int n) {
   link.Befehl_Abschicken(QByteArray(1, Ctl::STX) + "GI");
-  while (link.Communication().bytesWaiting() != cycleReplyLength(n) && link.Tickzaehler <= 4 * n)
-    link.DoEvents();
+  link.waitUntil([&] { return link.Communication().bytesWaiting() == cycleReplyLength(n); }, {4 * n + 1});
   return link.Communication().readAll().mid(1);
 }
 
@@ -61,7 +60,7 @@ TEST(PtyIntegration, ProgramTalksToSimulatorOverPseudoTerminal) {
   const QByteArray b = stx + "B8A000000";
   ASSERT_TRUE(link.Befehl_Senden(b + Pruefsumme(b), 1));
   ASSERT_TRUE(link.Tester_Pruefen());
-  EXPECT_EQ(Hex_Dekodieren(link.Antwort).left(2), QByteArray("\x8A\x00", 2));
+  EXPECT_EQ(Hex_Dekodieren(link.lastReply()).left(2), QByteArray("\x8A\x00", 2));
 
   // Three cycles at line speed, received as one reply.
   const QByteArray fcmd = stx + "F03" + Hex4(0);
@@ -82,8 +81,8 @@ TEST(PtyIntegration, ProgramTalksToSimulatorOverPseudoTerminal) {
   const QByteArray one = stx + "F01" + Hex4(7);
   ASSERT_TRUE(link.Befehl_Senden(one + Pruefsumme(one), 1));
   ASSERT_TRUE(link.Befehl_Senden(stx + "GI", 390));
-  EXPECT_EQ(link.Antwort.size(), CycleFrameLength);
-  EXPECT_FALSE(showsConnection(partnerTableFromFrame(link.Antwort)));
+  EXPECT_EQ(link.lastReply().size(), CycleFrameLength);
+  EXPECT_FALSE(showsConnection(partnerTableFromFrame(link.lastReply())));
   EXPECT_TRUE(f.sink.shown.empty());
   port.close();
 

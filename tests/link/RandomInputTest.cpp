@@ -142,10 +142,10 @@ TEST(RandomInput, ExchangeWithAJunkSpewingPortNeverAcceptsABadFrame) {
     if (link.Befehl_Senden(QByteArray(1, Ctl::STX) + "EG", laenge)) {
       ++accepted;
       if (laenge == 1) {
-        EXPECT_EQ(link.Antwort, QByteArray(1, Ctl::ACK));
+        EXPECT_EQ(link.lastReply(), QByteArray(1, Ctl::ACK));
       } else {
-        EXPECT_EQ(link.Antwort.size(), laenge - 1);
-        EXPECT_TRUE(oracleFrame(link.Antwort)) << link.Antwort.toHex().toStdString();
+        EXPECT_EQ(link.lastReply().size(), laenge - 1);
+        EXPECT_TRUE(oracleFrame(link.lastReply())) << link.lastReply().toHex().toStdString();
       }
     } else {
       ++refused;

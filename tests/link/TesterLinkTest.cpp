@@ -39,8 +39,8 @@ TEST_F(LinkFixture, ReplyOnlyOnTheThirdSendIsAccepted) {
   EXPECT_EQ(text, STX + "IK" + Ctl::ETX);  // the caller's text carries the ETX
   ASSERT_EQ(port.writes.size(), 3u);
   EXPECT_EQ(writeGaps(), (std::vector<qint64>{10, 10}));
-  EXPECT_EQ(link.Sendeversuche, 2);
-  EXPECT_EQ(link.Antwort, QByteArray(1, Ctl::ACK));
+  EXPECT_EQ(link.resends(), 2);
+  EXPECT_EQ(link.lastReply(), QByteArray(1, Ctl::ACK));
   EXPECT_TRUE(f.sink.shown.empty());
 }
 
@@ -52,8 +52,8 @@ TEST_F(LinkFixture, WrongChecksumWaitsForTheTimeoutBeforeSendingAgain) {
   ASSERT_EQ(port.writes.size(), 2u);
   EXPECT_EQ(writeGaps(), (std::vector<qint64>{10}));
   // Antwort is the frame without its ACK; bytes 3-4 pass through unexamined.
-  EXPECT_EQ(link.Antwort.size(), 13);
-  EXPECT_EQ(Hex_Dekodieren(link.Antwort).left(4), QByteArray("\x85\x80\x12\x34", 4));
+  EXPECT_EQ(link.lastReply().size(), 13);
+  EXPECT_EQ(Hex_Dekodieren(link.lastReply()).left(4), QByteArray("\x85\x80\x12\x34", 4));
 }
 
 TEST_F(LinkFixture, SilentTesterGivesCommunicationErrorAfterFiveSends) {
@@ -122,7 +122,7 @@ TEST_F(LinkFixture, OnlyAFramedCheckedReplyOfTheExpectedLengthIsAccepted) {
       EXPECT_TRUE(injected);
       EXPECT_EQ(ok, c.accepted);
       if (c.accepted) {
-        EXPECT_EQ(link.Antwort, c.laenge == 1 ? c.reply : c.reply.mid(1));
+        EXPECT_EQ(link.lastReply(), c.laenge == 1 ? c.reply : c.reply.mid(1));
         EXPECT_TRUE(f.sink.shown.empty());
         EXPECT_EQ(port.writes.size(), afterWrite);
       } else {
@@ -173,7 +173,7 @@ TEST(LinkTicks, ReplyIsTakenUntilTheTenthTickOfEachOfFiveSends) {
     EXPECT_EQ(port.writes.size(), c.writes);
     EXPECT_EQ(pump.ticks, c.ticks);
     if (c.accepted) {
-      EXPECT_EQ(link.Antwort.size(), c.laenge == 1 ? 1 : c.laenge - 1);
+      EXPECT_EQ(link.lastReply().size(), c.laenge == 1 ? 1 : c.laenge - 1);
       EXPECT_TRUE(f.sink.shown.empty());
     } else {
       EXPECT_EQ(f.sink.numbers(), std::vector<int>{-1});  // the Communication-Error box
@@ -310,17 +310,18 @@ TEST_F(LinkFixture, PortChoiceStatements) {
 }
 
 TEST_F(LinkFixture, WartenCountsTicksAndTheCounterWraps) {
-  link.Warten(7);
+  EXPECT_TRUE(link.Warten(7));
   EXPECT_EQ(pump.ticks, 7);
-  EXPECT_EQ(link.Tickzaehler, 7);
+  EXPECT_EQ(link.tickCount(), 7);
   // The counter wraps to 0 when a tick takes it above 30000.
   const std::pair<std::int16_t, std::int16_t> ticks[] = {{0, 1},         {9, 10},    {29998, 29999},
                                                          {29999, 30000}, {30000, 0}, {-1, 0}};
-  for (const auto& [before, after] : ticks) {
-    link.Tickzaehler = before;
-    link.Timer100_Timer();
-    EXPECT_EQ(link.Tickzaehler, after) << before;
-  }
+  for (const auto& [before, after] : ticks) EXPECT_EQ(TesterLink::nextTick(before), after) << before;
+  // The tick handler counts that way: 30000 ticks of waiting, and one more wraps.
+  link.Warten(30000);
+  EXPECT_EQ(link.tickCount(), 30000);
+  link.Timer100_Timer();
+  EXPECT_EQ(link.tickCount(), 0);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST(Pruefschritte, MeasuresFiveAndNinetyNineCycles) {
     ASSERT_TRUE(lf.port.open());
     Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
     ASSERT_TRUE(s.Ergebnis_OK(n));
-    EXPECT_EQ(lf.link.Antwort.size(), n * CycleFrameLength);  // 1946 bytes on the line for 5
+    EXPECT_EQ(s.antwort().size(), n * CycleFrameLength);  // 1946 bytes on the line for 5
     EXPECT_EQ(lf.anzeige.zyklen.back(), n);
     EXPECT_EQ(lf.anzeige.status, std::vector<Kabelstatus>{Kabelstatus::Pruefung});
     EXPECT_EQ(lf.anzeige.texte.back(), "Prüfung");
@@ -258,11 +258,11 @@ TEST(Pruefschritte, DamagedRepliesAreAskedForAgain) {
             "F05");
       EXPECT_EQ(f5, fall.gi);
       if (ok) {
-        EXPECT_TRUE(cycleReplyValid(QByteArray(1, Ctl::ACK) + lf.link.Antwort, 5));
+        EXPECT_TRUE(cycleReplyValid(QByteArray(1, Ctl::ACK) + s.antwort(), 5));
       }
     }
     if (ok && fall.schritt == Schritt::Stecken) {
-      EXPECT_TRUE(replyFrameValid(lf.link.Antwort));
+      EXPECT_TRUE(replyFrameValid(s.antwort()));
     }
     EXPECT_TRUE(lf.f.sink.shown.empty());
   }
@@ -324,7 +324,7 @@ TEST(PruefschritteTicks, AcknowledgementIsTakenUntilTheFourteenthTick) {
     EXPECT_EQ(s.Feedback_OK(1), fall.ok);
     EXPECT_EQ(lf.pump.ticks, fall.ticks);
     if (fall.ok) {
-      EXPECT_EQ(lf.link.Antwort, QByteArray(1, Ctl::ACK));
+      EXPECT_EQ(s.antwort(), QByteArray(1, Ctl::ACK));
     }
   }
 }
@@ -384,7 +384,7 @@ TEST(PruefschritteTicks, MeasurementIsTakenUntilFourTicksPerCyclePlusOne) {
     // Acknowledgement at tick 1, then two ticks before "GI".
     EXPECT_EQ(ersterSchreibTick(lf.port, GI) - ersterSchreibTick(lf.port, F), 3);
     if (fall.ok) {
-      EXPECT_EQ(lf.link.Antwort.size(), fall.zyklen * CycleFrameLength);
+      EXPECT_EQ(s.antwort().size(), fall.zyklen * CycleFrameLength);
       EXPECT_EQ(lf.anzeige.zyklen.back(), fall.zyklen);
     }
     EXPECT_EQ(lf.pump.ticks - ersterSchreibTick(lf.port, GI), fall.ok ? fall.delay : fall.delay - 1);

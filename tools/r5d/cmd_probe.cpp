@@ -44,7 +44,7 @@ int runProbe(const QStringList& args) {
     port.close();
     return 1;
   }
-  const QByteArray settings = Hex_Dekodieren(link.Antwort);
+  const QByteArray settings = Hex_Dekodieren(link.lastReply());
   const auto byte = [&](int i) {
     return i < settings.size() ? static_cast<unsigned char>(settings.at(i)) : 0;
   };
