@@ -14,6 +14,7 @@
 #include "store/DataFolder.h"
 #include "store/Datenbankziel.h"
 #include "store/Kunden.h"
+#include "store/Messungen.h"
 #include "store/Projekte.h"
 #include "store/Pruefer.h"
 #include "store/Serverschema.h"
@@ -122,6 +123,7 @@ TEST(SpeicherServer, TwoBenchesAddingAtOnceGetDistinctNumbers) {
     Kunden kunden(s->gemeinsam());
     Pruefer pruefer(s->gemeinsam());
     Projekte projekte(s->gemeinsam(), s->lokal());
+    Messungen messungen(s->gemeinsam());
     ++bereit;
     while (bereit.load() < 2) std::this_thread::yield();
     for (int i = 0; i < JePlatz; ++i) {
@@ -130,6 +132,7 @@ TEST(SpeicherServer, TwoBenchesAddingAtOnceGetDistinctNumbers) {
       Stammsatz p{0, QStringLiteral("P%1-%2").arg(platz).arg(i), ""};
       if (pruefer.anlegenNeu(p, "h") != Pruefer::Speichern::Gespeichert) ++fehler;
       if (!projekte.speichernUnter(QStringLiteral("Kabel %1-%2").arg(platz).arg(i), 1, state, {})) ++fehler;
+      if (messungen.anlegen(77, false, false, "2026-12-13", "12:00:00") <= 0) ++fehler;
     }
     fehler += int(sink.shown.size());
   };
@@ -146,6 +149,7 @@ TEST(SpeicherServer, TwoBenchesAddingAtOnceGetDistinctNumbers) {
       {"SELECT Laufnummer FROM Pruefer WHERE Laufnummer > 0 AND Pruefername <> 'Administrator'", 1,
        2 * JePlatz},
       {"SELECT Projektnummer FROM Projekte", 1, 2 * JePlatz},
+      {"SELECT Nr FROM Messungen WHERE Projektnummer = 77", 1, 2 * JePlatz},
   };
   for (const Tabelle& t : tabellen) {
     SCOPED_TRACE(t.sql);
