@@ -11,6 +11,8 @@
 #include <atomic>
 
 #include "common/MessageSink.h"
+#include "store/Datenbankziel.h"
+#include "store/Serverschema.h"
 #include "store/Pruefergebnisse.h"
 
 namespace {
@@ -76,7 +78,8 @@ QString readTextResource(const QString& path) {
   return QString::fromUtf8(f.readAll());
 }
 
-Datenbank::Datenbank(QSqlDatabase db, QString path) : db_(std::move(db)), path_(std::move(path)) {
+Datenbank::Datenbank(QSqlDatabase db, QString path, bool server)
+    : db_(std::move(db)), path_(std::move(path)), server_(server) {
   connectionName_ = db_.connectionName();
 }
 
@@ -165,6 +168,56 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, 
   }
   if (modus == Modus::LesenSchreiben) d->addLaterColumns();
   return d;
+}
+
+std::unique_ptr<Datenbank> Datenbank::verbinden(const Datenbankziel& ziel, QString* error, const QString& platz) {
+  if (ziel.istLokal() || !ziel.server()) {
+    if (error) *error = QStringLiteral("no server given: the local file is opened as a file");
+    return nullptr;
+  }
+  const QString name = QStringLiteral("r5d-%1").arg(connectionCounter.fetch_add(1));
+  QSqlDatabase db = Datenbankziel::oeffnen(*ziel.server(), name, platz, error);
+  if (!db.isValid() || !db.isOpen()) return nullptr;
+  // From here on the Datenbank owns the connection name and frees it.
+  std::unique_ptr<Datenbank> d(new Datenbank(db, ziel.text(), true));
+  db = QSqlDatabase();
+  QString grund;
+  if (!Serverschema::pruefen(d->db_, &grund)) {
+    if (error) *error = QStringLiteral("%1: %2").arg(ziel.text(), grund);
+    return nullptr;
+  }
+  return d;
+}
+
+bool Datenbank::sperren(const char* tabelle) {
+  if (transactionDepth_ == 0) {
+    reportError(QStringLiteral("LOCK TABLE %1").arg(QLatin1String(tabelle)),
+                QStringLiteral("a table lock is taken inside a transaction only"));
+    return false;
+  }
+  if (!server_) return true;
+  for (const char* c = tabelle; *c; ++c)
+    if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || *c == '_')) {
+      reportError(QString::fromLatin1(tabelle), QStringLiteral("not a table name"));
+      return false;
+    }
+  // EXCLUSIVE: conflicts with every writer and with itself, not with readers.
+  // LOCK cannot be prepared: run as plain text (the name was checked above).
+  const QString sql = QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(QLatin1String(tabelle));
+  QSqlQuery q(db_);
+  if (!q.exec(sql)) {
+    reportError(sql, q.lastError().text());
+    return false;
+  }
+  return true;
+}
+
+bool Datenbank::nurLokal(const char* was) {
+  if (!server_) return true;
+  reportError(QString::fromLatin1(was), QStringLiteral("%1 works on the local database file only, not on the "
+                                                       "server %2")
+                                            .arg(QLatin1String(was), path_));
+  return false;
 }
 
 void Datenbank::addLaterColumns() {
@@ -286,6 +339,7 @@ QVariant Datenbank::scalar(const QString& sql, const QVariantList& params) {
 }
 
 bool Datenbank::execScript(const QString& script) {
+  if (!nurLokal("execScript")) return false;
   // SQLite itself finds where each statement ends (string literals and
   // comments included); each one runs in turn, a failure names its statement.
   sqlite3* h = rawHandle(db_);
@@ -363,6 +417,7 @@ bool Datenbank::transaction(const std::function<bool()>& fn) {
 }
 
 bool Datenbank::compactInto(const QString& target) {
+  if (!nurLokal("compactInto")) return false;
   if (QFileInfo::exists(target)) return false;
   QSqlQuery q(db_);
   if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) return false;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class Datenbankziel;
 class MessageSink;
 struct sqlite3;
 
@@ -36,9 +37,12 @@ class RecordSet {
   std::size_t pos_ = 0;
 };
 
-// The one open database file. Every failing statement is reported through
-// the error sink (a box with the engine's message) and returns false or an
-// empty record set; nothing throws, nothing is swallowed.
+// An open database: the bench's local file (SQLite) or the shared data on a
+// PostgreSQL server. Every failing statement is reported through the error
+// sink (a box with the engine's message) and returns false or an empty record
+// set; nothing throws, nothing is swallowed. exec/query/eachRow/scalar and
+// transaction work alike on both; the file's own tools (execScript,
+// compactInto) refuse on a server.
 class Datenbank {
  public:
   enum class Modus { LesenSchreiben, NurLesen };
@@ -53,6 +57,15 @@ class Datenbank {
                                          Modus modus = Modus::LesenSchreiben);
   // Creates a delivered database (schema and seed rows). Refuses an existing file.
   static std::unique_ptr<Datenbank> create(const QString& path, QString* error = nullptr);
+
+  // Opens the shared data on the server `ziel` names. Joins only: the
+  // database must have been set up by `r5d init --database URL` at this
+  // program's schema version; anything else is refused with the reason in
+  // *error and nothing on the server changes. A local `ziel` is refused (the
+  // local file is opened with open()). `platz` (the bench) names the
+  // connection on the server.
+  static std::unique_ptr<Datenbank> verbinden(const Datenbankziel& ziel, QString* error = nullptr,
+                                              const QString& platz = {});
 
   ~Datenbank();
   Datenbank(const Datenbank&) = delete;
@@ -97,23 +110,37 @@ class Datenbank {
   // calls join the outer transaction. fn must not wait for the tester: a
   // wait re-enters the event loop (see EventPump::setTransactionProbe).
   bool transaction(const std::function<bool()>& fn);
+  // Inside a transaction(): keeps other writers of `tabelle` waiting until it
+  // ends, so that "largest number + 1, then insert" hands out each number
+  // once. On a server a table lock (readers go on); on the local file
+  // nothing is needed (the file has one writer at a time). `tabelle` is one
+  // of our table names, never outside input.
+  bool sperren(const char* tabelle);
   // A transaction() is running.
   bool inTransaction() const { return transactionDepth_ > 0; }
 
-  // Compacts into a new file (VACUUM INTO). The target must not exist.
+  // True for a connection to the server, false for the local file.
+  bool istServer() const { return server_; }
+
+  // Compacts into a new file (VACUUM INTO). The target must not exist; the
+  // local file only.
   bool compactInto(const QString& target);
 
+  // The file's path, or the server's URL (without secrets) for a server.
   QString path() const { return path_; }
   QString lastError() const { return lastError_; }
   QSqlDatabase& sql() { return db_; }
   void close();
 
   // Name of the collation that compares names regardless of letter case,
-  // umlauts included: "WHERE Pruefername = ? COLLATE NAME_NOCASE".
+  // umlauts included: "WHERE Pruefername = ? COLLATE NAME_NOCASE" (the
+  // server has a collation of that name too).
   static constexpr const char* NameCollation = "NAME_NOCASE";
 
  private:
-  Datenbank(QSqlDatabase db, QString path);
+  Datenbank(QSqlDatabase db, QString path, bool server = false);
+  // Reports and refuses a call that needs the local file.
+  bool nurLokal(const char* was);
   static std::unique_ptr<Datenbank> connect(const QString& path, QString* error, bool nurLesen = false);
   // Prepares, binds and runs; reports a failure.
   bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
@@ -129,6 +156,7 @@ class Datenbank {
   QString path_;
   QString lastError_;
   MessageSink* errorSink_ = nullptr;
+  bool server_ = false;
   int transactionDepth_ = 0;
   bool transactionFailed_ = false;
 };

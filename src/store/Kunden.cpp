@@ -26,6 +26,17 @@ bool Kunden::anlegen(const Stammsatz& k) {
                   {k.Laufnummer, k.Pruefername, k.Bemerkungen});
 }
 
+bool Kunden::anlegenNeu(Stammsatz& k) {
+  Stammsatz neu = k;
+  const bool ok = db_.transaction([&] {
+    if (!db_.sperren("Kunden")) return false;
+    neu.Laufnummer = neueLaufnummer();
+    return anlegen(neu);
+  });
+  if (ok) k.Laufnummer = neu.Laufnummer;
+  return ok;
+}
+
 bool Kunden::aendern(const Stammsatz& k) {
   return db_.exec(QStringLiteral("UPDATE Kunden SET Pruefername=?, Bemerkungen=? WHERE Laufnummer=?"),
                   {k.Pruefername, k.Bemerkungen, k.Laufnummer});

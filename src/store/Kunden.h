@@ -24,6 +24,10 @@ class Kunden {
   int neueLaufnummer();
 
   bool anlegen(const Stammsatz& kunde);
+  // A new customer under the next number (neueLaufnummer()), chosen and
+  // written in one transaction so that two benches never get the same one;
+  // kunde.Laufnummer receives it.
+  bool anlegenNeu(Stammsatz& kunde);
   bool aendern(const Stammsatz& kunde);
 
   // Set when the customer is still used: named in a project's report data or

@@ -13,6 +13,8 @@ int Messungen::anlegen(int projektnummer, bool verbindungsFehler, bool wackelkon
                        const QString& datum, const QString& uhrzeit) {
   int nr = 0;
   const bool ok = db_.transaction([&] {
+    // Benches writing records of the same project at once take turns.
+    if (!db_.sperren("Messungen")) return false;
     nr = db_.scalar(QStringLiteral("SELECT COALESCE(MAX(Nr), 0) + 1 FROM Messungen WHERE ") +
                         QLatin1String(EigeneSaetze),
                     {projektnummer})

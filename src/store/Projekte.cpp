@@ -5,6 +5,8 @@
 #include "store/Datenbank.h"
 #include "store/Einstellungen.h"
 
+#include <QSqlQuery>
+
 namespace {
 QVariant farbwert(const QColor& c) { return c.isValid() ? QVariant(colorToFarbe(c)) : QVariant(); }
 }  // namespace
@@ -99,7 +101,7 @@ std::optional<int> Projekte::naechsteNummer() {
 
 bool Projekte::anlegen(int projektnummer, const QString& name, int verzeichnis, const AppState& state) {
   return db_.transaction([&] {
-    const std::optional<Einstellungen> e = Einstellungen::laden(db_);
+    const std::optional<Einstellungen> e = Einstellungen::laden(lokal_);
     if (!e) return false;
     return db_.exec(QStringLiteral("INSERT INTO Projekte VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                     {projektnummer, name, verzeichnis, int(state.Steckertyp1), int(state.Steckertyp2),
@@ -115,6 +117,7 @@ std::optional<int> Projekte::speichernUnter(const QString& name, int verzeichnis
                                             const std::function<bool(int)>& verbindungenSpeichern) {
   int nummer = 0;
   const bool ok = db_.transaction([&] {
+    if (!db_.sperren("Projekte")) return false;
     std::optional<int> n = finden(name, verzeichnis);
     if (n) {
       if (!loeschen(*n)) return false;
@@ -139,6 +142,27 @@ bool Projekte::loeschen(int projektnummer) {
 
 bool Projekte::arbeitslisteLaden(int projektnummer) {
   // Laufnummer: the test point of the second contact (pin, plus 96 on connector 2).
+  if (&lokal_ != &db_) {
+    // Two databases: the stored rows are read from the shared one and
+    // written into the local working list, in the same order.
+    std::vector<QVariantList> zeilen;
+    if (!db_.eachRow(QStringLiteral("SELECT CASE WHEN Conn2 = 2 THEN Pin2 + 96 ELSE Pin2 END, Conn1, Pin1, Conn2, "
+                                    "Pin2 FROM Verbindungen WHERE Projektnummer = ? ORDER BY Laufnummer"),
+                     {projektnummer}, [&](const QSqlQuery& q) {
+                       zeilen.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
+                                         q.value(3).toInt(), q.value(4).toInt()});
+                     }))
+      return false;
+    return lokal_.transaction([&] {
+      if (!lokal_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp"))) return false;
+      for (const QVariantList& z : zeilen)
+        if (!lokal_.exec(QStringLiteral("INSERT INTO Verbindungen_Temp (Laufnummer, Conn1, Pin1, Conn2, Pin2) "
+                                        "VALUES (?, ?, ?, ?, ?)"),
+                         z))
+          return false;
+      return true;
+    });
+  }
   return db_.transaction([&] {
     return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp")) &&
            db_.exec(QStringLiteral("INSERT INTO Verbindungen_Temp (Laufnummer, Conn1, Pin1, Conn2, Pin2) "

@@ -56,7 +56,11 @@ struct KundeEintrag {
 // reported why).
 class Projekte {
  public:
-  explicit Projekte(Datenbank& db) : db_(db) {}
+  // One database for everything (the local file without a server).
+  explicit Projekte(Datenbank& db) : db_(db), lokal_(db) {}
+  // Projects and stored connections in `gemeinsam`; the settings row and the
+  // working list Verbindungen_Temp in the bench's own `lokal`.
+  Projekte(Datenbank& gemeinsam, Datenbank& lokal) : db_(gemeinsam), lokal_(lokal) {}
 
   // Every customer, in the order the table returns them.
   std::vector<KundeEintrag> kunden();
@@ -95,6 +99,9 @@ class Projekte {
   // new one gets the next number; then the fresh row is written,
   // verbindungenSpeichern(number) stores the connections, and the working
   // list is loaded from them. Returns the number; on failure nothing changed.
+  // Other benches saving at once wait for it (the next number is handed out
+  // once). With a server the working list is written in the local file's
+  // own transaction inside the shared one.
   std::optional<int> speichernUnter(const QString& name, int verzeichnis, const AppState& state,
                                     const std::function<bool(int)>& verbindungenSpeichern);
 
@@ -111,4 +118,5 @@ class Projekte {
 
  private:
   Datenbank& db_;
+  Datenbank& lokal_;
 };

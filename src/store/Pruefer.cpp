@@ -81,6 +81,19 @@ Pruefer::Speichern Pruefer::anlegen(const Stammsatz& p, const QString& hash) {
              : Speichern::Fehler;
 }
 
+Pruefer::Speichern Pruefer::anlegenNeu(Stammsatz& p, const QString& hash) {
+  Stammsatz neu = p;
+  Speichern r = Speichern::Fehler;
+  db_.transaction([&] {
+    if (!db_.sperren("Pruefer")) return false;
+    neu.Laufnummer = neueLaufnummer();
+    r = anlegen(neu, hash);
+    return r == Speichern::Gespeichert;
+  });
+  if (r == Speichern::Gespeichert) p.Laufnummer = neu.Laufnummer;
+  return r;
+}
+
 Pruefer::Speichern Pruefer::aendern(const Stammsatz& p, const std::optional<QString>& hash) {
   if (nameVorbehalten(p.Pruefername, p.Laufnummer)) return Speichern::NameVorbehalten;
   const bool ok =

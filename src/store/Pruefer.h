@@ -46,6 +46,10 @@ class Pruefer {
   enum class Speichern { Gespeichert, NameVorbehalten, Fehler };
   // A new row with that password hash.
   Speichern anlegen(const Stammsatz& pruefer, const QString& passwortHash);
+  // A new row under the next number (neueLaufnummer()), chosen and written in
+  // one transaction so that two benches never get the same one;
+  // pruefer.Laufnummer receives it when saved.
+  Speichern anlegenNeu(Stammsatz& pruefer, const QString& passwortHash);
   // Name and remarks; the password only when a new hash is given.
   Speichern aendern(const Stammsatz& pruefer, const std::optional<QString>& passwortHash);
   bool passwortSpeichern(int laufnummer, const QString& passwortHash);

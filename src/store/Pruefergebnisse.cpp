@@ -135,12 +135,15 @@ bool Pruefergebnisse::eintragen(const Ergebnis& e) {
             {e.projektNr, projekt, kunde, wert(e.pruefer), wert(e.platz), wert(e.serie), e.folge, zeit,
              urteil, wert(e.detail)}))
       return false;
+    // The old counts named with their table: a bare name would be ambiguous
+    // on a server (the target row or the proposed one).
     if (!db_.exec(QStringLiteral("INSERT INTO Pruefergebnisse_Tage (Datum, Kunde, Projektname, Geprueft, Ok, "
                                  "Defekt, Wackelkontakt) VALUES (?, ?, ?, 1, ?, ?, ?) "
                                  "ON CONFLICT (Datum, Kunde, Projektname) DO UPDATE SET "
-                                 "Geprueft = Geprueft + 1, Ok = Ok + excluded.Ok, "
-                                 "Defekt = Defekt + excluded.Defekt, "
-                                 "Wackelkontakt = Wackelkontakt + excluded.Wackelkontakt"),
+                                 "Geprueft = Pruefergebnisse_Tage.Geprueft + 1, "
+                                 "Ok = Pruefergebnisse_Tage.Ok + excluded.Ok, "
+                                 "Defekt = Pruefergebnisse_Tage.Defekt + excluded.Defekt, "
+                                 "Wackelkontakt = Pruefergebnisse_Tage.Wackelkontakt + excluded.Wackelkontakt"),
                   {datum, kunde, projekt, int(e.urteil == Urteil::OK), int(e.urteil == Urteil::Defekt),
                    int(e.urteil == Urteil::Wackelkontakt)}))
       return false;
@@ -148,7 +151,7 @@ bool Pruefergebnisse::eintragen(const Ergebnis& e) {
       if (!db_.exec(QStringLiteral("INSERT INTO Pruefergebnisse_Fehlerstellen (Datum, Kunde, Projektname, "
                                    "Kontakt, Anzahl) VALUES (?, ?, ?, ?, 1) "
                                    "ON CONFLICT (Datum, Kunde, Projektname, Kontakt) DO UPDATE SET "
-                                   "Anzahl = Anzahl + 1"),
+                                   "Anzahl = Pruefergebnisse_Fehlerstellen.Anzahl + 1"),
                     {datum, kunde, projekt, kontakt}))
         return false;
     return true;

@@ -32,6 +32,11 @@ class Serverschema {
   // steps must be numbered 2, 3, ... in order.
   static Ergebnis einrichten(QSqlDatabase& db, const std::vector<Schritt>& schritte, QString* fehler);
 
+  // True when the connection's database has been set up by einrichten() at
+  // this program's version; otherwise false with the reason in *fehler (what
+  // to run to set it up or upgrade it). Reads only.
+  static bool pruefen(QSqlDatabase& db, QString* fehler);
+
   // Tables of the shared data, in lower case as the server names them.
   static QStringList tabellen();
   // Tables of the local file that never go to the server.

@@ -2,31 +2,35 @@
 
 #include "store/Kunden.h"
 #include "store/Pruefer.h"
-#include "support/TestSupport.h"
+#include "support/SpeicherFixture.h"
 
 namespace {
 
-void addPruefer(DbFixture& f, int nr, const QString& name, const QString& hash = "h") {
+using PrueferStore = SpeicherTest;
+using StammdatenLoeschen = SpeicherTest;
+using KundenStore = SpeicherTest;
+
+void addPruefer(SpeicherFixture& f, int nr, const QString& name, const QString& hash = "h") {
   ASSERT_TRUE(
       f.db->exec("INSERT INTO Pruefer (Laufnummer, Pruefername, Passwort, Bemerkungen) VALUES (?, ?, ?, '')",
                  {nr, name, hash}));
 }
-void addKunde(DbFixture& f, int nr) {
+void addKunde(SpeicherFixture& f, int nr) {
   ASSERT_TRUE(
       f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, 'K', '')", {nr}));
 }
-void addProjekt(DbFixture& f, int nr, int verzeichnis, int kunde, int pruefer) {
+void addProjekt(SpeicherFixture& f, int nr, int verzeichnis, int kunde, int pruefer) {
   ASSERT_TRUE(
       f.db->exec("INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Kunde, Pruefer) "
                  "VALUES (?, 'P', ?, ?, ?)",
                  {nr, verzeichnis, kunde, pruefer}));
 }
-int count(DbFixture& f, const QString& table, int nr) {
+int count(SpeicherFixture& f, const QString& table, int nr) {
   return f.db->scalar(QString("SELECT COUNT(*) FROM %1 WHERE Laufnummer=?").arg(table), {nr}).toInt();
 }
 
-TEST(Pruefer, AdministratorNameIsReservedForTheDeliveredRow) {
-  DbFixture f;
+TEST_P(PrueferStore, AdministratorNameIsReservedForTheDeliveredRow) {
+  SpeicherFixture f(GetParam());
   Pruefer p(*f.db);
   ASSERT_EQ(p.administrator(), 32767);
   struct Case {
@@ -55,8 +59,8 @@ TEST(Pruefer, AdministratorNameIsReservedForTheDeliveredRow) {
   EXPECT_EQ(p.administrator(), 32767);
 }
 
-TEST(Pruefer, ChangeWritesThePasswordOnlyWhenGiven) {
-  DbFixture f;
+TEST_P(PrueferStore, ChangeWritesThePasswordOnlyWhenGiven) {
+  SpeicherFixture f(GetParam());
   addPruefer(f, 1, "Hans", "alt");
   Pruefer p(*f.db);
   ASSERT_EQ(p.aendern({1, "Hans B.", "Bemerkung"}, std::nullopt), Pruefer::Speichern::Gespeichert);
@@ -67,8 +71,8 @@ TEST(Pruefer, ChangeWritesThePasswordOnlyWhenGiven) {
   EXPECT_EQ(p.passwortHash(1), "neu");
 }
 
-TEST(Pruefer, NewNumberAndNameLookup) {
-  DbFixture f;
+TEST_P(PrueferStore, NewNumberAndNameLookup) {
+  SpeicherFixture f(GetParam());
   Pruefer p(*f.db);
   EXPECT_EQ(p.neueLaufnummer(), 1);  // only the administrator
   f.db->exec("UPDATE Pruefer SET Laufnummer=5 WHERE Pruefername='Administrator'");
@@ -81,7 +85,7 @@ TEST(Pruefer, NewNumberAndNameLookup) {
   EXPECT_EQ(gleich[1].Laufnummer, 2);
 }
 
-TEST(StammdatenLoeschen, RowsInUseStayAndSayWhy) {
+TEST_P(StammdatenLoeschen, RowsInUseStayAndSayWhy) {
   struct Case {
     const char* label;
     bool kunde;  // Kunden, else Pruefer
@@ -99,7 +103,7 @@ TEST(StammdatenLoeschen, RowsInUseStayAndSayWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    DbFixture f;
+    SpeicherFixture f(GetParam());
     addKunde(f, 1);
     addPruefer(f, 1, "Hans");
     addProjekt(f, 1, c.projVerzeichnis, c.projKunde, c.projPruefer);
@@ -122,8 +126,8 @@ TEST(StammdatenLoeschen, RowsInUseStayAndSayWhy) {
   }
 }
 
-TEST(Kunden, NumbersRowsAndChanges) {
-  DbFixture f;
+TEST_P(KundenStore, NumbersRowsAndChanges) {
+  SpeicherFixture f(GetParam());
   Kunden k(*f.db);
   EXPECT_EQ(k.neueLaufnummer(), 1);
   ASSERT_TRUE(f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername) VALUES (-3, 'Alt')"));
@@ -141,5 +145,9 @@ TEST(Kunden, NumbersRowsAndChanges) {
   EXPECT_FALSE(k.laden(7));
   EXPECT_EQ(k.laufnummern(), (std::vector<int>{1, 2}));
 }
+
+R5D_AUF_BEIDEN(PrueferStore);
+R5D_AUF_BEIDEN(StammdatenLoeschen);
+R5D_AUF_BEIDEN(KundenStore);
 
 }  // namespace

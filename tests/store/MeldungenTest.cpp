@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "support/TestSupport.h"
+#include "support/SpeicherFixture.h"
 
 namespace {
 
-TEST(Meldungen, TextAndTitleFollowTheLanguage) {
-  DbFixture f;
-  ASSERT_TRUE(f.db->exec("INSERT OR REPLACE INTO Messages VALUES (26, 'Kein Tester', 'No tester')"));
-  ASSERT_TRUE(f.db->exec("INSERT OR REPLACE INTO Titels VALUES (42, 'Tester', 'Tester link')"));
+using MeldungenStore = SpeicherTest;
+
+TEST_P(MeldungenStore, TextAndTitleFollowTheLanguage) {
+  SpeicherFixture f(GetParam());
+  // The rows replaced in a form both engines take.
+  ASSERT_TRUE(f.db->exec("DELETE FROM Messages WHERE MessageNumber=26"));
+  ASSERT_TRUE(f.db->exec("INSERT INTO Messages VALUES (26, 'Kein Tester', 'No tester')"));
+  ASSERT_TRUE(f.db->exec("DELETE FROM Titels WHERE TitelNumber=42"));
+  ASSERT_TRUE(f.db->exec("INSERT INTO Titels VALUES (42, 'Tester', 'Tester link')"));
   f.state.Sprache = 1;
   f.meldungen->Meldung_Anzeigen(26, 42, 16);
   f.state.Sprache = 2;
@@ -27,13 +32,15 @@ TEST(Meldungen, TextAndTitleFollowTheLanguage) {
   EXPECT_TRUE(f.sink.shown[2].title.isEmpty());
 }
 
-TEST(Meldungen, MissingNumberNamesTheNumberInsteadOfAnEmptyBox) {
-  DbFixture f;
+TEST_P(MeldungenStore, MissingNumberNamesTheNumberInsteadOfAnEmptyBox) {
+  SpeicherFixture f(GetParam());
   f.state.Sprache = 2;
   f.meldungen->Meldung_Anzeigen(999, 998, 16);
   ASSERT_EQ(f.sink.shown.size(), 1u);
   EXPECT_TRUE(f.sink.shown[0].text.contains("999"));
   EXPECT_TRUE(f.sink.shown[0].title.contains("998"));
 }
+
+R5D_AUF_BEIDEN(MeldungenStore);
 
 }  // namespace

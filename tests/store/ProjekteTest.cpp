@@ -2,29 +2,34 @@
 
 #include "store/Datenbank.h"
 #include "store/Projekte.h"
-#include "support/TestSupport.h"
+#include "store/Projekteinstellungen.h"
+#include "support/SpeicherFixture.h"
 
 namespace {
 
-void kunde(DbFixture& f, int nr, const QString& name) {
+using ProjekteStore = SpeicherTest;
+
+void kunde(SpeicherFixture& f, int nr, const QString& name) {
   ASSERT_TRUE(
       f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, ?, '')", {nr, name}));
 }
 
-int anzahl(DbFixture& f, const QString& sql, const QVariantList& p = {}) {
+int anzahl(SpeicherFixture& f, const QString& sql, const QVariantList& p = {}) {
   return f.db->scalar(sql, p).toInt();
 }
+// The same in the bench's own tables (working list, settings row).
+int lokalAnzahl(SpeicherFixture& f, const QString& sql) { return f.lokal->scalar(sql).toInt(); }
 
 // Stores two connections for the project.
-bool zweiVerbindungen(DbFixture& f, int nummer) {
+bool zweiVerbindungen(SpeicherFixture& f, int nummer) {
   return f.db->exec(
       "INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (?,1,5,2,7), (?,1,2,1,7)",
       {nummer, nummer});
 }
 
-TEST(ProjekteTest, NumbersCountOverAllCustomersAndAreReusedOnlyAtTheTop) {
-  DbFixture f;
-  Projekte p(*f.db);
+TEST_P(ProjekteStore, NumbersCountOverAllCustomersAndAreReusedOnlyAtTheTop) {
+  SpeicherFixture f(GetParam());
+  Projekte p(*f.db, *f.lokal);
   EXPECT_EQ(p.naechsteNummer(), 1);
   for (int n : {1, 2, 3, 7}) ASSERT_TRUE(p.anlegen(n, QString("P%1").arg(n), n % 2, f.state));
   EXPECT_EQ(p.naechsteNummer(), 8);
@@ -37,15 +42,15 @@ TEST(ProjekteTest, NumbersCountOverAllCustomersAndAreReusedOnlyAtTheTop) {
   EXPECT_FALSE(p.laden(7));
 }
 
-TEST(ProjekteTest, SaveAsWritesTheRowFromSettingsAndDefaultsAndOverwritingKeepsTheNumber) {
-  DbFixture f;
+TEST_P(ProjekteStore, SaveAsWritesTheRowFromSettingsAndDefaultsAndOverwritingKeepsTheNumber) {
+  SpeicherFixture f(GetParam());
   kunde(f, 1, "Kunde A");
   kunde(f, 2, "Kunde B");
-  Projekte p(*f.db);
+  Projekte p(*f.db, *f.lokal);
   ASSERT_TRUE(p.anlegen(4, "Anderes", 2, f.state));
   ASSERT_TRUE(
-      f.db->exec("UPDATE SystemProperties SET Pruefzyklen=9, Lieferant='Lief''erant', Hupe=1, "
-                 "NormalFarbe=123, JunctionFarbe=NULL"));
+      f.lokal->exec("UPDATE SystemProperties SET Pruefzyklen=9, Lieferant='Lief''erant', Hupe=1, "
+                    "NormalFarbe=123, JunctionFarbe=NULL"));
   f.state.Vorgabe_Adapter = "Ad";
   f.state.Vorgabe_Kunde = "12";
   f.state.Vorgabe_Pruefer = "3";
@@ -69,9 +74,9 @@ TEST(ProjekteTest, SaveAsWritesTheRowFromSettingsAndDefaultsAndOverwritingKeepsT
   EXPECT_TRUE(f.db->scalar("SELECT JunctionFarbe IS NULL FROM Projekte WHERE Projektnummer=5").toBool());
   EXPECT_EQ(row->Steckertyp1, 1);
   // The working list holds the stored rows, numbered by the second contact.
-  EXPECT_EQ(anzahl(f, "SELECT COUNT(*) FROM Verbindungen_Temp"), 2);
-  EXPECT_EQ(anzahl(f, "SELECT Laufnummer FROM Verbindungen_Temp WHERE Conn2=2"), 103);
-  EXPECT_EQ(anzahl(f, "SELECT Laufnummer FROM Verbindungen_Temp WHERE Conn2=1"), 7);
+  EXPECT_EQ(lokalAnzahl(f, "SELECT COUNT(*) FROM Verbindungen_Temp"), 2);
+  EXPECT_EQ(lokalAnzahl(f, "SELECT Laufnummer FROM Verbindungen_Temp WHERE Conn2=2"), 103);
+  EXPECT_EQ(lokalAnzahl(f, "SELECT Laufnummer FROM Verbindungen_Temp WHERE Conn2=1"), 7);
 
   // The same name in other letter case for the same customer replaces it and keeps the number.
   f.state.Vorgabe_Adapter.clear();
@@ -96,26 +101,26 @@ TEST(ProjekteTest, SaveAsWritesTheRowFromSettingsAndDefaultsAndOverwritingKeepsT
   EXPECT_TRUE(f.sink.shown.empty());
 }
 
-TEST(ProjekteTest, AFailedSaveLeavesTheStoredProjectAsItWas) {
-  DbFixture f;
+TEST_P(ProjekteStore, AFailedSaveLeavesTheStoredProjectAsItWas) {
+  SpeicherFixture f(GetParam());
   kunde(f, 1, "Kunde A");
-  Projekte p(*f.db);
+  Projekte p(*f.db, *f.lokal);
   ASSERT_EQ(p.speichernUnter("Alt", 1, f.state, [&](int n) { return zweiVerbindungen(f, n); }), 1);
   ASSERT_TRUE(f.db->exec("UPDATE Projekte SET Adapter='alt' WHERE Projektnummer=1"));
-  ASSERT_TRUE(f.db->exec("DELETE FROM Verbindungen_Temp"));
+  ASSERT_TRUE(f.lokal->exec("DELETE FROM Verbindungen_Temp"));
   EXPECT_FALSE(p.speichernUnter("alt", 1, f.state, [&](int) { return false; }));
   ASSERT_TRUE(p.laden(1));
   EXPECT_EQ(p.laden(1)->Adapter, "alt");
   EXPECT_EQ(anzahl(f, "SELECT COUNT(*) FROM Verbindungen WHERE Projektnummer=1"), 2);
-  EXPECT_EQ(anzahl(f, "SELECT COUNT(*) FROM Verbindungen_Temp"), 0);
+  EXPECT_EQ(lokalAnzahl(f, "SELECT COUNT(*) FROM Verbindungen_Temp"), 0);
   EXPECT_EQ(anzahl(f, "SELECT COUNT(*) FROM Projekte"), 1);
 }
 
-TEST(ProjekteTest, CustomersAndListsByNumber) {
-  DbFixture f;
+TEST_P(ProjekteStore, CustomersAndListsByNumber) {
+  SpeicherFixture f(GetParam());
   kunde(f, 3, "Müller");
   kunde(f, 1, "Zeta");
-  Projekte p(*f.db);
+  Projekte p(*f.db, *f.lokal);
   ASSERT_EQ(p.kunden().size(), 2u);
   EXPECT_EQ(p.kunden()[0].Name, "Müller");
   EXPECT_EQ(p.kundennummer("MÜLLER"), 3);
@@ -127,5 +132,63 @@ TEST(ProjekteTest, CustomersAndListsByNumber) {
   for (const auto& e : p.liste(3)) namen << e.Projektname + QString::number(e.Projektnummer);
   EXPECT_EQ(namen.join(' '), "A2 b1 c3");
 }
+
+// The settings dialog's write touches the settings columns only; its lists
+// hold every customer and tester by number, the hidden number-0 rows too.
+TEST_P(ProjekteStore, SettingsWriteItsColumnsAndListEveryRowByNumber) {
+  SpeicherFixture f(GetParam());
+  kunde(f, 2, "Zwei");
+  kunde(f, 0, "Ohne");
+  ASSERT_TRUE(f.db->exec("INSERT INTO Pruefer (Laufnummer, Pruefername) VALUES (0, 'Niemand'), (4, 'Vier')"));
+  Projekte p(*f.db, *f.lokal);
+  ASSERT_TRUE(p.anlegen(3, "Kabel", 2, f.state));
+  Projekt neu = *p.laden(3);
+  neu.Projektname = "nicht geschrieben";
+  neu.Verzeichnis = 9;
+  neu.Pruefzyklen = 7;
+  neu.Lieferant = "L'ief";
+  neu.Adapter = "Ad";
+  neu.Kabelbezeichnung = "Bez";
+  neu.Kabelnummer = "Nr 5";
+  neu.Kunde = 2;
+  neu.Auftragsnummer = "A-1";
+  neu.Pruefer = 4;
+  neu.NormalFarbe = 0xff0000;
+  neu.Kurzschlussfarbe = 0x00ff00;
+  neu.WackelkontaktFarbe = 0x0000ff;
+  neu.JunctionFarbe = 0x123456;
+  neu.Hupe = true;
+  neu.LangeKabel = true;
+  neu.Protokoll = true;
+  ASSERT_TRUE(Projekteinstellungen::speichern(*f.db, neu));
+  const Projekt r = *p.laden(3);
+  EXPECT_EQ(r.Projektname, "Kabel");
+  EXPECT_EQ(r.Verzeichnis, 2);
+  EXPECT_EQ(r.Pruefzyklen, 7);
+  EXPECT_EQ(r.Lieferant, "L'ief");
+  EXPECT_EQ(r.Adapter, "Ad");
+  EXPECT_EQ(r.Kabelbezeichnung, "Bez");
+  EXPECT_EQ(r.Kabelnummer, "Nr 5");
+  EXPECT_EQ(r.Kunde, 2);
+  EXPECT_EQ(r.Auftragsnummer, "A-1");
+  EXPECT_EQ(r.Pruefer, 4);
+  EXPECT_EQ(r.NormalFarbe, 0xff0000);
+  EXPECT_EQ(r.Kurzschlussfarbe, 0x00ff00);
+  EXPECT_EQ(r.WackelkontaktFarbe, 0x0000ff);
+  EXPECT_EQ(r.JunctionFarbe, 0x123456);
+  EXPECT_TRUE(r.Hupe);
+  EXPECT_TRUE(r.LangeKabel);
+  EXPECT_TRUE(r.Protokoll);
+  QStringList kunden, pruefer;
+  for (const NamenEintrag& e : Projekteinstellungen::kunden(*f.db))
+    kunden << QString("%1 %2").arg(e.Laufnummer).arg(e.Name);
+  for (const NamenEintrag& e : Projekteinstellungen::pruefer(*f.db))
+    pruefer << QString("%1 %2").arg(e.Laufnummer).arg(e.Name);
+  EXPECT_EQ(kunden.join(", "), "0 Ohne, 2 Zwei");
+  EXPECT_EQ(pruefer.join(", "), "0 Niemand, 4 Vier, 32767 Administrator");
+  EXPECT_TRUE(f.sink.shown.empty());
+}
+
+R5D_AUF_BEIDEN(ProjekteStore);
 
 }  // namespace

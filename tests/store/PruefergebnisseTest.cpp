@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "store/Pruefergebnisse.h"
-#include "support/TestSupport.h"
+#include "support/SpeicherFixture.h"
 
 namespace {
 
@@ -37,10 +37,12 @@ QByteArray dateiInhalt(const QString& pfad) {
 }
 
 // Rows of three days, two customers (one with an umlaut), three projects.
-struct Verlauf : ::testing::Test {
-  DbFixture f;
+struct Verlauf : SpeicherTest {
+  SpeicherFixture f{GetParam()};
   Pruefergebnisse p{*f.db};
   void SetUp() override {
+    SpeicherTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const Pruefergebnisse::Ergebnis rows[] = {
         ergebnis("Müller", "Kabel1", "2026-03-01T23:59:59", Urteil::OK),
         ergebnis("Müller", "Kabel1", "2026-03-01T08:00:00", Urteil::Defekt,
@@ -57,7 +59,7 @@ struct Verlauf : ::testing::Test {
 
 // A row comes back as stored, in time order; names filter regardless of
 // letter case (umlauts too), days include both ends.
-TEST_F(Verlauf, ListeFiltertNachKundeProjektUndTagen) {
+TEST_P(Verlauf, ListeFiltertNachKundeProjektUndTagen) {
   const auto alle = p.liste({});
   ASSERT_EQ(alle.size(), 6u);
   const auto& d = alle[0];
@@ -108,7 +110,7 @@ TEST_F(Verlauf, ListeFiltertNachKundeProjektUndTagen) {
 
 // Per day and project, and per day over everything; a loose contact is
 // tested and not OK.
-TEST_F(Verlauf, TageZaehlenJeTagUndProjekt) {
+TEST_P(Verlauf, TageZaehlenJeTagUndProjekt) {
   using T = std::tuple<QString, QString, QString, int, int, int, int>;
   auto flach = [](const std::vector<Pruefergebnisse::Tag>& tage) {
     std::vector<T> v;
@@ -138,7 +140,7 @@ TEST_F(Verlauf, TageZaehlenJeTagUndProjekt) {
 
 // Contacts named by the details, counted once per cable, most frequent first,
 // ties by contact; the filter and the limit apply.
-TEST_F(Verlauf, HaeufigsteFehlerstellen) {
+TEST_P(Verlauf, HaeufigsteFehlerstellen) {
   using F = std::pair<QString, int>;
   auto flach = [](const std::vector<Pruefergebnisse::Fehlerstelle>& v) {
     std::vector<F> out;
@@ -173,9 +175,10 @@ TEST(PruefergebnisseKontakte, KontakteImDetailtext) {
 
 // The per-day counts always agree with the rows they summarise, also when an
 // entry is rolled back with the caller's transaction.
-TEST(PruefergebnisseSummen, StimmenMitDenZeilenUeberein) {
-  DbFixture f;
-  f.db->exec("PRAGMA synchronous=OFF");  // 300 commits; durability is not what this checks
+using PruefergebnisseSummen = SpeicherTest;
+TEST_P(PruefergebnisseSummen, StimmenMitDenZeilenUeberein) {
+  SpeicherFixture f(GetParam());
+  if (!f.db->istServer()) f.db->exec("PRAGMA synchronous=OFF");  // 300 commits; durability is not what this checks
   Pruefergebnisse p(*f.db);
   QRandomGenerator rng(17);
   const QString kunden[] = {"A", "B"};
@@ -253,5 +256,8 @@ TEST(PruefergebnisseAnlegen, BeimOeffnenFuerSchreibenNichtBeimLesen) {
   db.reset();
   EXPECT_EQ(dateiInhalt(pfad), gefuellt);
 }
+
+R5D_AUF_BEIDEN(Verlauf);
+R5D_AUF_BEIDEN(PruefergebnisseSummen);
 
 }  // namespace
