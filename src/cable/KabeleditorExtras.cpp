@@ -16,8 +16,8 @@
 // its exchanges it shows modal boxes and the finder, whose event loops would
 // otherwise run work held back by an earlier wait (the main window's "back",
 // a close request) and unload this window under the running operation. The
-// reload the operation asks for as its very last step runs after the menu
-// handler has returned.
+// reload the operation asks for as its very last step is drawn as soon as
+// the operation has ended (or, inside an outer wait, once that one returned).
 
 // Learning and reading out replace the working list: unsaved changes are
 // dropped only after a Yes.
@@ -25,15 +25,21 @@
 void KabeleditorForm::mnuKabelLernen_Click() {
   if (!administrator()) return;
   if (!aenderungenVerwerfenFragen(39)) return;
-  EventPump::WaitScope operation(*d_.pump);
-  KabelLernen(db_, state_, *link_, *this).mnuKabelLernen_Click();
+  {
+    EventPump::WaitScope operation(*d_.pump);
+    KabelLernen(db_, state_, *link_, *this).mnuKabelLernen_Click();
+  }
+  gehaltenesNeuLaden();
 }
 
 void KabeleditorForm::mnuKabeltesterauslesen_Click() {
   if (!administrator()) return;
   if (!aenderungenVerwerfenFragen(41)) return;
-  EventPump::WaitScope operation(*d_.pump);
-  TesterProgrammierung(db_, state_, *link_, *this).mnuKabeltesterauslesen_Click();
+  {
+    EventPump::WaitScope operation(*d_.pump);
+    TesterProgrammierung(db_, state_, *link_, *this).mnuKabeltesterauslesen_Click();
+  }
+  gehaltenesNeuLaden();
 }
 
 void KabeleditorForm::mnuR5DProgrammieren_Click() {
@@ -70,8 +76,4 @@ std::optional<GleichesKabel> KabeleditorForm::GleicheKabelWaehlen(const std::vec
 
 void KabeleditorForm::ArbeitslisteGeaendert() { aenderungMelden(); }
 
-void KabeleditorForm::EditorSchliessen() {
-  // The host unloads this window once the menu handler has returned and no
-  // wait runs; the main window's next tick loads it again.
-  neuLaden();
-}
+void KabeleditorForm::ListeNeuLaden() { requestReload(); }

@@ -33,8 +33,8 @@ class KabelLernen {
   static int Leseanzahl(int pruefzyklen);
 
   // The learning run. `lesungen` overrides the stored count (command line).
-  // On success the working list holds the last read, EditorNeuLaden is set
-  // and, as the very last step, the display is asked to unload the editor.
+  // On success the working list holds the last read and, as the very last
+  // step, the display is asked to show it again.
   Ergebnis mnuKabelLernen_Click(std::optional<int> lesungen = std::nullopt);
 
   // The warning shown when reads differed.

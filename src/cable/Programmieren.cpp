@@ -75,11 +75,10 @@ bool TesterProgrammierung::mnuKabeltesterauslesen_Click(Testereinstellungen* gel
   anzeige_.Menues_Sperren();
   const bool ok = auslesen(gelesen);
   abschliessen();
-  // Last of all: unloading may take this object's owner with it.
+  // Last of all: the display redraws from the list the run left.
   if (ok) {
     anzeige_.ArbeitslisteGeaendert();
-    state_.EditorNeuLaden = true;
-    anzeige_.EditorSchliessen();
+    anzeige_.ListeNeuLaden();
   }
   return ok;
 }

@@ -77,12 +77,18 @@ bool Verbindungslisten::Normalisieren() {
   });
 }
 
-bool Verbindungslisten::DatenbankverbindungenZeichnen(Schaltbild& bild, const QColor& farbe) {
-  // Normalised and read back in one transaction; drawn after it ended.
+std::optional<std::vector<ConnectionRow>> Verbindungslisten::NormalisierteArbeitsliste() {
   std::vector<ConnectionRow> rows;
   if (!db_.transaction([&] { return Normalisieren() && lesen(QStringLiteral("Verbindungen_Temp"), rows); }))
-    return false;
-  bild.LinienZeichnen(std::move(rows), farbe);
+    return std::nullopt;
+  return rows;
+}
+
+bool Verbindungslisten::DatenbankverbindungenZeichnen(Schaltbild& bild, const QColor& farbe) {
+  // Normalised and read back in one transaction; drawn after it ended.
+  std::optional<std::vector<ConnectionRow>> rows = NormalisierteArbeitsliste();
+  if (!rows) return false;
+  bild.LinienZeichnen(std::move(*rows), farbe);
   return true;
 }
 

@@ -84,10 +84,7 @@ struct Rundgang : DbFixture {
       d.listenDatei = [](bool) { return sourcePath("resources/sample-cable.txt"); };
       d.bildschirmbreite = [] { return 12000; };
       KabeleditorBefehle b;
-      b.einstellungen = [this, &host] {
-        zeigeEinstellungenForm(&form, *db, state);
-        if (state.EditorNeuLaden) host.closeEditor();
-      };
+      b.einstellungen = [this] { return zeigeEinstellungenForm(&form, *db, state); };
       b.pruefung = [this] { form.EditorPruefung(); };
       return std::make_unique<KabeleditorForm>(host, std::move(d), std::move(b));
     });
