@@ -167,10 +167,12 @@ TEST(Rundgang, TheReadmeSeriesWritesAReportOnceTheSettingsAskForIt) {
           },
           &eingestellt);
       const int ladungen = f.ladungen;
+      const KabeleditorForm* fenster = f.editor();
       f.menue("mnuEinstellungen");
       ASSERT_TRUE(eingestellt);
-      // The editor is built again with the new settings and the project.
-      ASSERT_TRUE(QTest::qWaitFor([&] { return f.ladungen == ladungen + 1 && f.editor(); }, 10000));
+      // The same editor shows its list again with the new settings and the project.
+      ASSERT_EQ(f.editor(), fenster);
+      ASSERT_EQ(f.ladungen, ladungen);
       ASSERT_EQ(f.state.AktuellerProjektname, "Probe");
     }
     ASSERT_TRUE(f.knopf("PruefungButton")->isVisible());

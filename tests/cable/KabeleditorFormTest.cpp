@@ -411,15 +411,16 @@ TEST(KabeleditorForm, ReloadShowsExactlyWhatAFreshLoadShows) {
   ASSERT_EQ(f.editor(), fenster.data());
   EXPECT_EQ(gezeichnet, 1);
   EXPECT_EQ(f.editor()->diagramm().Top(), 0);
+  // One net 1/3, 2/5, 2/9 in star form: both lines start at 1/3.
   EXPECT_EQ(gezeichnetePins(f.editor()->diagramm().schaltbild().listen()),
-            (std::vector<std::pair<int, int>>{{3, 5}, {5, 9}}));
+            (std::vector<std::pair<int, int>>{{3, 5}, {3, 9}}));
   EXPECT_EQ(f.editor()->diagramm().grab().toImage(), frischesDiagramm(f));
   EXPECT_NE(f.editor()->grab().toImage(), erste);
   EXPECT_EQ(f.form.windowTitle(), "R5D-XP   Kabel: A1");
   EXPECT_FALSE(f.editor()->ungespeichert());
 
-  // Back to the stored list: the first picture again.
-  ASSERT_TRUE(Verbindungslisten(*f.db).ProjektLaden(7));
+  // Back to the first list: the first picture again.
+  ASSERT_TRUE(Verbindungslisten(*f.db).ArbeitslisteErsetzen(beispielkabel()));
   f.editor()->requestReload();
   EXPECT_EQ(gezeichnetePins(f.editor()->diagramm().schaltbild().listen()), gezeichnetePins(listen));
   EXPECT_EQ(f.editor()->grab().toImage(), erste);
