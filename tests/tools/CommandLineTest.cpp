@@ -98,4 +98,51 @@ TEST(CommandLine, DoubleDashEndsTheOptions) {
   EXPECT_TRUE(QFileInfo::exists(QDir(work.path()).filePath("--odd/Doviruvi.mdb")));
 }
 
+// `r5d init` takes its folder as every other command does (--data-dir DIR) or
+// as its one argument; both at once is a usage error that creates nothing.
+TEST(CommandLine, InitTakesTheFolderAsArgumentOrOption) {
+  const QString twice = QStringLiteral(
+      "r5d init: the folder is given twice; give DIR or --data-dir DIR\nusage: r5d init (DIR | --data-dir "
+      "DIR)\n");
+  struct Case {
+    QStringList args;
+    int exitCode;
+    QString err;  // exactly
+    bool creates;
+  } cases[] = {
+      {{"init", "made"}, 0, "", true},
+      {{"init", "--data-dir", "made"}, 0, "", true},
+      {{"init", "--data-dir=made"}, 0, "", true},
+      {{"init", "made", "--data-dir", "other"}, 2, twice, false},
+      {{"init", "--data-dir", "other", "made"}, 2, twice, false},
+      {{"init", "--data-dir", "made", "made"}, 2, twice, false},
+      {{"init"}, 2, "r5d init: missing argument\nusage: r5d init (DIR | --data-dir DIR)\n", false},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir work;
+    const std::string what = c.args.join(' ').toStdString();
+    const ToolRun r = run(QStringLiteral(R5D_BINARY), c.args, work.path());
+    EXPECT_EQ(r.exitCode, c.exitCode) << what << "\n" << r.err.toStdString();
+    EXPECT_EQ(r.err, c.err) << what;
+    const QStringList made =
+        QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (c.creates) {
+      EXPECT_EQ(made, QStringList{"made"}) << what;
+      EXPECT_TRUE(QFileInfo(QDir(work.path()).filePath("made/Doviruvi.mdb")).isFile()) << what;
+      EXPECT_TRUE(QFileInfo(QDir(work.path()).filePath("made/Protokolle")).isDir()) << what;
+      EXPECT_EQ(r.out, "delivered database written to made/Doviruvi.mdb\n") << what;
+      // Either form refuses to write over what the other wrote.
+      const ToolRun again =
+          run(QStringLiteral(R5D_BINARY),
+              c.args[1] == "made" ? QStringList{"init", "--data-dir", "made"} : QStringList{"init", "made"},
+              work.path());
+      EXPECT_EQ(again.exitCode, 1) << what;
+      EXPECT_EQ(again.err, "r5d init: made/Doviruvi.mdb already exists; not overwritten\n") << what;
+    } else {
+      EXPECT_EQ(made, QStringList()) << what << " created something";
+      EXPECT_TRUE(r.out.isEmpty()) << what;
+    }
+  }
+}
+
 }  // namespace

@@ -22,6 +22,7 @@ const CommandLine::Option* CommandLine::find(const QString& name) const {
 
 QString CommandLine::usageLine() const {
   QString line = QStringLiteral("usage: ") + program_;
+  if (!synopsis_.isEmpty()) return line + QLatin1Char(' ') + synopsis_;
   for (const Option& o : options_) {
     if (o.name == QLatin1String("--help") || o.name == QLatin1String("--version")) continue;
     line += QStringLiteral(" [") + o.name + (o.valueName.isEmpty() ? QString() : QLatin1Char(' ') + o.valueName) +

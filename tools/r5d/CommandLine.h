@@ -47,6 +47,10 @@ class CommandLine {
   // exitCode() to 2 and returns it. For errors found after parse().
   int fail(const QString& message);
 
+  // The usage line after the program name, for when the options alone do not
+  // say which of them are needed ("(DIR | --data-dir DIR)"); by default every
+  // option in brackets, then the arguments.
+  void setSynopsis(const QString& synopsis) { synopsis_ = synopsis; }
   QString usageLine() const;
   void printHelp() const;
 
@@ -56,7 +60,7 @@ class CommandLine {
   };
   const Option* find(const QString& name) const;
 
-  QString program_, arguments_, description_;
+  QString program_, arguments_, description_, synopsis_;
   std::vector<Option> options_;
   std::map<QString, QString> values_;
   QStringList positional_;

@@ -10,8 +10,16 @@ static int runInit(const QStringList& args) {
       QStringLiteral("r5d init"), QStringLiteral("DIR"),
       QStringLiteral("Writes a delivered database DIR/Doviruvi.mdb and the folder DIR/Protokolle.\n"
                      "An existing database is never overwritten."));
-  if (!cl.parse(args, 1, 1)) return cl.exitCode();
-  const QString dir = cl.positional(0);
+  // The folder as every other command takes it, or as the one argument.
+  cl.addOption(QStringLiteral("--data-dir"), QStringLiteral("DIR"),
+               QStringLiteral("the folder, instead of DIR"));
+  cl.setSynopsis(QStringLiteral("(DIR | --data-dir DIR)"));
+  if (!cl.parse(args, 0, 1)) return cl.exitCode();
+  const bool alsOption = cl.isSet(QStringLiteral("--data-dir"));
+  if (alsOption && !cl.positional().isEmpty())
+    return cl.fail(QStringLiteral("the folder is given twice; give DIR or --data-dir DIR"));
+  if (!alsOption && cl.positional().isEmpty()) return cl.fail(QStringLiteral("missing argument"));
+  const QString dir = alsOption ? cl.value(QStringLiteral("--data-dir")) : cl.positional(0);
   const QString db = databasePath(dir);
   if (QFileInfo::exists(db) || QFileInfo(db).isSymLink()) {
     std::fprintf(stderr, "r5d init: %s already exists; not overwritten\n", qPrintable(db));
@@ -35,5 +43,5 @@ static int runInit(const QStringList& args) {
 
 static R5dCommandRegistration reg(
     "init",
-    "init DIR               write a delivered database DIR/Doviruvi.mdb and the folder DIR/Protokolle",
+    "init (DIR | --data-dir DIR)  write a delivered database DIR/Doviruvi.mdb and the folder DIR/Protokolle",
     runInit);
