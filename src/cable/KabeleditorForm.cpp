@@ -201,7 +201,7 @@ void KabeleditorForm::listeZeichnen() {
   diagram_->PinsAnzeigen1();
   diagram_->PinsAnzeigen2();
   // A list that could not be read shows no lines.
-  if (modell_->gelesen()) diagram_->LinienZeichnen(modell_->zeilen(), state_.FarbeNormal);
+  if (modell_->gelesen()) diagram_->LinienZeichnen(modell_->liste().zeilen(), state_.FarbeNormal);
   diagram_->update();
 }
 

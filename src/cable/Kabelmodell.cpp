@@ -8,13 +8,13 @@ Kabelmodell::Kabelmodell(Datenbank& db, QObject* parent) : QObject(parent), db_(
 bool Kabelmodell::neuLesen() {
   std::optional<std::vector<ConnectionRow>> rows = Verbindungslisten(db_).NormalisierteArbeitsliste();
   gelesen_ = rows.has_value();
-  zeilen_ = gelesen_ ? std::move(*rows) : std::vector<ConnectionRow>{};
+  liste_ = gelesen_ ? Verbindungsliste(std::move(*rows)) : Verbindungsliste();
   emit changed();
   return gelesen_;
 }
 
 void Kabelmodell::leeren() {
-  zeilen_.clear();
+  liste_.leeren();
   gelesen_ = false;
   emit changed();
 }

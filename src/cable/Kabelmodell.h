@@ -1,23 +1,22 @@
 #pragma once
 
 #include <QObject>
-#include <vector>
 
-#include "common/Contact.h"
+#include "common/Verbindungsliste.h"
 
 class Datenbank;
 
 // The editor's working list (the table Verbindungen_Temp) as its window
 // shows it. Every change of the working list that the window must show goes
 // through here and ends in changed(); the window redraws its diagram from
-// zeilen() in place, so the same window shows the new list.
+// liste() in place, so the same window shows the new list.
 class Kabelmodell : public QObject {
   Q_OBJECT
  public:
   explicit Kabelmodell(Datenbank& db, QObject* parent = nullptr);
 
   // The list as last read: the normalised working table (the star form).
-  const std::vector<ConnectionRow>& zeilen() const { return zeilen_; }
+  const Verbindungsliste& liste() const { return liste_; }
   // False when the last read failed: the window then shows no lines.
   bool gelesen() const { return gelesen_; }
 
@@ -32,6 +31,6 @@ class Kabelmodell : public QObject {
 
  private:
   Datenbank& db_;
-  std::vector<ConnectionRow> zeilen_;
+  Verbindungsliste liste_;
   bool gelesen_ = false;
 };
