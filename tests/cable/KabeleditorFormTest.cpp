@@ -361,7 +361,8 @@ QImage frischesDiagramm(EditorFixture& f) {
   frisch.setScreenWidth(12000);
   frisch.PinsAnzeigen1();
   frisch.PinsAnzeigen2();
-  EXPECT_TRUE(Verbindungslisten(*f.db).DatenbankverbindungenZeichnen(frisch.schaltbild(), f.state.FarbeNormal));
+  EXPECT_TRUE(
+      Verbindungslisten(*f.db).DatenbankverbindungenZeichnen(frisch.schaltbild(), f.state.FarbeNormal));
   frisch.resize(f.editor()->diagramm().size());
   return frisch.grab().toImage();
 }
@@ -443,8 +444,9 @@ TEST(KabeleditorForm, NewSettingsRedrawTheSameWindowInTheNewColour) {
       if (okKlicken) dlg->OKButton_Click();
       if (dlg->isVisible()) dlg->reject();
     });
-    return zeigeEinstellungenForm(&f.form, *f.db, f.state,
-                                  [](const QColor&, QWidget*) { return std::optional<QColor>(QColor(0, 128, 255)); });
+    return zeigeEinstellungenForm(&f.form, *f.db, f.state, [](const QColor&, QWidget*) {
+      return std::optional<QColor>(QColor(0, 128, 255));
+    });
   };
   mitBeispielkabel(f);
   QPointer<KabeleditorForm> fenster = f.editor();
