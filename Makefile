@@ -23,10 +23,10 @@ build-asan: deps $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
 test-main: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && R5D_REQUIRE_PG=1 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 test-asan: build-asan
-	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_DIR) && R5D_REQUIRE_PG=1 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # All tests headless, then once more under AddressSanitizer + UBSan.
 test: deps

@@ -17,6 +17,7 @@
 #include "app/Pictures.h"
 #include "app/QtUebersetzungen.h"
 #include "app/StartUp.h"
+#include "app/Statusfeld.h"
 #include "app/StripButton.h"
 #include "app/TwipsStrip.h"
 #include "common/AppState.h"
@@ -115,15 +116,9 @@ void Mainform::buildStrip() {
   big.setPointSize(24);
   PruefungButton->setFont(big);
 
-  KabelstatusColor = new QWidget(Pruefleiste);
-  KabelstatusColor->setObjectName(QStringLiteral("KabelstatusColor"));
-  KabelstatusColor->setAutoFillBackground(true);
+  KabelstatusColor = new Statusfeld(Pruefleiste);
   Pruefleiste->place(KabelstatusColor, {8280, 0, 2295, 1095});
-  KabelstatusLabel = new QLabel(KabelstatusColor);
-  KabelstatusLabel->setObjectName(QStringLiteral("KabelstatusLabel"));
-  KabelstatusLabel->setAlignment(Qt::AlignCenter);
-  KabelstatusLabel->setFont(big);
-  KabelstatusLabel->setWordWrap(true);
+  KabelstatusLabel = KabelstatusColor->label();
   KabelstatusColor->hide();
 
   CounterStatus = new QWidget(Pruefleiste);
@@ -204,8 +199,8 @@ void Mainform::Form_Load() {
   Geloeschte_Verbindungen_Entfernen(db_);
 
   // Status field of the test run.
-  statusZeigen(Kabelstatus::KabelStecken, kabelstatusText(Kabelstatus::KabelStecken, state_.Sprache),
-               kabelstatusFarbe(Kabelstatus::KabelStecken));
+  pruefung_->statusZeigen(Kabelstatus::KabelStecken, kabelstatusText(Kabelstatus::KabelStecken, state_.Sprache),
+                          kabelstatusFarbe(Kabelstatus::KabelStecken));
 }
 
 void Mainform::SpracheEinstellen() {
@@ -254,6 +249,8 @@ QWidget* Mainform::stripControl(StripControl control) const {
 }
 
 void Mainform::setControlCaption(StripControl control, const QString& text) {
+  // The piece counter's caption is the count the series reads.
+  if (control == StripControl::AnzahlLabel) return pruefung_->stueckzahlSetzen(text.toInt());
   QWidget* w = stripControl(control);
   if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(text);
   else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);

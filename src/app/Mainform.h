@@ -8,7 +8,7 @@
 
 #include "admin/MainWindowAccess.h"
 #include "common/EditorWindow.h"
-#include "testing/Pruefanzeige.h"
+#include "testing/Pruefsteuerung.h"
 
 class QAction;
 class QLabel;
@@ -23,8 +23,8 @@ class QtUebersetzungen;
 class Meldungen;
 class MainDialogs;
 class StartPicture;
+class Statusfeld;
 class LogoPicture;
-class Pruefzugang;
 class TwipsStrip;
 struct AppState;
 
@@ -35,7 +35,7 @@ struct AppState;
 // run inside one. Whatever would pull the ground from under a running wait
 // (unloading the editor, closing the database, ending the program) is held
 // by the event pump until the outermost wait has returned.
-class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost, public Pruefanzeige {
+class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost {
   Q_OBJECT
  public:
   Mainform(Datenbank& db, AppState& state, Meldungen& meldungen, MainDialogs& dialogs, EventPump& pump,
@@ -88,8 +88,9 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   // The editor's EndeButton: closes it and restores the strip.
   void EditorEndeButton();
 
-  // Test series (MainformPruefung.cpp). The series runs inside the click:
-  // it returns when the series has ended.
+  // Test series (MainformPruefung.cpp): the strip shows what the series
+  // controller says and passes the clicks on. The series runs inside the
+  // click: it returns when the series has ended.
   void PruefungButton_Click();
   void PruefungEndeButton_Click();
   void ResetButton_Click();
@@ -98,16 +99,8 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   void VerbindungenIstSollButton_Click();
   // The series from the editor's menu item mnuPruefung.
   void EditorPruefung();
-  bool pruefungLaeuft() const { return laufAktiv_; }
-
-  // Pruefanzeige: the strip shows the series.
-  void statusZeigen(Kabelstatus zustand, const QString& text, const QColor& farbe) override;
-  void zyklenZeigen(int zyklen) override;
-  void zyklenVerbergen() override;
-  int stueckzahl() const override;
-  void stueckzahlSetzen(int n) override;
-  void kabelErwartet() override;
-  void ergebnisZeigen(const Kabelbefund& befund) override;
+  bool pruefungLaeuft() const { return pruefung_->laeuft(); }
+  Pruefsteuerung& pruefsteuerung() const { return *pruefung_; }
 
   EditorWindow* editor() const { return editor_.get(); }
   // The help window once "Hilfe" has opened it.
@@ -146,13 +139,13 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   void destroyEditor();
   void restoreOwnMenus();
   QPushButton* stripButton(const char* name, const QRect& twips, bool visible);
-  // The defect line of the status field and the counter buttons' wiring.
+  // The series controller, the status line and their wiring.
   void buildPruefung();
-  // Height and top of KabelstatusLabel in twips.
-  void statuslabelSetzen(int hoehe, int top);
-  Pruefzugang* pruefzugang() const;
-  // One series; editor: started from the editor's menu.
-  void pruefungLaufen(bool ausEditor);
+  // What the series controller says, in the strip.
+  void befundZeigen(const Kabelbefund& befund);
+  void ansichtZeigen(Pruefsteuerung::Ansicht ansicht, bool umschaltbar);
+  void laufZeigen(Pruefsteuerung::Herkunft herkunft);
+  void laufendeZeigen(Pruefsteuerung::Herkunft herkunft);
 
   Datenbank& db_;
   AppState& state_;
@@ -182,7 +175,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   QLabel* ZyklusCounter = nullptr;
   LogoPicture* Logo = nullptr;
   QPushButton* PruefungButton = nullptr;
-  QWidget* KabelstatusColor = nullptr;
+  Statusfeld* KabelstatusColor = nullptr;
   QLabel* KabelstatusLabel = nullptr;
   QWidget* CounterStatus = nullptr;
   QLabel* StueckLabel = nullptr;
@@ -191,10 +184,8 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost,
   QPushButton* PlusButton = nullptr;
   QPushButton* Minusbutton = nullptr;
   QPushButton* PruefungEndeButton = nullptr;
-  QLabel* KabelfehlerLabel = nullptr;  // what is wrong with a bad cable, under the verdict
-  QLabel* BerichtLabel = nullptr;      // status line: where the last series' report went
-  bool laufAktiv_ = false;
-  bool laufAusEditor_ = false;
+  QLabel* BerichtLabel = nullptr;  // status line: where the last series' report went
+  Pruefsteuerung* pruefung_ = nullptr;
   StartPicture* Picture1 = nullptr;
   QWidget* workArea_ = nullptr;
   QVBoxLayout* workLayout_ = nullptr;

@@ -85,6 +85,7 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   // Held while a wait runs.
   bool requestClose(bool confirmed) override;
   bool hasUnsavedChanges() const override { return ungespeichert(); }
+  Pruefzugang* pruefzugang() override { return this; }
   // The editor's four menus, shown by the host in place of its own.
   QList<QMenu*> menus() override { return alleMenues(); }
 

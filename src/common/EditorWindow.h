@@ -7,6 +7,7 @@
 class QMenu;
 class QString;
 class QWidget;
+class Pruefzugang;
 
 // The controls of the main window's tool strip that an editor may address.
 enum class StripControl {
@@ -60,6 +61,9 @@ class EditorWindow {
   virtual bool requestClose(bool confirmed) = 0;
   // The editor holds changes that are not saved yet.
   virtual bool hasUnsavedChanges() const { return false; }
+  // What a test series borrows of the editor (link, diagram, menus); null
+  // for an editor that cannot run one.
+  virtual Pruefzugang* pruefzugang() { return nullptr; }
 };
 
 // What the editor needs of the main window.

@@ -29,7 +29,8 @@ TEST(Datenbank, SelectStarCopiesColumnByColumnBetweenAllConnectionTables) {
   QString from = "Wackelkontakte";
   for (const char* t : tables) {
     ASSERT_TRUE(f.db->exec(QString("INSERT INTO %1 SELECT * FROM %2").arg(t, from)));
-    RecordSet rs = f.db->query(QString("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM %1").arg(t));
+    RecordSet rs =
+        f.db->query(QString("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM %1").arg(t));
     ASSERT_EQ(rs.size(), 1u) << t;
     EXPECT_EQ(rs.value(0).toInt(), 120) << t;
     EXPECT_EQ(rs.value(1).toInt(), 1) << t;
@@ -56,15 +57,16 @@ TEST(Datenbank, NamesMatchRegardlessOfCaseAndOnlyThemselves) {
   struct Case {
     QString typed;
     QString found;
-  } cases[] = {{"MÜLLER", "Müller"}, {"müller", "Müller"}, {"100%", "100%"}, {"A_B", "a_b"},
+  } cases[] = {{"MÜLLER", "Müller"}, {"müller", "Müller"},   {"100%", "100%"},    {"A_B", "a_b"},
                {"X*Y", "x*y"},       {"o'brien", "O'Brien"}, {"frage?", "Frage?"}};
   for (const Case& c : cases) {
-    RecordSet rs = f.db->query(
-        "SELECT Pruefername FROM Kunden WHERE Pruefername = ? COLLATE NAME_NOCASE", {c.typed});
+    RecordSet rs =
+        f.db->query("SELECT Pruefername FROM Kunden WHERE Pruefername = ? COLLATE NAME_NOCASE", {c.typed});
     ASSERT_EQ(rs.size(), 1u) << c.typed.toStdString();
     EXPECT_EQ(rs.value(0).toString(), c.found);
   }
-  EXPECT_TRUE(f.db->query("SELECT * FROM Kunden WHERE Pruefername = ? COLLATE NAME_NOCASE", {"Muller"}).empty());
+  EXPECT_TRUE(
+      f.db->query("SELECT * FROM Kunden WHERE Pruefername = ? COLLATE NAME_NOCASE", {"Muller"}).empty());
 }
 
 TEST(Datenbank, FailingStatementIsReportedWithEngineMessage) {
@@ -159,7 +161,8 @@ TEST(Datenbank, DeliveredDatabaseHasSettingsAdministratorAndEveryText) {
   EXPECT_EQ(colours.size(), 4);
   EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Pruefer WHERE Pruefername = 'Administrator'").toInt(), 1);
 
-  const int messages[] = {1, 2, 3, 4, 5, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 32, 33, 34};
+  const int messages[] = {1,  2,  3,  4,  5,  14, 15, 16, 17, 18, 19, 20, 21,
+                          22, 23, 24, 25, 26, 27, 28, 29, 30, 32, 33, 34};
   for (int m : messages) {
     RecordSet rs = f.db->query("SELECT * FROM Messages WHERE MessageNumber=" + QString::number(m));
     ASSERT_FALSE(rs.eof()) << m;

@@ -7,16 +7,19 @@
 namespace {
 
 void addPruefer(DbFixture& f, int nr, const QString& name, const QString& hash = "h") {
-  ASSERT_TRUE(f.db->exec("INSERT INTO Pruefer (Laufnummer, Pruefername, Passwort, Bemerkungen) VALUES (?, ?, ?, '')",
-                         {nr, name, hash}));
+  ASSERT_TRUE(
+      f.db->exec("INSERT INTO Pruefer (Laufnummer, Pruefername, Passwort, Bemerkungen) VALUES (?, ?, ?, '')",
+                 {nr, name, hash}));
 }
 void addKunde(DbFixture& f, int nr) {
-  ASSERT_TRUE(f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, 'K', '')", {nr}));
+  ASSERT_TRUE(
+      f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, 'K', '')", {nr}));
 }
 void addProjekt(DbFixture& f, int nr, int verzeichnis, int kunde, int pruefer) {
-  ASSERT_TRUE(f.db->exec("INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Kunde, Pruefer) "
-                         "VALUES (?, 'P', ?, ?, ?)",
-                         {nr, verzeichnis, kunde, pruefer}));
+  ASSERT_TRUE(
+      f.db->exec("INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Kunde, Pruefer) "
+                 "VALUES (?, 'P', ?, ?, ?)",
+                 {nr, verzeichnis, kunde, pruefer}));
 }
 int count(DbFixture& f, const QString& table, int nr) {
   return f.db->scalar(QString("SELECT COUNT(*) FROM %1 WHERE Laufnummer=?").arg(table), {nr}).toInt();
@@ -36,10 +39,12 @@ TEST(Pruefer, AdministratorNameIsReservedForTheDeliveredRow) {
       {"Administratorin", 1, false},   {"Müller", 1, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(p.nameVorbehalten(c.name, c.laufnummer), c.vorbehalten) << c.name.toStdString() << " " << c.laufnummer;
+    EXPECT_EQ(p.nameVorbehalten(c.name, c.laufnummer), c.vorbehalten)
+        << c.name.toStdString() << " " << c.laufnummer;
     if (c.laufnummer == 32767) continue;
     // The store itself refuses it, whoever calls.
-    const Pruefer::Speichern erwartet = c.vorbehalten ? Pruefer::Speichern::NameVorbehalten : Pruefer::Speichern::Gespeichert;
+    const Pruefer::Speichern erwartet =
+        c.vorbehalten ? Pruefer::Speichern::NameVorbehalten : Pruefer::Speichern::Gespeichert;
     EXPECT_EQ(p.anlegen({5, c.name, ""}, "h"), erwartet) << c.name.toStdString();
     EXPECT_EQ(count(f, "Pruefer", 5), c.vorbehalten ? 0 : 1);
     f.db->exec("DELETE FROM Pruefer WHERE Laufnummer=5");
@@ -101,10 +106,12 @@ TEST(StammdatenLoeschen, RowsInUseStayAndSayWhy) {
     Kunden kunden(*f.db);
     Pruefer pruefer(*f.db);
     const QString table = c.kunde ? "Kunden" : "Pruefer";
-    const std::optional<Loeschsperre> vorab = c.kunde ? kunden.loeschsperre(c.laufnummer) : pruefer.loeschsperre(c.laufnummer);
+    const std::optional<Loeschsperre> vorab =
+        c.kunde ? kunden.loeschsperre(c.laufnummer) : pruefer.loeschsperre(c.laufnummer);
     EXPECT_EQ(vorab.has_value(), c.erwartet == Loeschergebnis::Gesperrt);
     Loeschsperre sperre{-1, -1};
-    const Loeschergebnis r = c.kunde ? kunden.loeschen(c.laufnummer, &sperre) : pruefer.loeschen(c.laufnummer, &sperre);
+    const Loeschergebnis r =
+        c.kunde ? kunden.loeschen(c.laufnummer, &sperre) : pruefer.loeschen(c.laufnummer, &sperre);
     EXPECT_EQ(r, c.erwartet);
     EXPECT_EQ(count(f, table, c.laufnummer), r == Loeschergebnis::Geloescht ? 0 : 1);
     if (r == Loeschergebnis::Gesperrt) {

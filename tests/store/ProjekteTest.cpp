@@ -7,15 +7,19 @@
 namespace {
 
 void kunde(DbFixture& f, int nr, const QString& name) {
-  ASSERT_TRUE(f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, ?, '')", {nr, name}));
+  ASSERT_TRUE(
+      f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, ?, '')", {nr, name}));
 }
 
-int anzahl(DbFixture& f, const QString& sql, const QVariantList& p = {}) { return f.db->scalar(sql, p).toInt(); }
+int anzahl(DbFixture& f, const QString& sql, const QVariantList& p = {}) {
+  return f.db->scalar(sql, p).toInt();
+}
 
 // Stores two connections for the project.
 bool zweiVerbindungen(DbFixture& f, int nummer) {
-  return f.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (?,1,5,2,7), (?,1,2,1,7)",
-                    {nummer, nummer});
+  return f.db->exec(
+      "INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (?,1,5,2,7), (?,1,2,1,7)",
+      {nummer, nummer});
 }
 
 TEST(ProjekteTest, NumbersCountOverAllCustomersAndAreReusedOnlyAtTheTop) {
@@ -39,8 +43,9 @@ TEST(ProjekteTest, SaveAsWritesTheRowFromSettingsAndDefaultsAndOverwritingKeepsT
   kunde(f, 2, "Kunde B");
   Projekte p(*f.db);
   ASSERT_TRUE(p.anlegen(4, "Anderes", 2, f.state));
-  ASSERT_TRUE(f.db->exec("UPDATE SystemProperties SET Pruefzyklen=9, Lieferant='Lief''erant', Hupe=1, "
-                         "NormalFarbe=123, JunctionFarbe=NULL"));
+  ASSERT_TRUE(
+      f.db->exec("UPDATE SystemProperties SET Pruefzyklen=9, Lieferant='Lief''erant', Hupe=1, "
+                 "NormalFarbe=123, JunctionFarbe=NULL"));
   f.state.Vorgabe_Adapter = "Ad";
   f.state.Vorgabe_Kunde = "12";
   f.state.Vorgabe_Pruefer = "3";
@@ -71,7 +76,8 @@ TEST(ProjekteTest, SaveAsWritesTheRowFromSettingsAndDefaultsAndOverwritingKeepsT
   // The same name in other letter case for the same customer replaces it and keeps the number.
   f.state.Vorgabe_Adapter.clear();
   const auto wieder = p.speichernUnter("KABEL 'x' 50%_*?#", 1, f.state, [&](int n) {
-    return f.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (?,2,1,2,2)", {n});
+    return f.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (?,2,1,2,2)",
+                      {n});
   });
   EXPECT_EQ(wieder, 5);
   EXPECT_EQ(anzahl(f, "SELECT COUNT(*) FROM Projekte"), 2);

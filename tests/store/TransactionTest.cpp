@@ -25,7 +25,8 @@ TEST(DatenbankTransaction, AnExceptionRollsBackAndLeavesNoOpenTransaction) {
     EXPECT_FALSE(f.db->inTransaction());
     EXPECT_EQ(tempRows(*f.db), 0);
 
-    EXPECT_TRUE(f.db->transaction([&] { return f.db->exec("INSERT INTO Verbindungen_Temp values(2,1,1,1,3,0)"); }));
+    EXPECT_TRUE(
+        f.db->transaction([&] { return f.db->exec("INSERT INTO Verbindungen_Temp values(2,1,1,1,3,0)"); }));
     EXPECT_FALSE(f.db->inTransaction());
     // Committed for real: a second connection to the file sees the row.
     QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");

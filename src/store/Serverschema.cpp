@@ -1,0 +1,207 @@
+#include "store/Serverschema.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <set>
+
+#include "store/Datenbank.h"
+
+namespace {
+
+// Upgrades of the shared tables: none yet (version 1 is the first).
+const std::vector<Serverschema::Schritt>& upgrades() {
+  static const std::vector<Serverschema::Schritt> s;
+  return s;
+}
+
+// Any number of ours: benches setting up the same database take turns.
+constexpr qint64 EinrichtenSperre = 0x52354458;  // "R5DX"
+
+bool setzeFehler(QString* fehler, const QString& text) {
+  if (fehler) *fehler = text;
+  return false;
+}
+
+bool ausfuehren(QSqlDatabase& db, const QString& sql, QString* fehler) {
+  QSqlQuery q(db);
+  if (q.exec(sql)) return true;
+  return setzeFehler(fehler, QStringLiteral("%1\n(%2)").arg(q.lastError().text(), sql.left(200)));
+}
+
+// Tables, views and the like in the connection's current schema.
+bool vorhandeneTabellen(QSqlDatabase& db, QStringList* tabellen, QString* fehler) {
+  QSqlQuery q(db);
+  if (!q.exec(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+                             "ORDER BY c.relname")))
+    return setzeFehler(fehler, QStringLiteral("cannot list the tables: %1").arg(q.lastError().text()));
+  while (q.next()) tabellen->append(q.value(0).toString());
+  return true;
+}
+
+// The table a seed statement writes into, in lower case.
+QString zieltabelle(const QString& statement) {
+  static const QRegularExpression re(QStringLiteral("^\\s*INSERT\\s+INTO\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                     QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = re.match(statement);
+  return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+bool anlegen(QSqlDatabase& db, int version, QString* fehler) {
+  const QString schema = readTextResource(QStringLiteral(":/store/serverschema.sql"));
+  const QString seed = readTextResource(QStringLiteral(":/store/seed.sql"));
+  if (schema.isEmpty() || seed.isEmpty())
+    return setzeFehler(fehler, QStringLiteral("schema resources missing"));
+  for (const QString& s : Serverschema::statements(schema))
+    if (!ausfuehren(db, s, fehler)) return false;
+  const QStringList geteilt = Serverschema::tabellen();
+  const QStringList lokal = Serverschema::lokaleTabellen();
+  for (const QString& s : Serverschema::statements(seed)) {
+    const QString ziel = zieltabelle(s);
+    if (lokal.contains(ziel)) continue;  // the bench's own settings row
+    if (!geteilt.contains(ziel))
+      return setzeFehler(fehler, QStringLiteral("delivered rows for an unknown table: %1").arg(s.left(80)));
+    if (!ausfuehren(db, s, fehler)) return false;
+  }
+  return ausfuehren(db, QStringLiteral("INSERT INTO Schemaversion (Version) VALUES (%1)").arg(version),
+                    fehler);
+}
+
+}  // namespace
+
+int Serverschema::version() { return 1 + int(upgrades().size()); }
+
+QStringList Serverschema::tabellen() {
+  return {QStringLiteral("schemaversion"),
+          QStringLiteral("projekte"),
+          QStringLiteral("verbindungen"),
+          QStringLiteral("kunden"),
+          QStringLiteral("pruefer"),
+          QStringLiteral("messungen"),
+          QStringLiteral("messages"),
+          QStringLiteral("titels"),
+          QStringLiteral("pruefergebnisse"),
+          QStringLiteral("pruefergebnisse_tage"),
+          QStringLiteral("pruefergebnisse_fehlerstellen")};
+}
+
+QStringList Serverschema::lokaleTabellen() {
+  return {QStringLiteral("verbindungen_temp"), QStringLiteral("verbindungen_temp_old"),
+          QStringLiteral("verbindungen_soll"), QStringLiteral("verbindungen_aktuell"),
+          QStringLiteral("wackelkontakte"),    QStringLiteral("systemproperties")};
+}
+
+QStringList Serverschema::statements(const QString& script) {
+  QStringList out;
+  QString aktuell;
+  bool inText = false;
+  for (qsizetype i = 0; i < script.size(); ++i) {
+    const QChar c = script[i];
+    if (!inText && c == QLatin1Char('-') && i + 1 < script.size() && script[i + 1] == QLatin1Char('-')) {
+      while (i < script.size() && script[i] != QLatin1Char('\n')) ++i;
+      aktuell += QLatin1Char('\n');
+      continue;
+    }
+    if (c == QLatin1Char('\'')) inText = !inText;  // '' inside a text toggles twice
+    if (!inText && c == QLatin1Char(';')) {
+      if (!aktuell.trimmed().isEmpty()) out << aktuell.trimmed();
+      aktuell.clear();
+      continue;
+    }
+    aktuell += c;
+  }
+  if (!aktuell.trimmed().isEmpty()) out << aktuell.trimmed();
+  return out;
+}
+
+Serverschema::Ergebnis Serverschema::einrichten(QSqlDatabase& db, QString* fehler) {
+  return einrichten(db, upgrades(), fehler);
+}
+
+Serverschema::Ergebnis Serverschema::einrichten(QSqlDatabase& db, const std::vector<Schritt>& schritte,
+                                                QString* fehler) {
+  const int ziel = 1 + int(schritte.size());
+  if (!db.isOpen() || db.driverName() != QLatin1String("QPSQL")) {
+    setzeFehler(fehler, QStringLiteral("not an open connection to a PostgreSQL server"));
+    return Ergebnis::Abgelehnt;
+  }
+  if (!db.transaction()) {
+    setzeFehler(fehler, QStringLiteral("cannot begin a transaction: %1").arg(db.lastError().text()));
+    return Ergebnis::Abgelehnt;
+  }
+  const auto abbrechen = [&] {
+    db.rollback();
+    return Ergebnis::Abgelehnt;
+  };
+  if (!ausfuehren(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(EinrichtenSperre), fehler))
+    return abbrechen();
+
+  QStringList vorhanden;
+  if (!vorhandeneTabellen(db, &vorhanden, fehler)) return abbrechen();
+  Ergebnis ergebnis = Ergebnis::Beigetreten;
+  if (vorhanden.isEmpty()) {
+    if (!anlegen(db, ziel, fehler)) return abbrechen();
+    ergebnis = Ergebnis::Angelegt;
+  } else {
+    const QStringList unsere = tabellen();
+    QStringList fremd, fehlend;
+    for (const QString& t : vorhanden)
+      if (!unsere.contains(t)) fremd << t;
+    for (const QString& t : unsere)
+      if (!vorhanden.contains(t)) fehlend << t;
+    if (!fremd.isEmpty()) {
+      setzeFehler(fehler, QStringLiteral("the database holds tables that are not R5D-XP's (%1): "
+                                         "give the benches a database of their own")
+                              .arg(fremd.join(QStringLiteral(", "))));
+      return abbrechen();
+    }
+    if (!vorhanden.contains(QStringLiteral("schemaversion"))) {
+      setzeFehler(fehler, QStringLiteral("the database lacks the table Schemaversion: not set up by R5D-XP"));
+      return abbrechen();
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT Version FROM Schemaversion")) || !q.next()) {
+      setzeFehler(fehler, QStringLiteral("the database has no schema version"));
+      return abbrechen();
+    }
+    const int version = q.value(0).toInt();
+    q.finish();
+    if (version > ziel) {
+      setzeFehler(fehler, QStringLiteral("the database has schema version %1, newer than this program's %2: "
+                                         "update the program on this bench")
+                              .arg(version)
+                              .arg(ziel));
+      return abbrechen();
+    }
+    if (version < 1) {
+      setzeFehler(fehler, QStringLiteral("the database has an invalid schema version %1").arg(version));
+      return abbrechen();
+    }
+    // Upgrades may add tables; the ones of the first version must all be there.
+    if (version == ziel && !fehlend.isEmpty()) {
+      setzeFehler(fehler, QStringLiteral("the database lacks tables of schema version %1 (%2)")
+                              .arg(version)
+                              .arg(fehlend.join(QStringLiteral(", "))));
+      return abbrechen();
+    }
+    for (const Schritt& s : schritte) {
+      if (s.nach <= version) continue;
+      for (const QString& sql : s.statements)
+        if (!ausfuehren(db, sql, fehler)) {
+          if (fehler)
+            *fehler = QStringLiteral("upgrade to schema version %1 failed: %2").arg(s.nach).arg(*fehler);
+          return abbrechen();
+        }
+      if (!ausfuehren(db, QStringLiteral("UPDATE Schemaversion SET Version = %1").arg(s.nach), fehler))
+        return abbrechen();
+      ergebnis = Ergebnis::Aktualisiert;
+    }
+  }
+  if (!db.commit()) {
+    setzeFehler(fehler, QStringLiteral("cannot commit: %1").arg(db.lastError().text()));
+    db.rollback();
+    return Ergebnis::Abgelehnt;
+  }
+  return ergebnis;
+}
