@@ -358,12 +358,12 @@ void EinstellungenForm::OKButton_Click() {
   state_.Vorgabe_Adapter = Adapter->text();
   state_.Vorgabe_Kabelnummer = Kabelnummer->text();
   state_.Vorgabe_Auftragsnummer = Auftragsnummer->text();
-  state_.EditorNeuLaden = true;
+  // Accepted: the caller shows the editor again with the new settings.
   accept();
 }
 
-void zeigeEinstellungenForm(QWidget* parent, Datenbank& db, AppState& state, FarbWahl farbWahl) {
-  if (!state.AdministratorAngemeldet) return;
+bool zeigeEinstellungenForm(QWidget* parent, Datenbank& db, AppState& state, FarbWahl farbWahl) {
+  if (!state.AdministratorAngemeldet) return false;
   EinstellungenForm dlg(db, state, std::move(farbWahl), parent);
-  dlg.exec();
+  return dlg.exec() == QDialog::Accepted;
 }

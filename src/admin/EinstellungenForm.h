@@ -24,7 +24,7 @@ std::optional<QColor> farbeWaehlenMitDialog(const QColor& anfang, QWidget* paren
 // The project settings: cycles, switches, diagram colours and report data of
 // the open project, or of the settings row when no project is open. OK writes
 // the shown values to the open project's row and to the settings row, sets
-// the report defaults and asks for the editor's rebuild (EditorNeuLaden). A
+// the report defaults and accepts the dialog: the editor is shown again. A
 // colour change button writes its colour into the settings row at once,
 // independently of OK. Only the administrator changes anything.
 class EinstellungenForm : public QDialog {
@@ -80,4 +80,5 @@ class EinstellungenForm : public QDialog {
 };
 
 // Shows the dialog modally (nothing for a tester who is not the administrator).
-void zeigeEinstellungenForm(QWidget* parent, Datenbank& db, AppState& state, FarbWahl farbWahl = {});
+// True when OK stored the settings.
+bool zeigeEinstellungenForm(QWidget* parent, Datenbank& db, AppState& state, FarbWahl farbWahl = {});

@@ -7,7 +7,7 @@
 #include "common/EditorWindow.h"
 
 // Stands in for the cable editor until it is built: an empty working surface
-// that loads and unloads like the real one, so the main window's flow can be
+// that loads and closes like the real one, so the main window's flow can be
 // used and tested.
 class EditorPlaceholder : public EditorWindow {
  public:
@@ -24,12 +24,11 @@ class EditorPlaceholder : public EditorWindow {
     host.setControlCaption(StripControl::ZyklusCounterLabel, de ? QStringLiteral("Zyklen:") : QStringLiteral("Cycles:"));
     label_->setAutoFillBackground(true);
     state.KabelPruefenModus = false;
-    state.EditorNeuLaden = false;
     host.editorLoaded(!state.AktuellerProjektname.isEmpty());
   }
   ~EditorPlaceholder() override { delete label_; }
   QWidget* widget() override { return label_; }
-  bool unload() override { return true; }
+  bool requestClose(bool) override { return true; }
 
  private:
   AppState& state_;

@@ -342,31 +342,23 @@ void Mainform::destroyEditor() {
   }
 }
 
-bool Mainform::unloadEditor(bool forReload) {
+bool Mainform::unloadEditor() {
   if (!editor_) return true;
-  // Callers hold their work while a wait runs: an unload here would destroy
+  // Callers hold their work while a wait runs: a close here would destroy
   // the port and the link under it.
   Q_ASSERT(pump_.waitDepth() == 0);
-  if (!(forReload ? editor_->unloadForReload() : editor_->unload())) return false;
+  if (!editor_->requestClose(false)) return false;
   destroyEditor();
   Timer100->start();
   return true;
 }
 
-void Mainform::closeEditor() {
-  // The editor asks from inside one of its handlers: unload once that has
-  // returned and no wait runs. A way out taken meanwhile has made the reload
-  // moot (EditorNeuLaden cleared) or has already unloaded the editor.
-  QTimer::singleShot(0, this, [this] {
-    auto step = [this] { unloadEditor(state_.EditorNeuLaden); };
-    if (!heldForWaits(step)) step();
-  });
-}
-
-void Mainform::finishPendingReload() {
-  // Unloaded for a reload whose tick has not come yet: build the editor now,
-  // so that the way out asks it about the changes it carries.
-  if (!editor_ && state_.EditorNeuLaden && Timer100->isActive()) Timer100_Timer();
+void Mainform::editorClosed() {
+  // A close the editor held for a wait, agreed now that no wait runs.
+  if (!editor_) return;
+  destroyEditor();
+  Timer100->start();
+  editorGone();
 }
 
 void Mainform::backToMainWindow() {
@@ -376,6 +368,10 @@ void Mainform::backToMainWindow() {
 void Mainform::EditorEndeButton() {
   if (heldForWaits([this] { EditorEndeButton(); })) return;
   if (!unloadEditor()) return;
+  editorGone();
+}
+
+void Mainform::editorGone() {
   state_.PruefungBeendet = true;
   Picture1->show();
   state_.EditorGeladen = false;
@@ -390,10 +386,6 @@ void Mainform::Timer100_Timer() {
     return;
   }
   Timer100->stop();
-  if (state_.EditorNeuLaden) {
-    loadEditor();
-    return;
-  }
   Menues_Freigeben();
   setWindowTitle(QStringLiteral("R5D-XP"));
   // No project is open any more: it may be deleted now.
@@ -451,11 +443,8 @@ void Mainform::ZurueckButton_Click() {
     state_.PruefungBeendet = true;  // a running test ends at its next poll
     return;
   }
-  finishPendingReload();
-  state_.EditorSchliessenBestaetigt = false;
+  // One question about unsaved changes; No keeps the editor open.
   EditorEndeButton();
-  state_.EditorSchliessenBestaetigt = true;
-  unloadEditor();
 }
 
 bool Mainform::loginSucceeded() {
@@ -506,9 +495,9 @@ void Mainform::mnuEnde_Click() {
     }
     return;
   }
-  if (pump_.waitDepth() == 0) {
-    finishPendingReload();
-    if (editor_ && !editor_->unload()) return;
+  if (pump_.waitDepth() == 0 && editor_) {
+    if (!editor_->requestClose(false)) return;
+    destroyEditor();
   }
   // Every wait ends at its next poll; the shutdown itself runs once the
   // outermost one has returned.
@@ -520,7 +509,10 @@ void Mainform::quitNow() {
   if (quitDone_) return;
   quitDone_ = true;
   // No question about unsaved changes; the editor closes its port as it goes.
-  if (editor_) destroyEditor();
+  if (editor_) {
+    editor_->requestClose(true);
+    destroyEditor();
+  }
   state_.EditorGeladen = false;
   db_.close();
   if (quit_) quit_();
@@ -562,7 +554,6 @@ void Mainform::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  finishPendingReload();
   if (state_.EditorGeladen) {
     state_.EditorGeladen = false;
     if (!unloadEditor()) {

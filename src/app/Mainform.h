@@ -63,7 +63,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
 
   // EditorHost
   void editorLoaded(bool projectOpen) override;
-  void closeEditor() override;
+  void editorClosed() override;
   void backToMainWindow() override;
   QWidget* editorParent() override;
   void setControlCaption(StripControl control, const QString& text) override;
@@ -85,7 +85,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   void Menues_Sperren();
   void Menues_Freigeben();
   void Timer100_Timer();
-  // The editor's EndeButton: unloads it and restores the strip.
+  // The editor's EndeButton: closes it and restores the strip.
   void EditorEndeButton();
 
   // Test series (MainformPruefung.cpp): the strip shows what the series
@@ -124,10 +124,10 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   // Administrator login, then a maintenance dialog over the hidden start picture.
   void showMaintenanceDialog(void (MainDialogs::*dialog)());
   void loadEditor();
-  // Unloads the editor; false when it refused. For a reload it asks nothing.
-  bool unloadEditor(bool forReload = false);
-  // Before a way out of the editor: a reload waiting for the next tick runs now.
-  void finishPendingReload();
+  // Asks the editor to close and destroys it; false when it refused.
+  bool unloadEditor();
+  // The strip and the start picture once the editor is gone.
+  void editorGone();
   // While a wait runs: holds step until the outermost wait has returned and
   // answers true (the caller stops). Otherwise false, and step is dropped.
   bool heldForWaits(std::function<void()> step);

@@ -16,8 +16,8 @@
 // its exchanges it shows modal boxes and the finder, whose event loops would
 // otherwise run work held back by an earlier wait (the main window's "back",
 // a close request) and unload this window under the running operation. The
-// reload the operation asks for as its very last step runs after the menu
-// handler has returned.
+// reload the operation asks for as its very last step is drawn as soon as
+// the operation has ended (or, inside an outer wait, once that one returned).
 
 // Learning and reading out replace the working list: unsaved changes are
 // dropped only after a Yes.
@@ -31,8 +31,11 @@ void KabeleditorForm::mnuKabelLernen_Click() {
   TesterBelegung belegung = link_->belegen(TesterVorgang::Lernen);
   if (!belegung) return;
   if (!aenderungenVerwerfenFragen(39)) return;
-  EventPump::WaitScope operation(*d_.pump);
-  KabelLernen(db_, state_, meldungen_, *link_, *this).mnuKabelLernen_Click(std::move(belegung));
+  {
+    EventPump::WaitScope operation(*d_.pump);
+    KabelLernen(db_, state_, meldungen_, *link_, *this).mnuKabelLernen_Click(std::move(belegung));
+  }
+  gehaltenesNeuLaden();
 }
 
 void KabeleditorForm::mnuKabeltesterauslesen_Click() {
@@ -40,8 +43,11 @@ void KabeleditorForm::mnuKabeltesterauslesen_Click() {
   TesterBelegung belegung = link_->belegen(TesterVorgang::Auslesen);
   if (!belegung) return;
   if (!aenderungenVerwerfenFragen(41)) return;
-  EventPump::WaitScope operation(*d_.pump);
-  TesterProgrammierung(db_, state_, meldungen_, *link_, *this).mnuKabeltesterauslesen_Click(std::move(belegung));
+  {
+    EventPump::WaitScope operation(*d_.pump);
+    TesterProgrammierung(db_, state_, meldungen_, *link_, *this).mnuKabeltesterauslesen_Click(std::move(belegung));
+  }
+  gehaltenesNeuLaden();
 }
 
 void KabeleditorForm::mnuR5DProgrammieren_Click() {
@@ -80,8 +86,4 @@ std::optional<GleichesKabel> KabeleditorForm::GleicheKabelWaehlen(const std::vec
 
 void KabeleditorForm::ArbeitslisteGeaendert() { aenderungMelden(); }
 
-void KabeleditorForm::EditorSchliessen() {
-  // The host unloads this window once the menu handler has returned and no
-  // wait runs; the main window's next tick loads it again.
-  neuLaden();
-}
+void KabeleditorForm::ListeNeuLaden() { requestReload(); }

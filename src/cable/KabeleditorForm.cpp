@@ -5,10 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <utility>
 
 #include "cable/Farben.h"
+#include "cable/Kabelmodell.h"
 #include "cable/PinBearbeitung.h"
 #include "cable/Verbindungslisten.h"
 #include "common/AppState.h"
@@ -18,6 +21,7 @@
 #include "diagram/DiagramScrollBar.h"
 #include "diagram/DiagramWidget.h"
 #include "diagram/Layout.h"
+#include "link/EventPump.h"
 #include "link/SerialPort.h"
 #include "link/TesterLink.h"
 #include "cable/TesterAnbindung.h"
@@ -68,12 +72,10 @@ KabeleditorForm::KabeleditorForm(EditorHost& host, KabeleditorDienste dienste, K
   hinweisFarben.setColor(QPalette::WindowText, Qt::black);
   KlickSperreHinweis->setPalette(hinweisFarben);
   KlickSperreHinweis->hide();
-  pins_ = std::make_unique<PinBearbeitung>(
-      db_, state_, diagram_->schaltbild(),
-      // Pins are not edited while a series runs, nor while the piece counter shows.
-      PinBearbeitung::Anbindung{
-          [this] { return pruefungLaeuft_ || (d_.stueckzaehlerSichtbar && d_.stueckzaehlerSichtbar()); },
-          [this] { aenderungMelden(); }, [this] { update(); }, [this] { klickSperreZeigen(); }});
+  pinsErzeugen();
+  // The diagram shows the working list whenever it changes.
+  modell_ = new Kabelmodell(db_, this);
+  connect(modell_, &Kabelmodell::changed, this, &KabeleditorForm::listeZeichnen);
   connect(diagram_, &DiagramWidget::pinPressed, this,
           [this](int conn, int pin, Qt::MouseButton button) { pins_->PinMouseDown(conn, pin, button); });
 
@@ -87,9 +89,6 @@ KabeleditorForm::KabeleditorForm(EditorHost& host, KabeleditorDienste dienste, K
   connect(Timer150, &QTimer::timeout, this, &KabeleditorForm::Timer150_Timer);
 
   buildMenus();
-
-  // A second close pass is only meant for the close that set it.
-  state_.EditorSchliessenBestaetigt = false;
   entladenAkzeptiert_ = false;
 
   SpracheEinstellen();
@@ -117,6 +116,15 @@ KabeleditorForm::~KabeleditorForm() {
   link_.reset();
 }
 
+void KabeleditorForm::pinsErzeugen() {
+  pins_ = std::make_unique<PinBearbeitung>(
+      db_, state_, diagram_->schaltbild(),
+      // Pins are not edited while a series runs, nor while the piece counter shows.
+      PinBearbeitung::Anbindung{
+          [this] { return pruefungLaeuft_ || (d_.stueckzaehlerSichtbar && d_.stueckzaehlerSichtbar()); },
+          [this] { aenderungMelden(); }, [this] { update(); }, [this] { klickSperreZeigen(); }});
+}
+
 bool KabeleditorForm::administrator() const { return state_.AdministratorAngemeldet; }
 
 void KabeleditorForm::aenderungMelden() {
@@ -140,11 +148,10 @@ void KabeleditorForm::AenderungenVerwerfen() {
   const bool geladen = state_.AktuellerProjektname.isEmpty()
                            ? listen.ArbeitslisteErsetzen({})
                            : listen.ProjektLaden(state_.AktuelleProjektnummer);
-  diagram_->MessverbindungenLoeschen();
-  diagram_->PinsAnzeigen1();
-  diagram_->PinsAnzeigen2();
-  if (geladen) listen.DatenbankverbindungenZeichnen(diagram_->schaltbild(), state_.FarbeNormal);
-  diagram_->update();
+  if (geladen)
+    modell_->neuLesen();
+  else
+    modell_->leeren();
   aenderungenSetzen(false);
 }
 
@@ -182,18 +189,70 @@ void KabeleditorForm::klickSperreZeigen() {
 }
 
 void KabeleditorForm::VerbindungenErstellen() {
+  // A fresh load shows the pins only: the working list starts empty.
   diagram_->PinsAnzeigen1();
   diagram_->PinsAnzeigen2();
-  if (state_.EditorNeuLaden) {
-    state_.EditorNeuLaden = false;
-    Verbindungslisten(db_).DatenbankverbindungenZeichnen(diagram_->schaltbild(), state_.FarbeNormal);
-    // The list the window before this one had not saved is still unsaved.
-    if (state_.AenderungenUngespeichert) aenderungMelden();
-  } else {
-    aenderungenSetzen(false);
-  }
-  state_.AenderungenUngespeichert = false;
+  aenderungenSetzen(false);
   FormnameAendern();
+  update();
+}
+
+void KabeleditorForm::listeZeichnen() {
+  diagram_->MessverbindungenLoeschen();
+  diagram_->PinsAnzeigen1();
+  diagram_->PinsAnzeigen2();
+  // A list that could not be read shows no lines.
+  if (modell_->gelesen()) diagram_->LinienZeichnen(modell_->liste().zeilen(), state_.FarbeNormal);
+  diagram_->update();
+}
+
+void KabeleditorForm::requestReload() {
+  if (d_.pump->waitDepth() > 0) {
+    // The operation that asked is still running (its link, its boxes).
+    if (neuLadenGehalten_) return;
+    neuLadenGehalten_ = true;
+    QPointer<KabeleditorForm> self(this);
+    d_.pump->runWhenIdle([self] {
+      if (self) self->gehaltenesNeuLaden();
+    });
+    return;
+  }
+  neuAnzeigen();
+}
+
+void KabeleditorForm::gehaltenesNeuLaden() {
+  if (neuLadenGehalten_ && d_.pump->waitDepth() == 0) neuAnzeigen();
+}
+
+void KabeleditorForm::neuAnzeigen() {
+  neuLadenGehalten_ = false;
+  // As a fresh load: the port closed, the link at rest, pin editing from the
+  // start, the top of the diagram in view.
+  link_->setTimer100Enabled(false);
+  if (communication_->isOpen()) communication_->close();
+  link_->Sendeversuche = 0;
+  pinsErzeugen();
+  klickSperreZeigen();
+  SpracheEinstellen();
+  FarbenEinstellen(db_, state_);
+  // Every entry as built; "Speichern" with unsaved changes, the test with a project.
+  for (QMenu* m : alleMenues()) {
+    m->menuAction()->setEnabled(true);
+    for (QAction* a : m->actions()) {
+      a->setEnabled(true);
+      if (a->menu())
+        for (QAction* s : a->menu()->actions()) s->setEnabled(true);
+    }
+  }
+  mnuPruefung->setEnabled(false);
+  aenderungenSetzen(aenderungen_);
+  Menues_Freigeben();
+  rechteAnwenden();
+  portMenueAnzeigen();
+  diagram_->setTop(0);
+  modell_->neuLesen();
+  FormnameAendern();
+  host_.editorLoaded(!state_.AktuellerProjektname.isEmpty());
   update();
 }
 
@@ -207,28 +266,34 @@ void KabeleditorForm::FormnameAendern() {
   host_.setTitle(titel);
 }
 
-bool KabeleditorForm::unload() {
-  entladenAkzeptiert_ = false;
-  if (ungespeichert()) {
-    if (state_.EditorSchliessenBestaetigt) {
-      // Second pass after a No: stay open without asking again.
-      state_.EditorSchliessenBestaetigt = false;
-      return false;
+bool KabeleditorForm::requestClose(bool confirmed) {
+  if (d_.pump->waitDepth() > 0) {
+    // The port and the link are in use: decided once the outermost wait has
+    // returned, and then the host hears of it.
+    schliessenBestaetigt_ = schliessenBestaetigt_ || confirmed;
+    if (!schliessenGehalten_) {
+      schliessenGehalten_ = true;
+      QPointer<KabeleditorForm> self(this);
+      d_.pump->runWhenIdle([self] {
+        if (!self) return;
+        self->schliessenGehalten_ = false;
+        const bool bestaetigt = std::exchange(self->schliessenBestaetigt_, false);
+        EditorHost& host = self->host_;
+        // Last: the host destroys this window.
+        if (self->requestClose(bestaetigt)) host.editorClosed();
+      });
     }
+    return false;
+  }
+  entladenAkzeptiert_ = false;
+  if (!confirmed && ungespeichert()) {
     // Only an explicit Yes drops the changes; the working table holds the
     // stored list again.
     if (meldungen_.Meldung_Abfragen(4, 5, 276) != MsgAnswer::Yes) return false;
     AenderungenVerwerfen();
   }
-  // The user leaves the editor: no reload follows.
-  state_.EditorNeuLaden = false;
-  state_.AenderungenUngespeichert = false;
-  return entladen();
-}
-
-bool KabeleditorForm::unloadForReload() {
-  entladenAkzeptiert_ = false;
-  state_.AenderungenUngespeichert = ungespeichert();
+  // The user leaves the editor: a reload it asked for is dropped.
+  neuLadenGehalten_ = false;
   return entladen();
 }
 
@@ -239,11 +304,6 @@ bool KabeleditorForm::entladen() {
   link_->setTimer100Enabled(false);
   if (communication_->isOpen()) communication_->close();
   return true;
-}
-
-void KabeleditorForm::neuLaden() {
-  state_.EditorNeuLaden = true;
-  host_.closeEditor();
 }
 
 void KabeleditorForm::Timer150_Timer() {
@@ -274,7 +334,7 @@ void KabeleditorForm::mnuOpen_Click() {
   state_.ProtokollAktiv = projekt && projekt->Protokoll;
   Verbindungslisten(db_).SollverbindungenAktualisieren();
   host_.setControlVisible(StripControl::PruefungButton, true);
-  if (!state_.AktuellerProjektname.isEmpty()) neuLaden();
+  if (!state_.AktuellerProjektname.isEmpty()) requestReload();
 }
 
 void KabeleditorForm::mnuSave_Click() {
@@ -312,6 +372,10 @@ void KabeleditorForm::mnuende_Click() { host_.backToMainWindow(); }
 
 void KabeleditorForm::mnuHilfe_Click() { host_.Hilfedatei_Anzeigen(); }
 
+void KabeleditorForm::mnuEinstellungen_Click() {
+  if (befehle_.einstellungen && befehle_.einstellungen()) requestReload();
+}
+
 // ---- list files -------------------------------------------------------------
 
 void KabeleditorForm::mnuListeImportieren_Click() {
@@ -332,12 +396,8 @@ void KabeleditorForm::mnuListeImportieren_Click() {
                    titel, MsgFlags::Critical);
     return;
   }
-  Verbindungslisten listen(db_);
-  if (!listen.ArbeitslisteErsetzen(*rows)) return;
-  diagram_->MessverbindungenLoeschen();
-  diagram_->PinsAnzeigen1();
-  diagram_->PinsAnzeigen2();
-  listen.DatenbankverbindungenZeichnen(diagram_->schaltbild(), state_.FarbeNormal);
+  if (!Verbindungslisten(db_).ArbeitslisteErsetzen(*rows)) return;
+  modell_->neuLesen();
   aenderungenSetzen(true);
 }
 

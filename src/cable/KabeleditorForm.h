@@ -20,6 +20,7 @@ class QTimer;
 class Datenbank;
 class DiagramWidget;
 class EventPump;
+class Kabelmodell;
 class Meldungen;
 class PinBearbeitung;
 class SerialPort;
@@ -53,15 +54,18 @@ struct KabeleditorDienste {
 // An empty hook leaves its entry without effect.
 struct KabeleditorBefehle {
   std::function<void()> drucken;        // print the screen page
-  std::function<void()> einstellungen;  // project settings
+  // Project settings; true when new ones were stored: the editor then shows
+  // its list again with them.
+  std::function<bool()> einstellungen;
   std::function<void()> pruefung;       // test the open project
 };
 
 // The cable editor window: the working surface inside the main window with
-// the wiring diagram, the tester link and the editor's four menus. It is
-// built by its load and never updated in place after an operation that
-// changes what it shows: such an operation sets EditorNeuLaden and closes it,
-// and the main window builds a new one from the database.
+// the wiring diagram, the tester link and the editor's four menus. It holds
+// the working list as a model (Kabelmodell) and redraws its diagram from it
+// whenever the list changes: after an operation that changes what it shows
+// (learning, reading out, opening a project, new settings) the same window
+// shows the new list (requestReload).
 // The editor also lends its link, diagram and menus to a test run
 // (Pruefzugang, KabeleditorPruefung.cpp) and is the display of the tester
 // operations (TesterAnzeige, KabeleditorExtras.cpp: learning, reading out,
@@ -75,10 +79,11 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
 
   // EditorWindow
   QWidget* widget() override { return this; }
-  // The unload with the unsaved-changes question; false when the editor stays open.
-  bool unload() override;
-  // The unload of a reload: no question, the changes carry over.
-  bool unloadForReload() override;
+  // Shows the working list again in place: held while a wait runs.
+  void requestReload() override;
+  // Closes the port; unless confirmed, asks about unsaved changes first.
+  // Held while a wait runs.
+  bool requestClose(bool confirmed) override;
   bool hasUnsavedChanges() const override { return ungespeichert(); }
   Pruefzugang* pruefzugang() override { return this; }
   // The editor's four menus, shown by the host in place of its own.
@@ -108,6 +113,7 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   void mnuSaveAs_Click();
   void mnuende_Click();
   void mnuHilfe_Click();
+  void mnuEinstellungen_Click();
   void mnuComAutomatisch_Click();
   void mnuComNumber_Click(int index);
   void mnuListeImportieren_Click();
@@ -124,7 +130,7 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   void ZyklusCounterSetzen(int n) override;
   void ZurueckButtonZeigen() override;
   std::optional<GleichesKabel> GleicheKabelWaehlen(const std::vector<GleichesKabel>& treffer) override;
-  void EditorSchliessen() override;
+  void ListeNeuLaden() override;
   void ArbeitslisteGeaendert() override;
 
   // Marks the shown list as changed (pin editing): enables "Speichern" when
@@ -134,6 +140,7 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   bool EntladenAkzeptiert() const { return entladenAkzeptiert_; }
 
   DiagramWidget& diagramm() { return *diagram_; }
+  Kabelmodell& modell() { return *modell_; }
   PinBearbeitung& pinBearbeitung() { return *pins_; }
   TesterLink& link() { return *link_; }
   SerialPort& Communication() { return *communication_; }
@@ -148,11 +155,18 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   void portMenueAnzeigen();
   void portHaken(int index);
   bool administrator() const;
-  // Closes the window for a reload (EditorNeuLaden set by the caller).
-  void neuLaden();
+  // The reload itself, outside every wait: what a fresh load shows, drawn
+  // by this window.
+  void neuAnzeigen();
+  // A reload held by a wait that has returned by now runs at once.
+  void gehaltenesNeuLaden();
+  // Redraws the diagram from the model.
+  void listeZeichnen();
+  // Pin editing starts afresh: nothing selected, nothing locked.
+  void pinsErzeugen();
   // Pointer, tooltip and hint line tell whether left clicks are locked.
   void klickSperreZeigen();
-  // The common end of both unloads.
+  // The end of an agreed close.
   bool entladen();
   // Unsaved changes: "Speichern" is offered exactly while there are some.
   void aenderungenSetzen(bool ja);
@@ -173,12 +187,18 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   std::unique_ptr<SerialPort> communication_;
   std::unique_ptr<TesterLink> link_;
   DiagramWidget* diagram_ = nullptr;
+  Kabelmodell* modell_ = nullptr;
   std::unique_ptr<PinBearbeitung> pins_;
   QTimer* Timer150 = nullptr;
   QLabel* KlickSperreHinweis = nullptr;
   bool entladenAkzeptiert_ = false;
   bool aenderungen_ = false;  // the shown list has changes not saved yet
   bool sanduhr_ = false;  // the hourglass is shown
+  // A reload asked for while a wait ran, done once the outermost wait returned.
+  bool neuLadenGehalten_ = false;
+  // A close asked for while a wait ran, decided once the outermost wait returned.
+  bool schliessenGehalten_ = false;
+  bool schliessenBestaetigt_ = false;
   // A series borrows this window.
   bool pruefungLaeuft_ = false;
   // The unsaved working list when the series started, given back at its end.

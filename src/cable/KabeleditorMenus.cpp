@@ -47,7 +47,7 @@ void KabeleditorForm::buildMenus() {
   mnuListeExportieren = add(mnuDatei.get(), "mnuListeExportieren", &KabeleditorForm::mnuListeExportieren_Click);
 
   mnuExtras = makeMenu("mnuExtras", QStringLiteral("Extras"));
-  mnuEinstellungen = hook(mnuExtras.get(), "mnuEinstellungen", &befehle_.einstellungen);
+  mnuEinstellungen = add(mnuExtras.get(), "mnuEinstellungen", &KabeleditorForm::mnuEinstellungen_Click);
   mnuPruefung = hook(mnuExtras.get(), "mnuPruefung", &befehle_.pruefung);
   mnuPruefung->setEnabled(false);
   mnuKabeltesterauslesen =

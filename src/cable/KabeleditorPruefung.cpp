@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "cable/KabeleditorForm.h"
+#include "cable/Kabelmodell.h"
 #include "cable/Verbindungslisten.h"
 #include "common/AppState.h"
 #include "diagram/DiagramWidget.h"
@@ -68,12 +69,10 @@ void KabeleditorForm::pruefLaufEndet() {
   const std::vector<ConnectionRow> zeilen =
       laufArbeitsliste_ ? *laufArbeitsliste_ : listen.zeilen(QStringLiteral("Verbindungen_Soll"));
   laufArbeitsliste_.reset();
-  diagram_->MessverbindungenLoeschen();
-  diagram_->PinsAnzeigen1();
-  diagram_->PinsAnzeigen2();
   if (listen.ArbeitslisteErsetzen(zeilen))
-    listen.DatenbankverbindungenZeichnen(diagram_->schaltbild(), state_.FarbeNormal);
-  diagram_->update();
+    modell_->neuLesen();
+  else
+    modell_->leeren();
   // "Speichern" comes back only with the edits it stood for.
   for (QAction* a : laufGesperrt_) a->setEnabled(true);
   laufGesperrt_.clear();

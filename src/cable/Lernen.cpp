@@ -54,12 +54,11 @@ KabelLernen::Ergebnis KabelLernen::mnuKabelLernen_Click(TesterBelegung belegung,
   anzeige_.Menues_Freigeben();
   link_.setTimer100Enabled(false);
   belegung.freigeben();
-  // Last of all: unloading may take this object's owner with it.
+  // Last of all: the display redraws from the list the run left.
   if (e.gelernt) {
     // A project taken from the finder stores exactly this list.
     if (!e.projektUebernommen) anzeige_.ArbeitslisteGeaendert();
-    state_.EditorNeuLaden = true;
-    anzeige_.EditorSchliessen();
+    anzeige_.ListeNeuLaden();
   }
   return e;
 }

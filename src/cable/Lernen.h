@@ -36,8 +36,8 @@ class KabelLernen {
   static int Leseanzahl(int pruefzyklen);
 
   // The learning run. `lesungen` overrides the stored count (command line).
-  // On success the working list holds the last read, EditorNeuLaden is set
-  // and, as the very last step, the display is asked to unload the editor.
+  // On success the working list holds the last read and, as the very last
+  // step, the display is asked to show it again.
   // The run holds the link throughout: `belegung` when the caller acquired
   // it already, else taken here; while another operation holds it the run
   // is refused with a box and touches nothing.

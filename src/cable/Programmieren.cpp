@@ -101,11 +101,10 @@ bool TesterProgrammierung::mnuKabeltesterauslesen_Click(TesterBelegung belegung,
   const bool ok = auslesen(gelesen);
   abschliessen();
   gehalten.freigeben();
-  // Last of all: unloading may take this object's owner with it.
+  // Last of all: the display redraws from the list the run left.
   if (ok) {
     anzeige_.ArbeitslisteGeaendert();
-    state_.EditorNeuLaden = true;
-    anzeige_.EditorSchliessen();
+    anzeige_.ListeNeuLaden();
   }
   return ok;
 }

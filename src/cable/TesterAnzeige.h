@@ -29,6 +29,7 @@ class TesterAnzeige {
   // The working list now holds a list that no project stores (learnt or
   // read out): a change to save.
   virtual void ArbeitslisteGeaendert() {}
-  // Unloads the editor window; with EditorNeuLaden set it is loaded again.
-  virtual void EditorSchliessen() {}
+  // The working list holds a new list (learnt, read out, or the stored list
+  // of a project taken from the finder): the editor shows it again, in place.
+  virtual void ListeNeuLaden() {}
 };

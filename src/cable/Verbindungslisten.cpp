@@ -56,11 +56,18 @@ std::optional<Verbindungsliste> Verbindungslisten::normalisierenUndLesen() {
 
 bool Verbindungslisten::Normalisieren() { return normalisierenUndLesen().has_value(); }
 
+std::optional<std::vector<ConnectionRow>> Verbindungslisten::NormalisierteArbeitsliste() {
+  // Normalised in one transaction, in contact order.
+  const std::optional<Verbindungsliste> liste = normalisierenUndLesen();
+  if (!liste) return std::nullopt;
+  return liste->nachKontakten();
+}
+
 bool Verbindungslisten::DatenbankverbindungenZeichnen(Schaltbild& bild, const QColor& farbe) {
   // Normalised in one transaction; drawn after it ended.
-  const std::optional<Verbindungsliste> liste = normalisierenUndLesen();
-  if (!liste) return false;
-  bild.LinienZeichnen(liste->nachKontakten(), farbe);
+  std::optional<std::vector<ConnectionRow>> rows = NormalisierteArbeitsliste();
+  if (!rows) return false;
+  bild.LinienZeichnen(std::move(*rows), farbe);
   return true;
 }
 

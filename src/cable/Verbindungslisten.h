@@ -28,6 +28,9 @@ class Verbindungslisten {
 
   // Normalises Verbindungen_Temp into the canonical star form.
   bool Normalisieren();
+  // Normalises Verbindungen_Temp and reads it back, in one transaction;
+  // nullopt when a statement failed.
+  std::optional<std::vector<ConnectionRow>> NormalisierteArbeitsliste();
   // Normalises Verbindungen_Temp, then draws it in farbe (lists reset first).
   bool DatenbankverbindungenZeichnen(Schaltbild& bild, const QColor& farbe);
   // Draws Verbindungen_Soll / Verbindungen_Temp as they are, without normalising.

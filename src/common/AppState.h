@@ -36,15 +36,11 @@ struct AppState {
   bool PruefungBeendet = false;
   bool WackelkontaktGefunden = false;
 
-  // Editor bookkeeping.
-  bool EditorNeuLaden = false;
+  // Editor bookkeeping. A reload or a close of the editor is a request on
+  // the editor itself (EditorWindow::requestReload, requestClose).
   bool KabelPruefenModus = false;
   bool EditorGeladen = false;
   bool StartbildZeigen = false;
-  bool EditorSchliessenBestaetigt = false;
-  // The editor's list has changes not saved yet: handed by an editor that
-  // unloads for a reload to the one the reload builds.
-  bool AenderungenUngespeichert = false;
 
   // Values stored with every new project.
   std::uint8_t Steckertyp1 = 1;

@@ -62,7 +62,7 @@ TEST(EinstellungenForm, CyclesOutsideTheChoiceShowAsFiveAndOkWritesTheShownValue
     EXPECT_EQ(zyklen->currentText(), fall.gezeigt) << fall.gespeichert;
     dlg->OKButton_Click();
     EXPECT_EQ(f.spalte("SELECT Pruefzyklen FROM SystemProperties").toString(), fall.gezeigt);
-    EXPECT_TRUE(f.state.EditorNeuLaden);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);  // the editor shows its list again
   }
 }
 
@@ -121,7 +121,6 @@ TEST(EinstellungenForm, OkWritesTheProjectRowTheSettingsRowAndTheReportDefaults)
   EXPECT_EQ(f.state.Vorgabe_Kabelnummer, "K-7");
   EXPECT_EQ(f.state.Vorgabe_Auftragsnummer, "A%_1");
   EXPECT_TRUE(f.state.ProtokollAktiv);
-  EXPECT_TRUE(f.state.EditorNeuLaden);
 }
 
 TEST(EinstellungenForm, ColourChangeTakesEffectAtOnceAndStaysAfterCancel) {
@@ -149,7 +148,7 @@ TEST(EinstellungenForm, ColourChangeTakesEffectAtOnceAndStaysAfterCancel) {
   EXPECT_EQ(f.spalte("SELECT Kurzschlussfarbe FROM SystemProperties").toInt(), 1 + 256 * 2 + 65536 * 3);
   EXPECT_EQ(f.spalte("SELECT Kurzschlussfarbe FROM Projekte").toInt(), 2000);
   EXPECT_EQ(f.spalte("SELECT Pruefzyklen FROM SystemProperties").toInt(), 12);
-  EXPECT_FALSE(f.state.EditorNeuLaden);
+  EXPECT_NE(dlg->result(), QDialog::Accepted);
 }
 
 TEST(EinstellungenForm, WithoutProjectTheReportBoxesOpenEmptyAndOnlyTheSettingsRowIsWritten) {
@@ -180,7 +179,7 @@ TEST(EinstellungenForm, ATesterWhoIsNotTheAdministratorChangesNothing) {
   EXPECT_EQ(f.spalte("SELECT NormalFarbe FROM SystemProperties").toInt(), 100);
   EXPECT_EQ(f.spalte("SELECT Lieferant FROM SystemProperties").toString(), "");
   EXPECT_EQ(f.spalte("SELECT Lieferant FROM Projekte").toString(), "");
-  EXPECT_FALSE(f.state.EditorNeuLaden);
+  EXPECT_NE(dlg->result(), QDialog::Accepted);
   EXPECT_FALSE(control<QPushButton>(*dlg, "OKButton")->isEnabled());
 }
 

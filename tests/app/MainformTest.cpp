@@ -76,9 +76,9 @@ class StandInEditor : public EditorWindow {
   }
   QWidget* widget() override { return label_; }
   QList<QMenu*> menus() override { return {menu_}; }
-  bool unload() override {
+  bool requestClose(bool confirmed) override {
     ++log_.unloadCalls;
-    return !refuseUnload;
+    return confirmed || !refuseUnload;
   }
   // One command to the tester, then a look into the database, as every
   // operation of the editor does after a reply.
@@ -380,10 +380,9 @@ TEST(Mainform, EditorMenusReplaceTheMainMenusWhileItIsOpen) {
   EXPECT_EQ(f.barMenus(), own);
   EXPECT_EQ(f.form.menuBar()->actions().size(), 3);
 
-  // The stand-in keeps no menus: the main ones stay.
+  // The placeholder keeps no menus: the main ones stay.
   f.form.setEditorFactory([&](EditorHost& host) { return std::make_unique<EditorPlaceholder>(host, f.state); });
-  f.state.EditorNeuLaden = true;
-  f.form.Timer100_Timer();
+  f.form.mnuKabeleditor_Click();
   ASSERT_NE(f.form.editor(), nullptr);
   EXPECT_EQ(f.barMenus(), own);
 }
@@ -417,16 +416,24 @@ TEST(Mainform, KabelPruefenModeIsClearedWhenTheEditorDoesNotOpen) {
   }
 }
 
-TEST(Mainform, TimerTickReloadsTheEditorWhenAskedTo) {
+// The editor redraws itself on a reload: the main window's tick after "back"
+// only brings the start screen, it never builds an editor again.
+TEST(Mainform, TimerTickAfterBackBuildsNoEditor) {
   MainFixture f;
   f.addCustomer();
+  f.useStandIn();
   f.form.mnuKabeleditor_Click();
+  ASSERT_NE(f.standIn(), nullptr);
+  f.form.editor()->requestReload();
+  EXPECT_EQ(f.log.loads, 1);
   f.form.ZurueckButton_Click();
   EXPECT_EQ(f.form.editor(), nullptr);
   EXPECT_TRUE(f.state.PruefungBeendet);
-  f.state.EditorNeuLaden = true;
+  ASSERT_TRUE(f.form.timer100()->isActive());
   f.form.Timer100_Timer();
-  EXPECT_NE(f.form.editor(), nullptr);
+  EXPECT_EQ(f.form.editor(), nullptr);
+  EXPECT_EQ(f.log.loads, 1);
+  EXPECT_TRUE(f.button("KabeleditorButton")->isVisibleTo(&f.form));
 }
 
 TEST(Mainform, MaintenanceCommandsNeedAnAdministratorLogin) {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -570,10 +571,8 @@ void ruhen(Fixture& f) {
 // The editor shows the stored list of project 7, as after opening it.
 void projektlisteZeigen(Fixture& f) {
   ASSERT_TRUE(Verbindungslisten(*f.db).ProjektLaden(7));
-  f.state.EditorNeuLaden = true;
-  f.form.closeEditor();
-  ruhen(f);
   ASSERT_NE(f.editor(), nullptr);
+  f.editor()->requestReload();
   ASSERT_EQ(gezeichnet(f), 3);
 }
 // The visible titles of the menu bar, without their mnemonics.
@@ -676,6 +675,7 @@ TEST(SerieNachKorrektur, AMeasuredCableNeverBecomesTheDefinition) {
             f.sichtbar("PruefungEndeButton"))
           f.knopf("PruefungEndeButton")->click();
       };
+      const QPointer<KabeleditorForm> fenster = f.editor();
       if (ausEditor)
         f.eintrag("mnuPruefung")->trigger();
       else
@@ -683,6 +683,10 @@ TEST(SerieNachKorrektur, AMeasuredCableNeverBecomesTheDefinition) {
       ASSERT_EQ(f.bilder.size(), 1u);
       ASSERT_FALSE(f.form.pruefungLaeuft());
 
+      // The same window, redrawn at the end of the series without a tick.
+      ASSERT_FALSE(fenster.isNull());
+      ASSERT_EQ(f.editor(), fenster.data());
+      EXPECT_FALSE(f.form.timer100()->isActive());
       // The list and the picture of before; the switch is gone with the series.
       EXPECT_EQ(tabelle(f, "Verbindungen_Temp"), zeilenText(vorher));
       EXPECT_EQ(gezeichnet(f), vorher.count('\n') + 1);

@@ -84,10 +84,7 @@ struct Rundgang : DbFixture {
       d.listenDatei = [](bool) { return sourcePath("resources/sample-cable.txt"); };
       d.bildschirmbreite = [] { return 12000; };
       KabeleditorBefehle b;
-      b.einstellungen = [this, &host] {
-        zeigeEinstellungenForm(&form, *db, state);
-        if (state.EditorNeuLaden) host.closeEditor();
-      };
+      b.einstellungen = [this] { return zeigeEinstellungenForm(&form, *db, state); };
       b.pruefung = [this] { form.EditorPruefung(); };
       return std::make_unique<KabeleditorForm>(host, std::move(d), std::move(b));
     });
@@ -170,10 +167,12 @@ TEST(Rundgang, TheReadmeSeriesWritesAReportOnceTheSettingsAskForIt) {
           },
           &eingestellt);
       const int ladungen = f.ladungen;
+      const KabeleditorForm* fenster = f.editor();
       f.menue("mnuEinstellungen");
       ASSERT_TRUE(eingestellt);
-      // The editor is built again with the new settings and the project.
-      ASSERT_TRUE(QTest::qWaitFor([&] { return f.ladungen == ladungen + 1 && f.editor(); }, 10000));
+      // The same editor shows its list again with the new settings and the project.
+      ASSERT_EQ(f.editor(), fenster);
+      ASSERT_EQ(f.ladungen, ladungen);
       ASSERT_EQ(f.state.AktuellerProjektname, "Probe");
     }
     ASSERT_TRUE(f.knopf("PruefungButton")->isVisible());

@@ -17,7 +17,7 @@
 struct RecordingAnzeige : TesterAnzeige {
   std::vector<int> zaehler;
   bool zurueck = false;
-  int gesperrt = 0, freigegeben = 0, formname = 0, geschlossen = 0;
+  int gesperrt = 0, freigegeben = 0, formname = 0, neuGeladen = 0;
   std::vector<std::vector<GleichesKabel>> angeboten;
   std::optional<int> wahl;  // index of the entry to take, nothing for cancel
 
@@ -31,7 +31,7 @@ struct RecordingAnzeige : TesterAnzeige {
     return std::nullopt;
   }
   void FormnameAendern() override { ++formname; }
-  void EditorSchliessen() override { ++geschlossen; }
+  void ListeNeuLaden() override { ++neuGeladen; }
 };
 
 // An in-memory port that lets a test change the device before a command reaches it.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -116,9 +117,7 @@ struct ExtrasFixture : DbFixture {
     state.AktuelleProjektnummer = 7;
     state.AktuellesVerzeichnis = 1;
     EXPECT_TRUE(Verbindungslisten(*db).ProjektLaden(7));
-    state.EditorNeuLaden = true;
-    form.closeEditor();
-    ruhen();
+    editor()->requestReload();
   }
   // An administrator's pin edit: the connection 1/40 - 1/41 is added.
   void pinsVerbinden() {
@@ -178,15 +177,14 @@ TEST(KabeleditorExtras, LearningAPluggedCableReloadsTheEditorShowingTheLearntLis
   ExtrasFixture f;
   ASSERT_TRUE(f.db->exec("UPDATE SystemProperties SET Pruefzyklen=3"));
   f.tester.plug(cableOf(beispielkabel()));
-  KabeleditorForm* alt = f.editor();
-  bool altWeg = false;
-  QObject::connect(alt, &QObject::destroyed, [&altWeg] { altWeg = true; });
+  QPointer<KabeleditorForm> fenster = f.editor();
 
-  f.menue("mnuKabelLernen");
+  // The same window shows the learnt list once the menu handler returns.
+  f.editor()->action("mnuKabelLernen")->trigger();
 
-  EXPECT_TRUE(altWeg);
-  ASSERT_NE(f.editor(), nullptr);
-  EXPECT_FALSE(f.state.EditorNeuLaden);
+  ASSERT_FALSE(fenster.isNull());
+  EXPECT_EQ(f.editor(), fenster.data());
+  EXPECT_FALSE(f.form.timer100()->isActive());
   EXPECT_EQ(f.sink.numbers(), std::vector<int>{23});  // no projects: no finder
   EXPECT_EQ(f.zeilen("Verbindungen_Temp"), sternform(beispielkabel()));
   const Messverbindungen listen = f.editor()->diagramm().schaltbild().listen();
@@ -208,10 +206,8 @@ TEST(KabeleditorExtras, LearningAPluggedCableReloadsTheEditorShowingTheLearntLis
 
   // The reload shows what a fresh load of the same list shows.
   const QImage gelernt = f.editor()->grab().toImage();
-  f.state.EditorNeuLaden = true;
-  f.form.closeEditor();
-  f.ruhen();
-  ASSERT_NE(f.editor(), nullptr);
+  f.editor()->requestReload();
+  ASSERT_EQ(f.editor(), fenster.data());
   EXPECT_EQ(pins(f.editor()->diagramm().schaltbild().listen().Messverbindungen12),
             pins(listen.Messverbindungen12));
   EXPECT_EQ(f.editor()->grab().toImage(), gelernt);
@@ -264,8 +260,7 @@ TEST(KabeleditorExtras, LearningOrReadingOutOverUnsavedChangesAsksFirst) {
     ASSERT_EQ(bearbeitet.size(), gespeichert.size() + 1);
     ASSERT_TRUE(f.editor()->ungespeichert());
     KabeleditorForm* editor = f.editor();
-    bool neuGeladen = false;
-    QObject::connect(editor, &QObject::destroyed, [&neuGeladen] { neuGeladen = true; });
+    const QImage bearbeitetesBild = editor->grab().toImage();
 
     f.sink.answerNext(c.antwort);
     f.menue(c.eintrag);
@@ -274,22 +269,20 @@ TEST(KabeleditorExtras, LearningOrReadingOutOverUnsavedChangesAsksFirst) {
     EXPECT_EQ(f.sink.shown[0].messageNumber, 4);
     EXPECT_EQ(f.sink.shown[0].titleNumber, c.titel);
     EXPECT_EQ(f.sink.shown[0].flags, 292);
-    ASSERT_NE(f.editor(), nullptr);
+    ASSERT_EQ(f.editor(), editor);  // redrawn in place, never rebuilt
     if (c.antwort == MsgAnswer::No) {
       EXPECT_EQ(f.sink.shown.size(), 1u);
       EXPECT_TRUE(f.port.writes.empty());
-      EXPECT_FALSE(neuGeladen);
+      EXPECT_EQ(f.editor()->grab().toImage(), bearbeitetesBild);
       EXPECT_TRUE(f.editor()->ungespeichert());
       EXPECT_EQ(f.zeilen("Verbindungen_Temp"), bearbeitet);
     } else if (!c.testerDa) {
       EXPECT_EQ(f.sink.numbers().back(), 26);  // no tester found
-      EXPECT_FALSE(neuGeladen);
       EXPECT_FALSE(f.editor()->ungespeichert());
       EXPECT_EQ(f.zeilen("Verbindungen_Temp"), gespeichert);
       EXPECT_EQ(f.editor()->grab().toImage(), vorher);
     } else {
       EXPECT_EQ(f.sink.numbers(), (std::vector<int>{4, c.meldung}));  // no second question at the reload
-      EXPECT_TRUE(neuGeladen);
       EXPECT_TRUE(f.editor()->ungespeichert());
       EXPECT_EQ(f.zeilen("Verbindungen_Temp"), vomTester);
       EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), 15);
@@ -328,6 +321,8 @@ TEST(KabeleditorExtras, GoingBackDuringLearningAsksAboutTheLearntList) {
     ASSERT_TRUE(zurueck);
     ASSERT_NE(f.editor(), nullptr);
     EXPECT_EQ(f.sink.numbers(), std::vector<int>{23});
+    // The learnt list is on screen before the held "back" asks about it.
+    EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), 15);
 
     f.sink.answerNext(c.antwort);
     if (c.reloadFirst) QCoreApplication::processEvents();
@@ -336,7 +331,6 @@ TEST(KabeleditorExtras, GoingBackDuringLearningAsksAboutTheLearntList) {
     f.ruhen();
     EXPECT_EQ(f.sink.numbers(), (std::vector<int>{23, 4}));
     EXPECT_TRUE(f.sink.contains(4, 5));
-    EXPECT_FALSE(f.state.EditorNeuLaden);
     EXPECT_FALSE(f.form.timer100()->isActive());
     if (c.antwort == MsgAnswer::Yes) {
       EXPECT_EQ(f.editor(), nullptr);
@@ -347,6 +341,65 @@ TEST(KabeleditorExtras, GoingBackDuringLearningAsksAboutTheLearntList) {
       EXPECT_TRUE(f.editor()->ungespeichert());
       EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), 15);
       EXPECT_EQ(f.zeilen("Verbindungen_Temp"), sternform(beispielkabel()));
+    }
+  }
+}
+
+// A close asked of the editor itself while learning waits for the tester:
+// nothing closes under the wait (the port stays open, the learning runs to
+// its end and its list is drawn); once the wait has returned the close is
+// carried out: unconfirmed it asks about the learnt list first and No keeps
+// the editor, confirmed it closes without a question.
+TEST(KabeleditorExtras, CloseRequestDuringAWaitIsHeldThenCarriedOut) {
+  struct Case {
+    const char* name;
+    bool bestaetigt;
+    int antwort;  // to message 4, when it is asked
+    bool frage;   // message 4 is asked
+    bool zu;      // the editor is gone in the end
+  } cases[] = {
+      {"unconfirmed, Yes", false, MsgAnswer::Yes, true, true},
+      {"unconfirmed, No", false, MsgAnswer::No, true, false},
+      {"confirmed", true, MsgAnswer::No, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExtrasFixture f;
+    f.tester.plug(cableOf(beispielkabel()));
+    f.port.bytesPerWait = 64;  // replies trickle in: the learning waits
+    QPointer<KabeleditorForm> fenster = f.editor();
+    int anfragen = 0;
+    bool offenImWarten = false;
+    f.pump.onWait.push_back([&] {
+      if (anfragen > 0 || fenster.isNull()) return;
+      ++anfragen;
+      EXPECT_FALSE(fenster->requestClose(c.bestaetigt));
+      EXPECT_FALSE(fenster->requestClose(c.bestaetigt));  // asked twice, held once
+      offenImWarten = f.editor() == fenster && fenster->Communication().isOpen();
+    });
+    fenster->action("mnuKabelLernen")->trigger();
+    ASSERT_EQ(anfragen, 1);
+    EXPECT_TRUE(offenImWarten);
+    ASSERT_EQ(f.editor(), fenster.data());
+    EXPECT_EQ(f.sink.numbers(), std::vector<int>{23});  // learnt to the end
+    EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), 15);
+    EXPECT_TRUE(f.pump.idleWorkWaiting());
+
+    if (c.frage) f.sink.answerNext(c.antwort);
+    f.pump.returnToMainLoop();
+    EXPECT_EQ(f.sink.numbers(), c.frage ? (std::vector<int>{23, 4}) : (std::vector<int>{23}));
+    if (c.zu) {
+      EXPECT_TRUE(fenster.isNull());
+      EXPECT_EQ(f.form.editor(), nullptr);
+      EXPECT_FALSE(f.state.EditorGeladen);
+      f.ruhen();
+      EXPECT_TRUE(f.form.findChild<QPushButton*>("KabeleditorButton")->isVisible());
+      EXPECT_EQ(f.form.windowTitle(), "R5D-XP");
+    } else {
+      ASSERT_EQ(f.editor(), fenster.data());
+      EXPECT_TRUE(f.editor()->ungespeichert());
+      EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), 15);
+      EXPECT_TRUE(f.state.EditorGeladen);
     }
   }
 }
@@ -489,8 +542,7 @@ TEST(KabeleditorExtras, ReadingOutReplacesTheListAndTheSettingsAndReloads) {
   const std::vector<ConnectionRow> gespeichert = sternform({{0, 1, 3, 1, 7, false}, {0, 1, 3, 2, 5, false}});
   f.tester.storedTable = cableOf(gespeichert).partners();
   f.tester.settings = {0x8A, 0xC0, 0, 0};  // 10 cycles, horn; English, long cable
-  bool altWeg = false;
-  QObject::connect(f.editor(), &QObject::destroyed, [&altWeg] { altWeg = true; });
+  QPointer<KabeleditorForm> fenster = f.editor();
 
   f.menue("mnuKabeltesterauslesen");
 
@@ -502,8 +554,8 @@ TEST(KabeleditorExtras, ReadingOutReplacesTheListAndTheSettingsAndReloads) {
   EXPECT_TRUE(e->Hupe);
   EXPECT_EQ(e->Language, 2);
   EXPECT_TRUE(e->LangeKabel);
-  EXPECT_TRUE(altWeg);
-  ASSERT_NE(f.editor(), nullptr);
+  ASSERT_FALSE(fenster.isNull());
+  ASSERT_EQ(f.editor(), fenster.data());
   const Messverbindungen& listen = f.editor()->diagramm().schaltbild().listen();
   EXPECT_EQ(pins(listen.Messverbindungen11), (std::vector<std::pair<int, int>>{{3, 7}}));
   EXPECT_EQ(pins(listen.Messverbindungen12), (std::vector<std::pair<int, int>>{{3, 5}}));

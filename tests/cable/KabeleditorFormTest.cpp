@@ -5,14 +5,17 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include "admin/EinstellungenForm.h"
 #include "admin/ProjekteForm.h"
 #include "app/MainDialogs.h"
 #include "app/Mainform.h"
 #include "cable/KabeleditorForm.h"
+#include "cable/Kabelmodell.h"
 #include "cable/PinBearbeitung.h"
 #include "cable/Verbindungslisten.h"
 #include "common/ListFile.h"
@@ -35,6 +38,7 @@ struct EditorFixture : DbFixture {
   std::function<void(bool speichernUnter)> projektDialog;
   QString listenDatei;
   int hilfen = 0;
+  KabeleditorBefehle befehle;  // given to every editor built
 
   explicit EditorFixture(bool administrator = true) {
     state.AdministratorAngemeldet = administrator;
@@ -51,7 +55,7 @@ struct EditorFixture : DbFixture {
       };
       d.listenDatei = [this](bool) { return listenDatei; };
       d.bildschirmbreite = [] { return 12000; };
-      return std::make_unique<KabeleditorForm>(host, std::move(d));
+      return std::make_unique<KabeleditorForm>(host, std::move(d), befehle);
     });
     form.setProgramFolder(sourcePath("resources/help"));
     form.setDocumentOpener([this](const QString&) {
@@ -350,9 +354,37 @@ TEST(KabeleditorForm, PortMenuStoresAndChecksTheChoice) {
   EXPECT_EQ(checked(), std::vector<int>{0});
 }
 
+// The diagram a window built afresh shows for the working list: the pins,
+// then the normalised list drawn once, at the top.
+QImage frischesDiagramm(EditorFixture& f) {
+  DiagramWidget frisch(f.state);
+  frisch.setScreenWidth(12000);
+  frisch.PinsAnzeigen1();
+  frisch.PinsAnzeigen2();
+  EXPECT_TRUE(
+      Verbindungslisten(*f.db).DatenbankverbindungenZeichnen(frisch.schaltbild(), f.state.FarbeNormal));
+  frisch.resize(f.editor()->diagramm().size());
+  return frisch.grab().toImage();
+}
+
+// Diagram pins (A, B) of the three lists, in list order.
+std::vector<std::pair<int, int>> gezeichnetePins(const Messverbindungen& l) {
+  std::vector<std::pair<int, int>> p;
+  for (const auto* liste : {&l.Messverbindungen11, &l.Messverbindungen12, &l.Messverbindungen22})
+    for (const auto& m : *liste) p.emplace_back(m.PinA, m.PinB);
+  return p;
+}
+
 TEST(KabeleditorForm, ReloadShowsExactlyWhatAFreshLoadShows) {
   EditorFixture f;
-  mitBeispielkabel(f);
+  f.projektAnlegen(7, "A1");
+  f.oeffnen();
+  QPointer<KabeleditorForm> fenster = f.editor();
+  // Opening a project redraws the same window at once: no tick, no event.
+  f.dialogOeffnet(7, "A1", beispielkabel());
+  f.editor()->mnuOpen_Click();
+  ASSERT_EQ(f.editor(), fenster.data());
+  EXPECT_FALSE(f.form.timer100()->isActive());
   const QImage erste = f.editor()->grab().toImage();
   const Messverbindungen listen = f.editor()->diagramm().schaltbild().listen();
   EXPECT_EQ(listen.Anzahl11(), 4);
@@ -363,27 +395,80 @@ TEST(KabeleditorForm, ReloadShowsExactlyWhatAFreshLoadShows) {
   EXPECT_TRUE(f.form.findChild<QPushButton*>("PruefungButton")->isVisibleTo(&f.form));
   EXPECT_EQ(f.zeilen("Verbindungen_Soll"), f.zeilen("Verbindungen_Temp"));
   EXPECT_TRUE(f.state.ProtokollAktiv);
+  EXPECT_EQ(f.editor()->diagramm().grab().toImage(), frischesDiagramm(f));
   f.editor()->grab().save(binaryPath("tests/cable/editor-sample-cable.png"));
 
-  // Reload after an operation: the window is built again from the database.
-  bool altWeg = false;
-  QObject::connect(f.editor(), &QObject::destroyed, [&altWeg] { altWeg = true; });
-  f.state.EditorNeuLaden = true;
-  f.form.closeEditor();
-  f.ruhen();
-  ASSERT_NE(f.editor(), nullptr);
-  EXPECT_TRUE(altWeg);
-  EXPECT_FALSE(f.state.EditorNeuLaden);
-  const Messverbindungen neu = f.editor()->diagramm().schaltbild().listen();
-  auto pins = [](const std::vector<Messverbindung>& l) {
-    std::vector<std::pair<int, int>> p;
-    for (const auto& m : l) p.emplace_back(m.PinA, m.PinB);
-    return p;
-  };
-  EXPECT_EQ(pins(neu.Messverbindungen11), pins(listen.Messverbindungen11));
-  EXPECT_EQ(pins(neu.Messverbindungen12), pins(listen.Messverbindungen12));
-  EXPECT_EQ(pins(neu.Messverbindungen22), pins(listen.Messverbindungen22));
+  // Another list in the working table, the view scrolled down: the reload
+  // draws it in the same window over the old one, from the top, exactly as a
+  // window built for it, and no tick is needed for it.
+  f.editor()->diagramm().setTop(-3000);
+  ASSERT_TRUE(f.db->exec("DELETE FROM Verbindungen_Temp"));
+  ASSERT_TRUE(f.db->exec("INSERT INTO Verbindungen_Temp VALUES (1, 1, 3, 2, 5, 0)"));
+  ASSERT_TRUE(f.db->exec("INSERT INTO Verbindungen_Temp VALUES (2, 2, 5, 2, 9, 0)"));
+  int gezeichnet = 0;
+  QObject::connect(&f.editor()->modell(), &Kabelmodell::changed, [&gezeichnet] { ++gezeichnet; });
+  f.editor()->requestReload();
+  ASSERT_FALSE(fenster.isNull());
+  ASSERT_EQ(f.editor(), fenster.data());
+  EXPECT_EQ(gezeichnet, 1);
+  EXPECT_EQ(f.editor()->diagramm().Top(), 0);
+  // One net 1/3, 2/5, 2/9 in star form: both lines start at 1/3.
+  EXPECT_EQ(gezeichnetePins(f.editor()->diagramm().schaltbild().listen()),
+            (std::vector<std::pair<int, int>>{{3, 5}, {3, 9}}));
+  EXPECT_EQ(f.editor()->diagramm().grab().toImage(), frischesDiagramm(f));
+  EXPECT_NE(f.editor()->grab().toImage(), erste);
+  EXPECT_EQ(f.form.windowTitle(), "R5D-XP   Kabel: A1");
+  EXPECT_FALSE(f.editor()->ungespeichert());
+
+  // Back to the first list: the first picture again.
+  ASSERT_TRUE(Verbindungslisten(*f.db).ArbeitslisteErsetzen(beispielkabel()));
+  f.editor()->requestReload();
+  EXPECT_EQ(gezeichnetePins(f.editor()->diagramm().schaltbild().listen()), gezeichnetePins(listen));
   EXPECT_EQ(f.editor()->grab().toImage(), erste);
+}
+
+// The real settings dialog, from the editor's menu, with a new line colour:
+// Cancel keeps the colour stored but redraws nothing; OK redraws the same
+// window at once in the new colour, exactly as a window built afresh.
+TEST(KabeleditorForm, NewSettingsRedrawTheSameWindowInTheNewColour) {
+  EditorFixture f;
+  bool okKlicken = false;
+  f.befehle.einstellungen = [&f, &okKlicken] {
+    QTimer::singleShot(0, [&f, &okKlicken] {
+      auto* dlg = f.form.findChild<EinstellungenForm*>();
+      if (!dlg) {
+        ADD_FAILURE() << "the settings dialog is not shown";
+        return;
+      }
+      dlg->AendernButton_Click(EinstellungenForm::Normal);
+      if (okKlicken) dlg->OKButton_Click();
+      if (dlg->isVisible()) dlg->reject();
+    });
+    return zeigeEinstellungenForm(&f.form, *f.db, f.state, [](const QColor&, QWidget*) {
+      return std::optional<QColor>(QColor(0, 128, 255));
+    });
+  };
+  mitBeispielkabel(f);
+  QPointer<KabeleditorForm> fenster = f.editor();
+  const QImage vorher = f.editor()->diagramm().grab().toImage();
+  int gezeichnet = 0;
+  QObject::connect(&f.editor()->modell(), &Kabelmodell::changed, [&gezeichnet] { ++gezeichnet; });
+
+  f.action("mnuEinstellungen")->trigger();
+  EXPECT_EQ(gezeichnet, 0);
+  EXPECT_EQ(f.state.FarbeNormal, QColor(0, 128, 255));  // stored at once
+  EXPECT_EQ(f.editor()->diagramm().grab().toImage(), vorher);
+
+  okKlicken = true;
+  f.action("mnuEinstellungen")->trigger();
+  ASSERT_FALSE(fenster.isNull());
+  ASSERT_EQ(f.editor(), fenster.data());
+  EXPECT_EQ(gezeichnet, 1);
+  EXPECT_FALSE(f.form.timer100()->isActive());
+  const QImage nachher = f.editor()->diagramm().grab().toImage();
+  EXPECT_NE(nachher, vorher);
+  EXPECT_EQ(nachher, frischesDiagramm(f));
+  EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), 15);
   EXPECT_EQ(f.form.windowTitle(), "R5D-XP   Kabel: A1");
   EXPECT_FALSE(f.editor()->ungespeichert());
 }
@@ -636,7 +721,7 @@ TEST(KabeleditorForm, HelpAndUnloadClosesThePort) {
   EXPECT_EQ(f.hilfen, 1);
   ASSERT_TRUE(f.editor()->Communication().open());
   SerialPort& port = f.editor()->Communication();
-  EXPECT_TRUE(f.editor()->unload());
+  EXPECT_TRUE(f.editor()->requestClose(false));
   EXPECT_FALSE(port.isOpen());
   for (QMenu* m : f.editor()->menus()) EXPECT_FALSE(m->menuAction()->isVisible());
 }

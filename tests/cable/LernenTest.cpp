@@ -34,8 +34,7 @@ TEST_F(LernenTest, ReadsAsOftenAsTheStoredCycleCountSaysAndCountsThem) {
     const auto b = f.befehle();
     const std::vector<QByteArray> start(b.begin() + 1, b.begin() + 5);  // after the probe HJ
     EXPECT_EQ(start, (std::vector<QByteArray>{"B", "IK", "EG", "CE"}));
-    EXPECT_TRUE(f.state.EditorNeuLaden);
-    EXPECT_EQ(f.anzeige.geschlossen, 1);
+    EXPECT_EQ(f.anzeige.neuGeladen, 1);
     EXPECT_EQ(f.anzeige.freigegeben, 1);
     EXPECT_FALSE(f.link.timer100Enabled());
   }
@@ -82,8 +81,7 @@ TEST_F(LernenTest, FailedIdentificationEndsBeforeTheWorkingTableIsTouched) {
   EXPECT_EQ(anzahl("GI"), 0);
   EXPECT_EQ(anzahl("CE"), 0);
   EXPECT_EQ(zeilen("Verbindungen_Temp").size(), 1u);
-  EXPECT_FALSE(state.EditorNeuLaden);
-  EXPECT_EQ(anzeige.geschlossen, 0);
+  EXPECT_EQ(anzeige.neuGeladen, 0);
   EXPECT_EQ(anzeige.freigegeben, 1);
 }
 
@@ -159,7 +157,7 @@ TEST_F(FinderTest, TakingAnEntryOpensThatProjectWithItsListAndReportSwitch) {
     EXPECT_TRUE(f.state.ProjektGewaehlt);
     EXPECT_EQ(f.zeilen("Verbindungen_Soll"), Gelernt);
     EXPECT_EQ(f.anzeige.formname, 1);
-    EXPECT_TRUE(f.state.EditorNeuLaden);
+    EXPECT_EQ(f.anzeige.neuGeladen, 1);
   }
 }
 
@@ -172,7 +170,7 @@ TEST_F(FinderTest, CancelLeavesTheOpenProjectAsItWas) {
   EXPECT_FALSE(state.ProjektGewaehlt);
   EXPECT_EQ(zeilen("Verbindungen_Soll").size(), 1u);
   EXPECT_EQ(anzeige.formname, 0);
-  EXPECT_TRUE(state.EditorNeuLaden);  // the learnt list is still shown
+  EXPECT_EQ(anzeige.neuGeladen, 1);  // the learnt list is still shown
 }
 
 }  // namespace

@@ -106,8 +106,7 @@ TEST_F(ProgrammierenTest, ReadOutStoresSettingsAndTheValidPartnersOfTheTable) {
     EXPECT_EQ(rs.value(3).toInt(), fall.lang);
     EXPECT_EQ(f.zeilen("Verbindungen_Temp"), rows({{{1, 3}, {1, 7}}, {{1, 3}, {2, 5}}}));
     EXPECT_TRUE(f.sink.contains(25, 41));
-    EXPECT_TRUE(f.state.EditorNeuLaden);
-    EXPECT_EQ(f.anzeige.geschlossen, 1);
+    EXPECT_EQ(f.anzeige.neuGeladen, 1);
   }
 }
 
@@ -121,8 +120,7 @@ TEST_F(ProgrammierenTest, ReadOutWithoutTheListChangesNothing) {
   EXPECT_FALSE(programmierung.mnuKabeltesterauslesen_Click());
   EXPECT_EQ(zeilen("Verbindungen_Temp").size(), 1u);
   EXPECT_EQ(db->scalar("SELECT Pruefzyklen FROM SystemProperties").toInt(), 5);
-  EXPECT_FALSE(state.EditorNeuLaden);
-  EXPECT_EQ(anzeige.geschlossen, 0);
+  EXPECT_EQ(anzeige.neuGeladen, 0);
 }
 
 TEST(Parameterbefehl, BuildsTheSettingsCommandWithoutSpillingIntoTheHorn) {

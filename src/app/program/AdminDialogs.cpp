@@ -46,4 +46,4 @@ void AdminDialogs::projekte(bool speichernUnter, const Messverbindungen& listen)
   });
 }
 
-void AdminDialogs::einstellungen() { zeigeEinstellungenForm(parent_, db_, state_); }
+bool AdminDialogs::einstellungen() { return zeigeEinstellungenForm(parent_, db_, state_); }

@@ -21,8 +21,9 @@ class AdminDialogs : public MainDialogs {
   void about() override;
   // The project dialog of the editor: open, or save the shown lists as.
   void projekte(bool speichernUnter, const Messverbindungen& listen);
-  // The project settings of the editor (administrator only).
-  void einstellungen();
+  // The project settings of the editor (administrator only); true when OK
+  // stored them.
+  bool einstellungen();
 
  private:
   Datenbank& db_;

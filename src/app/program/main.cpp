@@ -77,11 +77,8 @@ int main(int argc, char** argv) {
       return zaehler && zaehler->isVisibleTo(&form);
     };
     KabeleditorBefehle befehle;
-    befehle.einstellungen = [&dialogs, &state, &host] {
-      dialogs.einstellungen();
-      // New settings: the editor is built again with them.
-      if (state.EditorNeuLaden) host.closeEditor();
-    };
+    // True when new settings were stored: the editor shows its list again with them.
+    befehle.einstellungen = [&dialogs] { return dialogs.einstellungen(); };
     // The printed page names the open project's customer.
     auto druck =
         std::make_shared<Bildschirmdruck>(meldungen, state, Bildschirmdruck::DruckerDialog{}, [&db, &state] {
