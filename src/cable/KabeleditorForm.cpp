@@ -230,7 +230,6 @@ void KabeleditorForm::neuAnzeigen() {
   // start, the top of the diagram in view.
   link_->setTimer100Enabled(false);
   if (communication_->isOpen()) communication_->close();
-  link_->Sendeversuche = 0;
   pinsErzeugen();
   klickSperreZeigen();
   SpracheEinstellen();

@@ -19,6 +19,7 @@
 #include "app/MainDialogs.h"
 #include "app/Mainform.h"
 #include "cable/KabeleditorForm.h"
+#include "cable/Kabelmodell.h"
 #include "cable/PinBearbeitung.h"
 #include "cable/Verbindungslisten.h"
 #include "diagram/DiagramWidget.h"
@@ -843,9 +844,8 @@ std::string zustandsbild(Fixture& f) {
     out << QString::fromLatin1(name) + an(f.sichtbar(name));
   out << QStringLiteral("Zeiger %1")
              .arg(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1);
-  out << QStringLiteral("PruefungBeendet %1 EditorNeuLaden %2 Lauf %3 ungespeichert %4 Zustand %5")
+  out << QStringLiteral("PruefungBeendet %1 Lauf %2 ungespeichert %3 Zustand %4")
              .arg(f.state.PruefungBeendet)
-             .arg(f.state.EditorNeuLaden)
              .arg(f.form.pruefungLaeuft())
              .arg(f.editor()->ungespeichert())
              .arg(int(f.zustand()));
@@ -926,7 +926,8 @@ TEST(TesterBelegt, ASeriesAskedForWhileALearningWaitsIsRefused) {
     ASSERT_EQ(f.sink.shown.size(), boxenVorher + 2);
     EXPECT_EQ(f.sink.shown.back().messageNumber, 23);
     EXPECT_EQ(tabelle(f, "Verbindungen_Temp"), zeilenText(gelernt));
-    EXPECT_TRUE(f.state.EditorNeuLaden);
+    // Redrawn in place: the editor's model holds the learned list.
+    EXPECT_EQ(zeilenText(f.editor()->modell().liste().nachKontakten()), zeilenText(gelernt));
     EXPECT_FALSE(f.editor()->link().busy());
     // Of the series nothing: no run, no status field, no report, the flag as it was.
     EXPECT_FALSE(f.form.pruefungLaeuft());
@@ -1019,7 +1020,7 @@ TEST(TesterBelegt, AnOperationAskedForDuringASeriesIsRefusedAndTheSeriesGoesOn) 
     // Afterwards: the list of before, the edits still unsaved, the link free.
     EXPECT_EQ(f.editor()->ungespeichert(), fall.bearbeitet);
     EXPECT_EQ(tabelle(f, "Verbindungen_Temp"), zeilenText(fall.bearbeitet ? soll + "\n1/30 1/31" : soll));
-    EXPECT_FALSE(f.state.EditorNeuLaden);
+    EXPECT_EQ(zeilenText(f.editor()->modell().liste().nachKontakten()), tabelle(f, "Verbindungen_Temp"));
     EXPECT_FALSE(f.editor()->link().busy());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }

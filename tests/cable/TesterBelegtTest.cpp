@@ -97,10 +97,9 @@ TEST(TesterBelegt, WhileASeriesHoldsTheLinkEveryOperationIsRefusedAndChangesNoth
       EXPECT_EQ(f.sink.shown[0].text, TesterLink::belegtText(TesterVorgang::Pruefung, sprache));
       EXPECT_TRUE(f.port.writes.empty());
       EXPECT_TRUE(f.port.opened.empty());
-      EXPECT_EQ(f.anzeige.gesperrt + f.anzeige.freigegeben + f.anzeige.geschlossen, 0);
+      EXPECT_EQ(f.anzeige.gesperrt + f.anzeige.freigegeben + f.anzeige.neuGeladen, 0);
       EXPECT_EQ(f.zeilen("Verbindungen_Temp"), Arbeitsliste);
       EXPECT_EQ(einstellungen(f), vorher);
-      EXPECT_FALSE(f.state.EditorNeuLaden);
 
       f.sink.shown.clear();
       EXPECT_TRUE(op.ausfuehren(f));
