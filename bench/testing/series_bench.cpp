@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "cable/TesterAnbindung.h"
 #include "common/AppState.h"
 #include "common/MessageSink.h"
 #include "link/QtEventPump.h"
@@ -140,7 +141,8 @@ int main(int argc, char** argv) {
   QtSerialPort qport(dir.path());
   CountingPort port(qport);
   QtEventPump pump;
-  TesterLink link(*db, meldungen, port, pump);
+  TesterLink link(port, pump);
+  anbinden(link, *db, meldungen);
   BenchAnzeige anzeige(sim, kabel);
   Pruefungslauf lauf(*db, link, meldungen, state, anzeige);
   lauf.maxKabel = cables;

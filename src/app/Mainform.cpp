@@ -25,7 +25,9 @@
 #include "link/EventPump.h"
 #include "store/Datenbank.h"
 #include "store/Einstellungen.h"
+#include "store/Kunden.h"
 #include "store/Meldungen.h"
+#include "store/Messzeilen.h"
 
 namespace {
 constexpr int StripHeightTwips = 1095;
@@ -417,14 +419,14 @@ void Mainform::Menues_Freigeben() {
 // ---- commands -----------------------------------------------------------------
 
 void Mainform::openEditorAfterLogin() {
-  if (db_.query(QStringLiteral("SELECT Laufnummer FROM Kunden LIMIT 1")).empty()) {
+  if (!Kunden(db_).vorhanden()) {
     meldungen_.Meldung_Anzeigen(20, 6, 16);
     return;
   }
   state_.NurAdministrator = false;
   if (!loginSucceeded()) return;
   Timer100->stop();
-  db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp"));
+  Messzeilen(db_).leeren(Messzeilen::Tabelle::Arbeitsliste);
   Menues_Sperren();
   loadEditor();
   SpracheEinstellen();

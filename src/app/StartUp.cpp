@@ -9,14 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <atomic>
 
 #include "common/AppState.h"
 #include "common/MessageSink.h"
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
+#include "store/Einstellungen.h"
+#include "store/Projekte.h"
 #include "store/Kabelsuche.h"
 
 QString programTempFolder(const QString& tempRoot) { return QDir(tempRoot).filePath(QStringLiteral("q47-xp")); }
@@ -86,27 +86,7 @@ void showBox(MessageSink& sink, const QString& text, const QString& title, int f
 
 }  // namespace
 
-int gespeicherteSprache(const QString& dataDir) {
-  static std::atomic<int> counter{0};
-  const QString path = databasePath(dataDir);
-  if (!QFileInfo(path).isFile()) return 1;
-  int sprache = 1;
-  const QString name = QStringLiteral("r5d-sprache-%1").arg(counter.fetch_add(1));
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(path);
-    // Read-only: no journal, no lock beyond a reader's; a writer's commit in
-    // progress is waited for a moment.
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=1000"));
-    if (db.open()) {
-      QSqlQuery q(db);
-      if (q.exec(QStringLiteral("SELECT Language FROM SystemProperties")) && q.next() && q.value(0).toInt() == 2)
-        sprache = 2;
-    }
-  }
-  QSqlDatabase::removeDatabase(name);
-  return sprache;
-}
+int gespeicherteSprache(const QString& dataDir) { return Einstellungen::spracheDerDatei(databasePath(dataDir)); }
 
 bool Datenbank_Komprimieren(AppState& state) {
   state.Datenbankpfad = databasePath(state.Datenverzeichnis);
@@ -186,5 +166,5 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
 }
 
 void Geloeschte_Verbindungen_Entfernen(Datenbank& db) {
-  db.exec(QStringLiteral("DELETE FROM Verbindungen WHERE Geloescht"));
+  Projekte(db).geloeschteVerbindungenEntfernen();
 }

@@ -22,24 +22,34 @@
 // Learning and reading out replace the working list: unsaved changes are
 // dropped only after a Yes.
 
+// Each operation takes the tester before it asks anything: while another one
+// (a test series, say) holds it, the request is refused with a box and the
+// working list, the menus and the pointer stay as they are.
+
 void KabeleditorForm::mnuKabelLernen_Click() {
   if (!administrator()) return;
+  TesterBelegung belegung = link_->belegen(TesterVorgang::Lernen);
+  if (!belegung) return;
   if (!aenderungenVerwerfenFragen(39)) return;
   EventPump::WaitScope operation(*d_.pump);
-  KabelLernen(db_, state_, *link_, *this).mnuKabelLernen_Click();
+  KabelLernen(db_, state_, meldungen_, *link_, *this).mnuKabelLernen_Click(std::move(belegung));
 }
 
 void KabeleditorForm::mnuKabeltesterauslesen_Click() {
   if (!administrator()) return;
+  TesterBelegung belegung = link_->belegen(TesterVorgang::Auslesen);
+  if (!belegung) return;
   if (!aenderungenVerwerfenFragen(41)) return;
   EventPump::WaitScope operation(*d_.pump);
-  TesterProgrammierung(db_, state_, *link_, *this).mnuKabeltesterauslesen_Click();
+  TesterProgrammierung(db_, state_, meldungen_, *link_, *this).mnuKabeltesterauslesen_Click(std::move(belegung));
 }
 
 void KabeleditorForm::mnuR5DProgrammieren_Click() {
   if (!administrator()) return;
+  TesterBelegung belegung = link_->belegen(TesterVorgang::Programmieren);
+  if (!belegung) return;
   EventPump::WaitScope operation(*d_.pump);
-  TesterProgrammierung(db_, state_, *link_, *this).mnuR5DProgrammieren_Click();
+  TesterProgrammierung(db_, state_, meldungen_, *link_, *this).mnuR5DProgrammieren_Click(std::move(belegung));
 }
 
 // ---- the display of the tester operations ----------------------------------

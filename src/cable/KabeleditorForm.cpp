@@ -20,6 +20,7 @@
 #include "diagram/Layout.h"
 #include "link/SerialPort.h"
 #include "link/TesterLink.h"
+#include "cable/TesterAnbindung.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
 #include "store/Projekte.h"
@@ -77,7 +78,8 @@ KabeleditorForm::KabeleditorForm(EditorHost& host, KabeleditorDienste dienste, K
           [this](int conn, int pin, Qt::MouseButton button) { pins_->PinMouseDown(conn, pin, button); });
 
   communication_ = d_.portErzeugen();
-  link_ = std::make_unique<TesterLink>(db_, meldungen_, *communication_, *d_.pump);
+  link_ = std::make_unique<TesterLink>(*communication_, *d_.pump);
+  anbinden(*link_, db_, meldungen_);
 
   Timer150 = new QTimer(this);
   Timer150->setObjectName(QStringLiteral("Timer150"));
@@ -258,7 +260,7 @@ void KabeleditorForm::mnuOpen_Click() {
   // Between "Prüfung Ende" and the end of the series: the series still
   // gives the working list back when it ends.
   if (pruefungLaeuft_) return;
-  if (db_.query(QStringLiteral("SELECT Projektnummer FROM Projekte LIMIT 1")).empty()) {
+  if (!Projekte(db_).vorhanden()) {
     meldungen_.Meldung_Anzeigen(1, 1, 16);
     return;
   }

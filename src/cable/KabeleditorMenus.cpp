@@ -170,7 +170,7 @@ void KabeleditorForm::mnuComAutomatisch_Click() {
     return;
   }
   portHaken(0);
-  if (!link_->ComAutomatisch_Waehlen()) portMenueAnzeigen();
+  if (!Einstellungen::portsucheSpeichern(db_)) portMenueAnzeigen();
 }
 
 void KabeleditorForm::mnuComNumber_Click(int index) {
@@ -180,5 +180,5 @@ void KabeleditorForm::mnuComNumber_Click(int index) {
     return;
   }
   portHaken(index);
-  if (!link_->Comport_Waehlen(index)) portMenueAnzeigen();
+  if (!Einstellungen::portSpeichern(db_, false, index)) portMenueAnzeigen();
 }

@@ -1,5 +1,6 @@
 #include "cable/Lernen.h"
 
+#include "cable/TesterAnbindung.h"
 #include "cable/TesterAnzeige.h"
 #include "common/AppState.h"
 #include "common/MessageSink.h"
@@ -10,6 +11,7 @@
 #include "store/Datenbank.h"
 #include "store/Einstellungen.h"
 #include "store/Meldungen.h"
+#include "store/Messzeilen.h"
 
 namespace {
 const QByteArray Stx(1, Ctl::STX);
@@ -31,6 +33,18 @@ QString KabelLernen::UnterschiedText(int sprache) {
 }
 
 KabelLernen::Ergebnis KabelLernen::mnuKabelLernen_Click(std::optional<int> lesungen) {
+  return mnuKabelLernen_Click(TesterBelegung(), lesungen);
+}
+
+KabelLernen::Ergebnis KabelLernen::mnuKabelLernen_Click(TesterBelegung belegung,
+                                                        std::optional<int> lesungen) {
+  if (!belegung) belegung = link_.belegen(TesterVorgang::Lernen);
+  if (!belegung) {
+    Ergebnis abgelehnt;
+    abgelehnt.abgelehnt = true;
+    return abgelehnt;
+  }
+  Q_ASSERT(belegung.link() == &link_);
   anzeige_.Sanduhr(true);
   anzeige_.Menues_Sperren();
   const Ergebnis e = lernen(lesungen);
@@ -39,6 +53,7 @@ KabelLernen::Ergebnis KabelLernen::mnuKabelLernen_Click(std::optional<int> lesun
   anzeige_.Sanduhr(false);
   anzeige_.Menues_Freigeben();
   link_.setTimer100Enabled(false);
+  belegung.freigeben();
   // Last of all: unloading may take this object's owner with it.
   if (e.gelernt) {
     // A project taken from the finder stores exactly this list.
@@ -78,9 +93,7 @@ KabelLernen::Ergebnis KabelLernen::lernen(std::optional<int> lesungen) {
     // Each read replaces the working list and its copy together; no
     // transaction stays open across the next exchange.
     const bool ok = db_.transaction([&] {
-      if (!db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp"))) return false;
-      for (const QString& sql : partnerInsertStatements(QStringLiteral("Verbindungen_Temp"), lesung))
-        if (!db_.exec(sql)) return false;
+      if (!Messzeilen(db_).ersetzen(Messzeilen::Tabelle::Arbeitsliste, connectionRows(lesung))) return false;
       return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp_Old")) &&
              db_.exec(QStringLiteral("INSERT INTO Verbindungen_Temp_Old SELECT * FROM Verbindungen_Temp"));
     });
@@ -94,7 +107,7 @@ KabelLernen::Ergebnis KabelLernen::lernen(std::optional<int> lesungen) {
   e.gleicheKabel = Kabelsuche(db_).GleicheKabelSuchen();
   e.gelernt = true;
   anzeige_.Sanduhr(false);
-  Meldungen& meldungen = link_.meldungen();
+  Meldungen& meldungen = meldungen_;
   meldungen.Meldung_Anzeigen(23, 39, MsgFlags::Information);
   if (e.unterschiedlich)
     meldungen.Box(UnterschiedText(state_.Sprache), meldungen.request(23, 39, 0).title, MsgFlags::Exclamation);

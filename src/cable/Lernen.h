@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "common/Contact.h"
+#include "link/TesterBelegung.h"
 #include "store/Kabelsuche.h"
 
 class Datenbank;
+class Meldungen;
 class TesterLink;
 class TesterAnzeige;
 struct AppState;
@@ -18,14 +20,15 @@ struct AppState;
 // display, the command line a quiet one.
 class KabelLernen {
  public:
-  KabelLernen(Datenbank& db, AppState& state, TesterLink& link, TesterAnzeige& anzeige)
-      : db_(db), state_(state), link_(link), anzeige_(anzeige) {}
+  KabelLernen(Datenbank& db, AppState& state, Meldungen& meldungen, TesterLink& link, TesterAnzeige& anzeige)
+      : db_(db), state_(state), meldungen_(meldungen), link_(link), anzeige_(anzeige) {}
 
   struct Ergebnis {
-    bool gelernt = false;           // every read arrived; the list is the last read
-    int lesungen = 0;               // reads completed
-    bool unterschiedlich = false;   // two reads of the run differed
+    bool gelernt = false;             // every read arrived; the list is the last read
+    int lesungen = 0;                 // reads completed
+    bool unterschiedlich = false;     // two reads of the run differed
     bool projektUebernommen = false;  // the user took an equal stored project
+    bool abgelehnt = false;           // another operation held the tester: nothing was done
     std::vector<GleichesKabel> gleicheKabel;
   };
 
@@ -35,7 +38,11 @@ class KabelLernen {
   // The learning run. `lesungen` overrides the stored count (command line).
   // On success the working list holds the last read, EditorNeuLaden is set
   // and, as the very last step, the display is asked to unload the editor.
+  // The run holds the link throughout: `belegung` when the caller acquired
+  // it already, else taken here; while another operation holds it the run
+  // is refused with a box and touches nothing.
   Ergebnis mnuKabelLernen_Click(std::optional<int> lesungen = std::nullopt);
+  Ergebnis mnuKabelLernen_Click(TesterBelegung belegung, std::optional<int> lesungen = std::nullopt);
 
   // The warning shown when reads differed.
   static QString UnterschiedText(int sprache);
@@ -45,6 +52,7 @@ class KabelLernen {
 
   Datenbank& db_;
   AppState& state_;
+  Meldungen& meldungen_;
   TesterLink& link_;
   TesterAnzeige& anzeige_;
 };

@@ -1,6 +1,7 @@
 #include "cable/Programmieren.h"
 
 #include "cable/Kontaktgruppen.h"
+#include "cable/TesterAnbindung.h"
 #include "cable/TesterAnzeige.h"
 #include "cable/Verbindungslisten.h"
 #include "common/AppState.h"
@@ -11,6 +12,7 @@
 #include "store/Datenbank.h"
 #include "store/Einstellungen.h"
 #include "store/Meldungen.h"
+#include "store/Messzeilen.h"
 
 namespace {
 const QByteArray Stx(1, Ctl::STX);
@@ -32,15 +34,31 @@ void TesterProgrammierung::abschliessen() {
   link_.setTimer100Enabled(false);
 }
 
-bool TesterProgrammierung::mnuR5DProgrammieren_Click() {
-  if (link_.meldungen().Meldung_Abfragen(
+TesterBelegung TesterProgrammierung::halten(TesterBelegung belegung, TesterVorgang vorgang) {
+  if (!belegung) belegung = link_.belegen(vorgang);
+  Q_ASSERT(!belegung || belegung.link() == &link_);
+  return belegung;
+}
+
+bool TesterProgrammierung::mnuR5DProgrammieren_Click(TesterBelegung belegung) {
+  // Refused before the question: a busy tester is not offered for programming.
+  const TesterBelegung gehalten = halten(std::move(belegung), TesterVorgang::Programmieren);
+  if (!gehalten) return false;
+  if (meldungen_.Meldung_Abfragen(
           27, 40, MsgFlags::YesNo | MsgFlags::Question | MsgFlags::DefaultButton2) == MsgAnswer::No)
     return false;
-  return Programmieren();
+  return programmierenGehalten(std::nullopt, nullptr);
 }
 
 bool TesterProgrammierung::Programmieren(const std::optional<QByteArray>& tabelle,
                                          Testereinstellungen* gesendet) {
+  const TesterBelegung gehalten = halten({}, TesterVorgang::Programmieren);
+  if (!gehalten) return false;
+  return programmierenGehalten(tabelle, gesendet);
+}
+
+bool TesterProgrammierung::programmierenGehalten(const std::optional<QByteArray>& tabelle,
+                                                 Testereinstellungen* gesendet) {
   anzeige_.Sanduhr(true);
   anzeige_.Menues_Sperren();
   const bool ok = programmieren(tabelle, gesendet);
@@ -66,15 +84,23 @@ bool TesterProgrammierung::programmieren(const std::optional<QByteArray>& tabell
     gesendet->Pruefzyklen = gueltigePruefzyklen(t.Pruefzyklen);
   }
   anzeige_.Sanduhr(false);
-  link_.meldungen().Meldung_Anzeigen(24, 40, MsgFlags::Information);
+  meldungen_.Meldung_Anzeigen(24, 40, MsgFlags::Information);
   return true;
 }
 
 bool TesterProgrammierung::mnuKabeltesterauslesen_Click(Testereinstellungen* gelesen) {
+  return mnuKabeltesterauslesen_Click(TesterBelegung(), gelesen);
+}
+
+bool TesterProgrammierung::mnuKabeltesterauslesen_Click(TesterBelegung belegung,
+                                                        Testereinstellungen* gelesen) {
+  TesterBelegung gehalten = halten(std::move(belegung), TesterVorgang::Auslesen);
+  if (!gehalten) return false;
   anzeige_.Sanduhr(true);
   anzeige_.Menues_Sperren();
   const bool ok = auslesen(gelesen);
   abschliessen();
+  gehalten.freigeben();
   // Last of all: unloading may take this object's owner with it.
   if (ok) {
     anzeige_.ArbeitslisteGeaendert();
@@ -98,18 +124,13 @@ bool TesterProgrammierung::auslesen(Testereinstellungen* gelesen) {
 
   // The list and the settings are replaced together or not at all.
   const bool ok = db_.transaction([&] {
-    if (!db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp"))) return false;
-    // Partner bytes outside 1..192 give no statement.
-    for (const QString& sql : partnerInsertStatements(QStringLiteral("Verbindungen_Temp"), tabelle))
-      if (!db_.exec(sql)) return false;
-    return db_.exec(QStringLiteral("UPDATE SystemProperties SET Language=") + QString::number(t.Language) +
-                    QStringLiteral(",Pruefzyklen=") + QString::number(t.Pruefzyklen) +
-                    QStringLiteral(",Hupe=") + QString::number(t.Hupe ? 1 : 0) +
-                    QStringLiteral(",LangeKabel=") + QString::number(t.LangeKabel ? 1 : 0));
+    // Partner bytes outside 1..192 give no row.
+    return Messzeilen(db_).ersetzen(Messzeilen::Tabelle::Arbeitsliste, connectionRows(tabelle)) &&
+           Einstellungen::testerwerteSpeichern(db_, t.Language, t.Pruefzyklen, t.Hupe, t.LangeKabel);
   });
   if (!ok) return false;
   if (gelesen) *gelesen = t;
   anzeige_.Sanduhr(false);
-  link_.meldungen().Meldung_Anzeigen(25, 41, MsgFlags::Information);
+  meldungen_.Meldung_Anzeigen(25, 41, MsgFlags::Information);
   return true;
 }

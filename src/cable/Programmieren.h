@@ -6,8 +6,10 @@
 
 #include "common/Contact.h"
 #include "link/Parameterbefehl.h"
+#include "link/TesterBelegung.h"
 
 class Datenbank;
+class Meldungen;
 class TesterLink;
 class TesterAnzeige;
 struct AppState;
@@ -17,8 +19,9 @@ struct AppState;
 // entries' work without the window.
 class TesterProgrammierung {
  public:
-  TesterProgrammierung(Datenbank& db, AppState& state, TesterLink& link, TesterAnzeige& anzeige)
-      : db_(db), state_(state), link_(link), anzeige_(anzeige) {}
+  TesterProgrammierung(Datenbank& db, AppState& state, Meldungen& meldungen, TesterLink& link,
+                       TesterAnzeige& anzeige)
+      : db_(db), state_(state), meldungen_(meldungen), link_(link), anzeige_(anzeige) {}
 
   // Partner table of a list as 384 hex digits: every test point names the
   // lowest point of its group of joined contacts, that point itself.
@@ -26,9 +29,14 @@ class TesterProgrammierung {
   // ... of the working list Verbindungen_Temp.
   QByteArray KabelverbindungenBerechnen();
 
+  // Each operation below holds the link from its start to its end: the
+  // `belegung` its caller acquired already, else one taken here. While
+  // another operation holds the link it is refused with a box, asks
+  // nothing and touches nothing, and returns false.
+
   // Menu entry: asks first (No opens no port), then programs the settings
   // row and the working list.
-  bool mnuR5DProgrammieren_Click();
+  bool mnuR5DProgrammieren_Click(TesterBelegung belegung = {});
 
   // Programs the settings row and `tabelle` (384 hex digits; the working
   // list's when not given) without asking. `gesendet` receives the settings
@@ -40,14 +48,19 @@ class TesterProgrammierung {
   // settings row and the working list, then has the editor reloaded (the
   // last step). `gelesen` receives the settings as stored.
   bool mnuKabeltesterauslesen_Click(Testereinstellungen* gelesen = nullptr);
+  bool mnuKabeltesterauslesen_Click(TesterBelegung belegung, Testereinstellungen* gelesen = nullptr);
 
  private:
+  // The held belegung, or one taken now (empty after a refusal).
+  TesterBelegung halten(TesterBelegung belegung, TesterVorgang vorgang);
+  bool programmierenGehalten(const std::optional<QByteArray>& tabelle, Testereinstellungen* gesendet);
   bool programmieren(const std::optional<QByteArray>& tabelle, Testereinstellungen* gesendet);
   bool auslesen(Testereinstellungen* gelesen);
   void abschliessen();
 
   Datenbank& db_;
   AppState& state_;
+  Meldungen& meldungen_;
   TesterLink& link_;
   TesterAnzeige& anzeige_;
 };

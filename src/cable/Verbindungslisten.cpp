@@ -1,8 +1,5 @@
 #include "cable/Verbindungslisten.h"
 
-#include <QStringList>
-#include <algorithm>
-
 #include "common/AppState.h"
 #include "common/Farbe.h"
 #include "diagram/Farben.h"
@@ -10,87 +7,69 @@
 #include "diagram/Schaltbild.h"
 #include "store/Datenbank.h"
 #include "store/Projekte.h"
+#include "store/Verbindungstabellen.h"
 
 namespace {
-const QStringList Verbindungstabellen = {"Verbindungen_Temp", "Verbindungen_Temp_Old", "Verbindungen_Soll",
-                                         "Verbindungen_Aktuell", "Wackelkontakte"};
-
 QColor oder(const QColor& farbe, qint64 vorgabe) { return farbe.isValid() ? farbe : farbeToColor(vorgabe); }
 
-ConnectionRow zeileAus(const RecordSet& rs) {
-  return ConnectionRow{rs.value("Laufnummer").toInt(), rs.value("Conn1").toInt(), rs.value("Pin1").toInt(),
-                       rs.value("Conn2").toInt(),      rs.value("Pin2").toInt(), rs.value("ColorRed").toInt() != 0};
+// What the diagram shows, in list order 1-1, 1-2, 2-2.
+Verbindungsliste gezeichnet(const Messverbindungen& listen) {
+  std::vector<ConnectionRow> rows;
+  rows.reserve(listen.Messverbindungen11.size() + listen.Messverbindungen12.size() +
+               listen.Messverbindungen22.size());
+  struct Liste {
+    const std::vector<Messverbindung>* eintraege;
+    int conn1, conn2;
+  };
+  const Liste reihenfolge[] = {{&listen.Messverbindungen11, 1, 1},
+                               {&listen.Messverbindungen12, 1, 2},
+                               {&listen.Messverbindungen22, 2, 2}};
+  for (const Liste& l : reihenfolge)
+    for (const Messverbindung& m : *l.eintraege)
+      rows.push_back(ConnectionRow{0, l.conn1, m.PinA, l.conn2, m.PinB, false});
+  return Verbindungsliste(std::move(rows));
 }
 }  // namespace
 
 std::vector<ConnectionRow> Verbindungslisten::zeilen(const QString& tabelle) {
-  std::vector<ConnectionRow> rows;
-  lesen(tabelle, rows);
-  return rows;
+  // Only the known tables are read.
+  const std::optional<Verbindungstabellen::Tabelle> t = Verbindungstabellen::ausName(tabelle);
+  if (!t) return {};
+  std::optional<std::vector<ConnectionRow>> rows = tabellen_.nachKontakten(*t);
+  return rows ? std::move(*rows) : std::vector<ConnectionRow>{};
 }
 
-bool Verbindungslisten::lesen(const QString& tabelle, std::vector<ConnectionRow>& rows) {
-  rows.clear();
-  // The name becomes part of the statement, so only the known tables pass.
-  const auto it = std::find_if(Verbindungstabellen.begin(), Verbindungstabellen.end(),
-                               [&](const QString& t) { return t.compare(tabelle, Qt::CaseInsensitive) == 0; });
-  if (it == Verbindungstabellen.end()) return false;
-  // Inside a transaction a failed read is told apart from an empty table.
-  return db_.transaction([&] {
-    RecordSet rs = db_.query("SELECT * FROM " + *it + " ORDER BY Conn1,Pin1,Conn2,Pin2");
-    rows.reserve(rs.size());
-    for (; !rs.eof(); rs.next()) rows.push_back(zeileAus(rs));
+std::optional<Verbindungsliste> Verbindungslisten::normalisierenUndLesen() {
+  std::optional<Verbindungsliste> ergebnis;
+  // Read, normalised in memory and written back in one transaction.
+  const bool ok = db_.transaction([&] {
+    const std::optional<Verbindungstabellen::Arbeitsstand> stand = tabellen_.arbeitslisteLesen();
+    if (!stand) return false;
+    Verbindungsliste::Normalisierung neu = stand->liste.normalisiertMitHerkunft();
+    if (!tabellen_.arbeitslisteZurueckschreiben(*stand, neu)) return false;
+    ergebnis = std::move(neu.liste);
     return true;
   });
+  if (!ok) return std::nullopt;
+  return ergebnis;
 }
 
-bool Verbindungslisten::Normalisieren() {
-  return db_.transaction([&] {
-    // The rows to visit and their order are fixed now; each row is read again
-    // when its turn comes, since the statements for earlier rows may have
-    // changed it. The row identity breaks ties between equal contacts.
-    RecordSet ids = db_.query(QStringLiteral(
-        "SELECT rowid FROM Verbindungen_Temp ORDER BY Conn1,Pin1,Conn2,Pin2,rowid"));
-    for (; !ids.eof(); ids.next()) {
-      RecordSet r = db_.query(
-          QStringLiteral("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp WHERE rowid=?"),
-          {ids.value(0)});
-      if (r.eof()) continue;
-      const QVariant n = r.value(0), c1 = r.value(1), p1 = r.value(2), c2 = r.value(3), p2 = r.value(4);
-      // A null Laufnummer matches no row in "<>", as the comparison with null is never true.
-      const bool ok =
-          db_.exec(QStringLiteral("UPDATE Verbindungen_Temp SET Conn1=?,Pin1=? WHERE Conn1=? AND Pin1=? "
-                                  "AND Laufnummer <> ?"),
-                   {c1, p1, c2, p2, n}) &&
-          db_.exec(QStringLiteral("UPDATE Verbindungen_Temp SET Conn2=?,Pin2=? WHERE Conn2=? AND Pin2=? "
-                                  "AND Laufnummer <> ?"),
-                   {c1, p1, c2, p2, n}) &&
-          db_.exec(QStringLiteral(
-              "UPDATE Verbindungen_Temp SET Conn1=Conn2,Pin1=Pin2,Conn2=Conn1,Pin2=Pin1 WHERE Conn1>Conn2")) &&
-          db_.exec(QStringLiteral(
-              "UPDATE Verbindungen_Temp SET Pin1=Pin2,Pin2=Pin1 WHERE Conn1=1 AND Conn2=1 AND Pin1>Pin2")) &&
-          db_.exec(QStringLiteral(
-              "UPDATE Verbindungen_Temp SET Pin1=Pin2,Pin2=Pin1 WHERE Conn1=2 AND Conn2=2 AND Pin1>Pin2"));
-      if (!ok) return false;
-    }
-    return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp WHERE Conn1=Conn2 AND Pin1=Pin2"));
-  });
-}
+bool Verbindungslisten::Normalisieren() { return normalisierenUndLesen().has_value(); }
 
 bool Verbindungslisten::DatenbankverbindungenZeichnen(Schaltbild& bild, const QColor& farbe) {
-  // Normalised and read back in one transaction; drawn after it ended.
-  std::vector<ConnectionRow> rows;
-  if (!db_.transaction([&] { return Normalisieren() && lesen(QStringLiteral("Verbindungen_Temp"), rows); }))
-    return false;
-  bild.LinienZeichnen(std::move(rows), farbe);
+  // Normalised in one transaction; drawn after it ended.
+  const std::optional<Verbindungsliste> liste = normalisierenUndLesen();
+  if (!liste) return false;
+  bild.LinienZeichnen(liste->nachKontakten(), farbe);
   return true;
 }
 
 bool Verbindungslisten::SollverbindungenZeichnen(Schaltbild& bild, const QColor& farbe) {
-  std::vector<ConnectionRow> rows;
-  if (!lesen(QStringLiteral("Verbindungen_Temp"), rows)) return false;
+  std::optional<std::vector<ConnectionRow>> rows =
+      tabellen_.nachKontakten(Verbindungstabellen::Tabelle::Arbeitsliste);
+  if (!rows) return false;
   // LinienZeichnen starts the three lists afresh.
-  bild.LinienZeichnen(std::move(rows), farbe);
+  bild.LinienZeichnen(std::move(*rows), farbe);
   return true;
 }
 
@@ -99,21 +78,11 @@ bool Verbindungslisten::IstverbindungenZeichnen(Schaltbild& bild, const QColor& 
 }
 
 bool Verbindungslisten::SollverbindungenAktualisieren() {
-  return db_.transaction([&] {
-    return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Soll")) &&
-           db_.exec(QStringLiteral("INSERT INTO Verbindungen_Soll SELECT * FROM Verbindungen_Temp"));
-  });
+  return tabellen_.kopieren(Verbindungstabellen::Tabelle::Arbeitsliste, Verbindungstabellen::Tabelle::Soll);
 }
 
 bool Verbindungslisten::SollverbindungenLaden(int projektnummer) {
-  return db_.transaction([&] {
-    return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Soll")) &&
-           db_.exec(QStringLiteral(
-                        "INSERT INTO Verbindungen_Soll (Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed) "
-                        "SELECT CASE WHEN Conn2=2 THEN Pin2+96 ELSE Pin2 END, Conn1, Pin1, Conn2, Pin2, 0 "
-                        "FROM Verbindungen WHERE Projektnummer=? ORDER BY Laufnummer"),
-                    {projektnummer});
-  });
+  return tabellen_.sollAusProjekt(projektnummer);
 }
 
 bool Verbindungslisten::SpeichernAlsSoll(int projektnummer, const Messverbindungen& listen) {
@@ -122,48 +91,29 @@ bool Verbindungslisten::SpeichernAlsSoll(int projektnummer, const Messverbindung
 }
 
 bool Verbindungslisten::IstAnzeigen(Schaltbild& bild, const AppState& state) {
+  using T = Verbindungstabellen::Tabelle;
   const bool wackel = state.WackelkontaktGefunden;
   const bool ok = db_.transaction([&] {
-    if (!db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp"))) return false;
-    if (wackel)
-      return db_.exec(QStringLiteral("INSERT INTO Verbindungen_Temp SELECT * FROM Wackelkontakte")) &&
-             Normalisieren();
-    return db_.exec(QStringLiteral("INSERT INTO Verbindungen_Temp SELECT * FROM Verbindungen_Aktuell"));
+    if (wackel) return tabellen_.kopieren(T::Wackelkontakte, T::Arbeitsliste) && Normalisieren();
+    return tabellen_.kopieren(T::Aktuell, T::Arbeitsliste);
   });
   bild.MessverbindungenLoeschen();
   if (!ok) return false;
-  if (wackel) return SollverbindungenZeichnen(bild, oder(state.FarbeWackelkontakt, Vorgabefarben::Wackelkontakt));
+  if (wackel)
+    return SollverbindungenZeichnen(bild, oder(state.FarbeWackelkontakt, Vorgabefarben::Wackelkontakt));
   return IstverbindungenZeichnen(bild, oder(state.FarbeKurzschluss, Vorgabefarben::Kurzschluss));
 }
 
 bool Verbindungslisten::SollAnzeigen(Schaltbild& bild, const AppState& state) {
-  const bool ok = db_.transaction([&] {
-    return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp")) &&
-           db_.exec(QStringLiteral("INSERT INTO Verbindungen_Temp SELECT * FROM Verbindungen_Soll"));
-  });
+  const bool ok =
+      tabellen_.kopieren(Verbindungstabellen::Tabelle::Soll, Verbindungstabellen::Tabelle::Arbeitsliste);
   bild.MessverbindungenLoeschen();
   if (!ok) return false;
   return SollverbindungenZeichnen(bild, oder(state.FarbeNormal, Vorgabefarben::Normal));
 }
 
 bool Verbindungslisten::Verbindungen_Speichern(int projektnummer, const Messverbindungen& listen) {
-  return db_.transaction([&] {
-    if (!db_.exec(QStringLiteral("DELETE FROM Verbindungen WHERE Projektnummer=?"), {projektnummer}))
-      return false;
-    const QString insert =
-        QStringLiteral("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (?,?,?,?,?)");
-    struct Liste {
-      const std::vector<Messverbindung>* eintraege;
-      int conn1, conn2;
-    };
-    const Liste reihenfolge[] = {{&listen.Messverbindungen11, 1, 1},
-                                 {&listen.Messverbindungen12, 1, 2},
-                                 {&listen.Messverbindungen22, 2, 2}};
-    for (const Liste& l : reihenfolge)
-      for (const Messverbindung& m : *l.eintraege)
-        if (!db_.exec(insert, {projektnummer, l.conn1, m.PinA, l.conn2, m.PinB})) return false;
-    return true;
-  });
+  return tabellen_.projektlisteSpeichern(projektnummer, gezeichnet(listen));
 }
 
 bool Verbindungslisten::ProjektLaden(int projektnummer) {
@@ -171,37 +121,12 @@ bool Verbindungslisten::ProjektLaden(int projektnummer) {
 }
 
 bool Verbindungslisten::ArbeitslisteErsetzen(const std::vector<ConnectionRow>& rows) {
-  return db_.transaction([&] {
-    if (!db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp"))) return false;
-    for (const ConnectionRow& r : rows)
-      if (!db_.exec(QStringLiteral("INSERT INTO Verbindungen_Temp (Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed) "
-                                   "VALUES (?,?,?,?,?,?)"),
-                    {r.Laufnummer, r.Conn1, r.Pin1, r.Conn2, r.Pin2, int(r.ColorRed)}))
-        return false;
-    return true;
-  });
+  return tabellen_.ersetzen(Verbindungstabellen::Tabelle::Arbeitsliste, Verbindungsliste(rows));
 }
 
-std::optional<std::vector<ConnectionRow>> Verbindungslisten::normalisiert(const std::vector<ConnectionRow>& rows) {
-  std::optional<std::vector<ConnectionRow>> ergebnis;
-  // The working table does the work; it is put back as it was before the
-  // transaction ends, and a failure rolls everything back.
-  const bool ok = db_.transaction([&] {
-    if (!db_.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS Arbeitsliste_Sicherung AS "
-                                 "SELECT * FROM Verbindungen_Temp WHERE 0")) ||
-        !db_.exec(QStringLiteral("DELETE FROM Arbeitsliste_Sicherung")) ||
-        !db_.exec(QStringLiteral("INSERT INTO Arbeitsliste_Sicherung SELECT * FROM Verbindungen_Temp ORDER BY rowid")))
-      return false;
-    std::vector<ConnectionRow> neu;
-    if (!ArbeitslisteErsetzen(rows) || !Normalisieren() || !lesen(QStringLiteral("Verbindungen_Temp"), neu))
-      return false;
-    ergebnis = std::move(neu);
-    return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp")) &&
-           db_.exec(QStringLiteral("INSERT INTO Verbindungen_Temp SELECT * FROM Arbeitsliste_Sicherung ORDER BY rowid")) &&
-           db_.exec(QStringLiteral("DELETE FROM Arbeitsliste_Sicherung"));
-  });
-  if (!ok) return std::nullopt;
-  return ergebnis;
+std::optional<std::vector<ConnectionRow>> Verbindungslisten::normalisiert(
+    const std::vector<ConnectionRow>& rows) {
+  return Verbindungsliste(rows).normalisiert().nachKontakten();
 }
 
 Messverbindungen Verbindungslisten::gezeichneteListen(const std::vector<ConnectionRow>& normalisierteZeilen) {

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "common/Contact.h"
+#include "common/Verbindungsliste.h"
 #include "diagram/Messverbindung.h"
+#include "store/Verbindungstabellen.h"
 
 class Datenbank;
 class Schaltbild;
@@ -18,7 +20,7 @@ struct AppState;
 // false (after the database reported why) when a statement failed.
 class Verbindungslisten {
  public:
-  explicit Verbindungslisten(Datenbank& db) : db_(db) {}
+  explicit Verbindungslisten(Datenbank& db) : db_(db), tabellen_(db) {}
 
   // Rows of one of the five connection tables ordered by Conn1, Pin1, Conn2, Pin2;
   // any other table name gives no rows.
@@ -52,16 +54,18 @@ class Verbindungslisten {
   // Replaces the working list by rows (for an imported list file).
   bool ArbeitslisteErsetzen(const std::vector<ConnectionRow>& rows);
 
-  // The normalised form of rows, worked out in the working table, which is
-  // left exactly as it was; nullopt when a statement failed.
+  // The normalised form of rows ordered by contacts, worked out in memory
+  // (never nullopt; kept optional for its callers).
   std::optional<std::vector<ConnectionRow>> normalisiert(const std::vector<ConnectionRow>& rows);
   // The three diagram lists of a normalised list, as drawing it would fill
   // them (for storing a list that is not shown).
   static Messverbindungen gezeichneteListen(const std::vector<ConnectionRow>& normalisierteZeilen);
 
  private:
-  // Rows of one connection table; false for an unknown table or a failed read.
-  bool lesen(const QString& tabelle, std::vector<ConnectionRow>& rows);
+  // Normalises the working list and returns it in row order; nullopt when
+  // a statement failed (nothing is changed then).
+  std::optional<Verbindungsliste> normalisierenUndLesen();
 
   Datenbank& db_;
+  Verbindungstabellen tabellen_;
 };

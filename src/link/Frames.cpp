@@ -1,7 +1,6 @@
 #include "link/Frames.h"
 
 #include "link/Hex.h"
-#include "store/Datenbank.h"
 
 PartnerTable identityPartnerTable() {
   PartnerTable t{};
@@ -60,47 +59,4 @@ std::vector<ConnectionRow> connectionRows(const PartnerTable& table) {
     if (q != p && isValidTestPoint(q)) rows.push_back(connectionRow(p, q));
   }
   return rows;
-}
-
-bool isPartnerRowTable(const QString& table) {
-  return table == QLatin1String("Verbindungen_Aktuell") || table == QLatin1String("Wackelkontakte") ||
-         table == QLatin1String("Verbindungen_Temp");
-}
-
-QString partnerInsertStatement(const QString& table, int p, int q) {
-  if (!isPartnerRowTable(table) || !isValidTestPoint(p) || !isValidTestPoint(q)) return {};
-  const QString head = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" values(");
-  const QString sp = QString::number(p);
-  const QString sq = QString::number(q);
-  // The subtraction of 96 is left to the database.
-  if (p <= PinsPerConnector) {
-    // The tester reports connector-1 points with connector-1 partners; should
-    // one name a connector-2 partner, the row runs from p to q and takes q's
-    // number, like every row whose second contact is on connector 2.
-    if (q > PinsPerConnector) return head + sq + ",1," + sp + ",2," + sq + "-96,0)";
-    return head + sp + ",1," + sq + ",1," + sp + ",0)";
-  }
-  if (q > PinsPerConnector) return head + sp + ",2," + sq + "-96,2," + sp + "-96,0)";
-  return head + sp + ",1," + sq + ",2," + sp + "-96,0)";
-}
-
-QStringList partnerInsertStatements(const QString& table, const PartnerTable& partners) {
-  QStringList out;
-  if (!isPartnerRowTable(table)) return out;
-  for (int p = 1; p <= TestPoints; ++p) {
-    const int q = partners[p - 1];
-    if (q == p || !isValidTestPoint(q)) continue;
-    out << partnerInsertStatement(table, p, q);
-  }
-  return out;
-}
-
-bool insertPartnerTable(Datenbank& db, const QString& table, const PartnerTable& partners) {
-  if (!isPartnerRowTable(table)) return false;
-  const QStringList statements = partnerInsertStatements(table, partners);
-  return db.transaction([&] {
-    for (const QString& sql : statements)
-      if (!db.exec(sql)) return false;
-    return true;
-  });
 }

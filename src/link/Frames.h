@@ -1,14 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
-#include <QStringList>
 #include <array>
 #include <vector>
 
 #include "common/Contact.h"
-
-class Datenbank;
 
 // One cycle frame without the reply's ACK: STX, marker, 384 hex digits,
 // two checksum digits, ETX.
@@ -53,18 +49,3 @@ ConnectionRow connectionRow(int p, int q);
 // The rows of a partner table, test points 1..192 in increasing order,
 // skipping points that name themselves or an invalid partner.
 std::vector<ConnectionRow> connectionRows(const PartnerTable& table);
-
-// The tables partner tables are written into.
-bool isPartnerRowTable(const QString& table);
-
-// The statement that stores the row p reports with partner q in one of those
-// tables; empty for another table or a point outside 1..192. q = p is
-// allowed: a loose contact may report a point with itself.
-QString partnerInsertStatement(const QString& table, int p, int q);
-
-// The statements for a whole partner table, in increasing test point order.
-QStringList partnerInsertStatements(const QString& table, const PartnerTable& partners);
-
-// Runs those statements in one transaction. False when the table is not one
-// of the partner row tables or a statement failed (nothing is written then).
-bool insertPartnerTable(Datenbank& db, const QString& table, const PartnerTable& partners);

@@ -1,8 +1,6 @@
 #include "link/Parameterbefehl.h"
 
 #include "link/Hex.h"
-#include "link/TesterLink.h"
-#include "store/Einstellungen.h"
 
 int gueltigePruefzyklen(int zyklen) { return zyklen < 5 || zyklen > 99 ? 5 : zyklen; }
 
@@ -23,10 +21,6 @@ Testereinstellungen Einstellungen_Dekodieren(std::uint8_t byte1, std::uint8_t by
   return e;
 }
 
-Testereinstellungen Testereinstellungen_Aus(const Einstellungen& e) {
-  return Testereinstellungen{e.Pruefzyklen, e.Hupe, e.Language, e.LangeKabel};
-}
-
 QByteArray Parameterbefehl(const Testereinstellungen& e) {
   QByteArray text(1, Ctl::STX);
   text += 'B';
@@ -34,10 +28,4 @@ QByteArray Parameterbefehl(const Testereinstellungen& e) {
   text += Hex2(Einstellungsbyte2(e));
   text += "0000";
   return text + Pruefsumme(text);
-}
-
-bool Parameterbefehl_Senden(TesterLink& link) {
-  const std::optional<Einstellungen> e = Einstellungen::laden(link.datenbank());
-  if (!e) return false;
-  return link.Befehl_Senden(Parameterbefehl(Testereinstellungen_Aus(*e)), 1);
 }

@@ -3,9 +3,6 @@
 #include <QByteArray>
 #include <cstdint>
 
-struct Einstellungen;
-class TesterLink;
-
 // The tester's settings as two bytes, the same layout in the parameter
 // command "B" and in the reply to "EG": byte 1 bits 0-6 the test cycles,
 // bit 7 the horn; byte 2 bit 7 English, bit 6 long-cable mode.
@@ -28,16 +25,9 @@ std::uint8_t Einstellungsbyte2(const Testereinstellungen& e);
 // out-of-range cycle count reads as 5, bits 0-5 of byte 2 are ignored.
 Testereinstellungen Einstellungen_Dekodieren(std::uint8_t byte1, std::uint8_t byte2);
 
-// The settings of the settings row.
-Testereinstellungen Testereinstellungen_Aus(const Einstellungen& e);
-
 // STX, "B", the four parameter bytes as hex digits and the checksum (no
 // ETX: Befehl_Senden appends it). The one builder of this command.
 QByteArray Parameterbefehl(const Testereinstellungen& e);
 inline QByteArray Parameterbefehl(int pruefzyklen, bool hupe, int language, bool langeKabel) {
   return Parameterbefehl(Testereinstellungen{pruefzyklen, hupe, language, langeKabel});
 }
-
-// Reads the settings row and sends "B" with reply length 1. False when the
-// row cannot be read (the database said why) or the exchange failed.
-bool Parameterbefehl_Senden(TesterLink& link);

@@ -1,14 +1,11 @@
 #include "link/TesterLink.h"
 
-#include "common/MessageSink.h"
 #include "link/EventPump.h"
 #include "link/Hex.h"
 #include "link/SerialPort.h"
-#include "store/Datenbank.h"
-#include "store/Meldungen.h"
 
-TesterLink::TesterLink(Datenbank& db, Meldungen& meldungen, SerialPort& port, EventPump& pump)
-    : db_(db), meldungen_(meldungen), port_(port), pump_(pump) {
+TesterLink::TesterLink(SerialPort& port, EventPump& pump, PortEinstellungen einstellungen)
+    : einstellungen_(einstellungen), port_(port), pump_(pump) {
   pump_.setTickHandler([this] { Timer100_Timer(); });
 }
 
@@ -105,8 +102,7 @@ bool TesterLink::Befehl_Senden(QByteArray& text, qint64 laenge) {
   // The box runs its own event loop: work held for after the wait stays held
   // until the exchange has returned, as during its polls.
   EventPump::WaitScope box(pump_);
-  meldungen_.Box(QStringLiteral("Communication-Error"), QStringLiteral("Communication-Error"),
-                 MsgFlags::Critical);
+  melden(LinkMeldung::Kommunikationsfehler);
   return false;
 }
 
@@ -133,60 +129,44 @@ QByteArray TesterLink::probe() {
   return {};
 }
 
-void TesterLink::readSettings(int& comport, bool& automatisch) {
-  RecordSet rs = db_.query(QStringLiteral("SELECT * FROM SystemProperties"));
-  comport = 1;
-  automatisch = true;
-  if (rs.eof()) return;
-  comport = rs.value("Comport").toInt();
-  automatisch = rs.value("ComAutomatisch").toInt() != 0;
+void TesterLink::melden(LinkMeldung m) {
+  if (onMeldung) onMeldung(m);
 }
 
 bool TesterLink::Schnittstelle_Oeffnen() {
   setTimer100Enabled(true);
   if (port_.isOpen()) port_.close();
-  int comport = 1;
-  bool automatisch = true;
-  readSettings(comport, automatisch);
-  port_.setPortNumber(comport);
+  if (portEinstellungenHolen) einstellungen_ = portEinstellungenHolen();
+  port_.setPortNumber(einstellungen_.comport);
 
   if (port_.open()) {
     const QByteArray reply = probe();
     if (!reply.isEmpty() && reply.at(0) == Ctl::ACK) return true;
   }
 
-  if (automatisch) {
+  if (einstellungen_.automatisch) {
     for (int n = 1; n <= SearchPorts; ++n) {
       if (port_.isOpen()) port_.close();
       port_.setPortNumber(n);
       if (!port_.open()) continue;
       const QByteArray reply = probe();
       if (reply == QByteArray(1, Ctl::ACK)) {
-        db_.exec(QStringLiteral("UPDATE SystemProperties SET Comport= ") + QString::number(n));
+        einstellungen_.comport = n;
+        if (onPortFound) onPortFound(n);
         return true;
       }
       if (reply == QByteArray(1, Ctl::LF)) {
-        meldungen_.Meldung_Anzeigen(28, 42, MsgFlags::Critical);
+        melden(LinkMeldung::TesterNichtBereit);
         return false;
       }
       port_.close();
     }
   }
 
-  meldungen_.Meldung_Anzeigen(26, 42, MsgFlags::Critical);
+  melden(LinkMeldung::KeinTesterGefunden);
   setTimer100Enabled(false);
   if (onNoTesterFound) onNoTesterFound();
   return false;
 }
 
 bool TesterLink::Tester_Pruefen() { return Befehl_Senden(QByteArray() + Ctl::STX + "EG", 14); }
-
-bool TesterLink::ComAutomatisch_Waehlen() {
-  return db_.exec(QStringLiteral("UPDATE SystemProperties SET COMAutomatisch=TRUE"));
-}
-
-bool TesterLink::Comport_Waehlen(int n) {
-  if (n < 1 || n > SearchPorts) return false;
-  return db_.exec(QStringLiteral("UPDATE SystemProperties SET COMAutomatisch=FALSE,Comport=") +
-                  QString::number(n));
-}

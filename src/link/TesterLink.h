@@ -3,18 +3,34 @@
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
-class Datenbank;
-class Meldungen;
+#include "link/TesterBelegung.h"
+
 class SerialPort;
 class EventPump;
+
+// Where the link looks for the tester: the stored port, and whether the
+// search over ports 1..16 follows when it does not answer.
+struct PortEinstellungen {
+  int comport = 1;  // 1..16
+  bool automatisch = true;
+  bool operator==(const PortEinstellungen&) const = default;
+};
+
+// What the link has to tell the user; the owner shows it in its own words.
+enum class LinkMeldung {
+  Kommunikationsfehler,  // no valid reply after five sends
+  TesterNichtBereit,     // the probe was answered with LF: the search stops
+  KeinTesterGefunden,    // neither the stored port nor the search found one
+};
 
 // The command exchange with the tester over one serial port, and the 100 ms
 // tick all waits of the program count in. Lives as long as the editor
 // window: it owns neither the port nor the pump.
 class TesterLink {
  public:
-  TesterLink(Datenbank& db, Meldungen& meldungen, SerialPort& port, EventPump& pump);
+  TesterLink(SerialPort& port, EventPump& pump, PortEinstellungen einstellungen = {});
   ~TesterLink();
   TesterLink(const TesterLink&) = delete;
   TesterLink& operator=(const TesterLink&) = delete;
@@ -74,18 +90,45 @@ class TesterLink {
   void setTimer100Enabled(bool enabled);
   bool timer100Enabled() const;
 
-  // Port menu: automatic search, or the fixed port n (1..16).
-  bool ComAutomatisch_Waehlen();
-  bool Comport_Waehlen(int n);
+  // The ports Schnittstelle_Oeffnen tries. A port the search finds
+  // replaces comport here and is reported through onPortFound.
+  const PortEinstellungen& portEinstellungen() const { return einstellungen_; }
+  void setPortEinstellungen(const PortEinstellungen& e) { einstellungen_ = e; }
 
   SerialPort& Communication() { return port_; }
-  Meldungen& meldungen() { return meldungen_; }
-  Datenbank& datenbank() { return db_; }
   EventPump& pump() { return pump_; }
 
-  // Called when no tester was found, after message 26: the editor enables
-  // its way back to the main window (mnuende, ZurueckButton).
+  // Called when no tester was found, after KeinTesterGefunden: the editor
+  // enables its way back to the main window (mnuende, ZurueckButton).
   std::function<void()> onNoTesterFound;
+  // When set, asked for the ports at the start of every
+  // Schnittstelle_Oeffnen (the owner's stored choice may have changed).
+  std::function<PortEinstellungen()> portEinstellungenHolen;
+  // Called with the port the search found the tester on, for the owner to
+  // store it.
+  std::function<void(int)> onPortFound;
+  // Called with what the user is to be told; nothing is shown without it.
+  std::function<void(LinkMeldung)> onMeldung;
+  // Called by belegen() with the operation that holds the link when another
+  // one is refused.
+  std::function<void(TesterVorgang)> onBelegt;
+
+  // ---- one operation at a time ----------------------------------------------
+  // Learning, reading out, programming, the probe and a test series each hold
+  // the link for their whole length; a second one asked for meanwhile is
+  // refused and changes nothing.
+  using Vorgang = TesterVorgang;
+  using Belegung = TesterBelegung;
+  bool busy() const { return belegt_.vorgang.has_value(); }
+  // The operation holding the link, none when free.
+  std::optional<Vorgang> laufenderVorgang() const { return belegt_.vorgang; }
+  // The link for `vorgang`; empty when busy, and then nothing else happens.
+  [[nodiscard]] Belegung tryAcquire(Vorgang vorgang);
+  // As tryAcquire; a refusal is reported through onBelegt, for the owner to
+  // show the box naming the running operation.
+  [[nodiscard]] Belegung belegen(Vorgang vorgang);
+  // The text of that box.
+  static QString belegtText(Vorgang laufend, int sprache);
 
   // Timeouts in ticks.
   static constexpr int ReplyTicks = 10;
@@ -104,10 +147,9 @@ class TesterLink {
   // laenge bytes: the single ACK, or ACK and a well-formed frame of exactly
   // that length with a matching checksum (Antwort then loses its ACK).
   bool replyAccepted(qint64 laenge);
-  void readSettings(int& comport, bool& automatisch);
+  void melden(LinkMeldung m);
 
-  Datenbank& db_;
-  Meldungen& meldungen_;
+  PortEinstellungen einstellungen_;
   SerialPort& port_;
   EventPump& pump_;
 
@@ -117,4 +159,11 @@ class TesterLink {
   std::int16_t Tickzaehler = 0;
   // Timeouts of the current Befehl_Senden.
   std::int16_t Sendeversuche = 0;
+  // Who holds the link. A holder that outlives the link finds itself empty.
+  friend class TesterBelegung;
+  struct Belegt {
+    std::optional<Vorgang> vorgang;
+    Belegung* halter = nullptr;
+    ~Belegt();
+  } belegt_;
 };

@@ -24,10 +24,19 @@ int compareNames(void*, int lenA, const void* a, int lenB, const void* b) {
   return QString::compare(sa.toCaseFolded(), sb.toCaseFolded(), Qt::CaseSensitive);
 }
 
-const char* const RequiredTables[] = {"Verbindungen_Temp", "Verbindungen_Temp_Old", "Verbindungen_Soll",
-                                      "Verbindungen_Aktuell", "Wackelkontakte", "Projekte",
-                                      "SystemProperties", "Verbindungen", "Kunden", "Pruefer",
-                                      "Messungen", "Messages", "Titels"};
+const char* const RequiredTables[] = {"Verbindungen_Temp",
+                                      "Verbindungen_Temp_Old",
+                                      "Verbindungen_Soll",
+                                      "Verbindungen_Aktuell",
+                                      "Wackelkontakte",
+                                      "Projekte",
+                                      "SystemProperties",
+                                      "Verbindungen",
+                                      "Kunden",
+                                      "Pruefer",
+                                      "Messungen",
+                                      "Messages",
+                                      "Titels"};
 
 // Columns added after databases were delivered: each is added when an older
 // database is opened, its rows kept (the new column is null in them).
@@ -229,6 +238,30 @@ bool Datenbank::run(QSqlQuery& q, const QString& sql, const QVariantList& params
 bool Datenbank::exec(const QString& sql, const QVariantList& params) {
   QSqlQuery q(db_);
   return run(q, sql, params);
+}
+
+Datenbank::Anweisung::Anweisung(Datenbank& db, QString sql) : db_(&db), sql_(std::move(sql)), q_(db.db_) {
+  if (!db.db_.isOpen()) {
+    db.reportError(sql_, QStringLiteral("database is not open"));
+    return;
+  }
+  q_.setForwardOnly(true);
+  vorbereitet_ = q_.prepare(sql_);
+  if (!vorbereitet_) db.reportError(sql_, q_.lastError().text());
+}
+
+bool Datenbank::Anweisung::exec(const QVariantList& params) {
+  if (!vorbereitet_) {
+    // Reported again: every failed call counts against its transaction.
+    db_->reportError(sql_, QStringLiteral("statement not prepared"));
+    return false;
+  }
+  for (int i = 0; i < params.size(); ++i) q_.bindValue(i, params.at(i));
+  if (!q_.exec()) {
+    db_->reportError(sql_, q_.lastError().text());
+    return false;
+  }
+  return true;
 }
 
 RecordSet Datenbank::query(const QString& sql, const QVariantList& params) {

@@ -66,7 +66,25 @@ class Datenbank {
   RecordSet query(const QString& sql, const QVariantList& params = {});
   // Runs a statement and hands its rows to fn one at a time, without
   // keeping them (for large results); false when the statement failed.
-  bool eachRow(const QString& sql, const QVariantList& params, const std::function<void(const QSqlQuery&)>& fn);
+  bool eachRow(const QString& sql, const QVariantList& params,
+               const std::function<void(const QSqlQuery&)>& fn);
+  // A statement prepared once and run again with new values, for the many
+  // rows of one list. Lives no longer than the transaction it is used in;
+  // a failure is reported like exec().
+  class Anweisung {
+   public:
+    bool exec(const QVariantList& params);
+
+   private:
+    friend class Datenbank;
+    Anweisung(Datenbank& db, QString sql);
+    Datenbank* db_;
+    QString sql_;
+    QSqlQuery q_;
+    bool vorbereitet_ = false;
+  };
+  Anweisung vorbereiten(const QString& sql) { return Anweisung(*this, sql); }
+
   // First column of the first row, or an invalid QVariant.
   QVariant scalar(const QString& sql, const QVariantList& params = {});
   // Runs a whole script of statements, each ending with ';' (schema

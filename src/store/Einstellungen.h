@@ -2,9 +2,15 @@
 
 #include <QColor>
 #include <QString>
+#include <array>
 #include <optional>
 
 class Datenbank;
+
+// The display colours NormalFarbe, Kurzschlussfarbe, WackelkontaktFarbe and
+// JunctionFarbe as stored; a column that is null, no number or outside
+// 0..0xFFFFFF reads as nullopt.
+using Farbwerte = std::array<std::optional<qint64>, 4>;
 
 // The settings row `SystemProperties`: global settings and the defaults of new
 // projects. The one place that reads and writes it.
@@ -31,10 +37,28 @@ struct Einstellungen {
   // The language column alone; nullopt when the table has no row or cannot
   // be read (the database reported why).
   static std::optional<int> sprache(Datenbank& db);
+  // The display colours of the row (all nullopt without a row).
+  static Farbwerte farbwerte(Datenbank& db);
   // Writes every column of the row.
   bool speichern(Datenbank& db) const;
 
   // Single columns, for the commands that change only one of them.
   static bool spracheSpeichern(Datenbank& db, int language);
   static bool portSpeichern(Datenbank& db, bool automatisch, int comport);
+  // The automatic search on, the stored port kept.
+  static bool portsucheSpeichern(Datenbank& db);
+  // The port the search found the tester on.
+  static bool comportSpeichern(Datenbank& db, int comport);
+  // The settings read out of the tester.
+  static bool testerwerteSpeichern(Datenbank& db, int language, int pruefzyklen, bool hupe, bool langeKabel);
+
+  // The language stored in the database file at pfad, read before any
+  // database is open and without a word on failure: 2 for English, 1 for
+  // anything else (no file, no row, no database).
+  static int spracheDerDatei(const QString& pfad);
 };
+
+// The colours of a result row of NormalFarbe, Kurzschlussfarbe,
+// WackelkontaktFarbe, JunctionFarbe (for the tables that carry them).
+class RecordSet;
+Farbwerte farbwerteAus(const RecordSet& rs);

@@ -52,3 +52,15 @@ Loeschergebnis Kunden::loeschen(int laufnummer, Loeschsperre* sperre) {
   }
   return ok ? Loeschergebnis::Geloescht : Loeschergebnis::Fehler;
 }
+
+bool Kunden::vorhanden() { return !db_.query(QStringLiteral("SELECT Laufnummer FROM Kunden LIMIT 1")).empty(); }
+
+std::vector<int> Kunden::mitNamen(const QString& name) {
+  std::vector<int> out;
+  for (RecordSet rs = db_.query(
+           QStringLiteral("SELECT Laufnummer FROM Kunden WHERE Pruefername = ? COLLATE NAME_NOCASE ORDER BY Laufnummer"),
+           {name});
+       !rs.eof(); rs.next())
+    out.push_back(rs.value(0).toInt());
+  return out;
+}

@@ -15,6 +15,11 @@ class Kunden {
   // Numbers of the rows shown to users (above 0), ascending.
   std::vector<int> laufnummern();
   std::optional<Stammsatz> laden(int laufnummer);
+  // Any customer row at all, hidden ones included (false also when the read
+  // failed).
+  bool vorhanden();
+  // Every row whose name equals `name` regardless of letter case, ascending.
+  std::vector<int> mitNamen(const QString& name);
   // One above the highest customer, at least 1 (rows at 0 or below are hidden).
   int neueLaufnummer();
 

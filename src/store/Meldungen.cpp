@@ -27,6 +27,8 @@ MessageBoxRequest Meldungen::request(int messageNumber, int titleNumber, int fla
   return r;
 }
 
+int Meldungen::sprache() const { return state_.Sprache; }
+
 void Meldungen::Meldung_Anzeigen(int messageNumber, int titleNumber, int flags) {
   sink_.show(request(messageNumber, titleNumber, flags));
 }

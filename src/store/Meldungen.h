@@ -23,6 +23,8 @@ class Meldungen {
   MessageBoxRequest request(int messageNumber, int titleNumber, int flags) const;
 
   MessageSink& sink() { return sink_; }
+  // The language the boxes speak (Sprache).
+  int sprache() const;
 
  private:
   Datenbank& db_;

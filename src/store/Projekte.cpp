@@ -161,3 +161,23 @@ std::vector<ConnectionRow> Projekte::verbindungen(int projektnummer) {
   }
   return out;
 }
+
+QString Projekte::kundeDesProjekts(int projektnummer) {
+  const QVariant k = db_.scalar(QStringLiteral("SELECT k.Pruefername FROM Projekte p JOIN Kunden k ON "
+                                               "k.Laufnummer = p.Verzeichnis WHERE p.Projektnummer = ?"),
+                                {projektnummer});
+  return k.isValid() && !k.isNull() ? k.toString() : QString();
+}
+
+bool Projekte::vorhanden() { return !db_.query(QStringLiteral("SELECT Projektnummer FROM Projekte LIMIT 1")).empty(); }
+
+bool Projekte::geloeschteVerbindungenEntfernen() {
+  return db_.exec(QStringLiteral("DELETE FROM Verbindungen WHERE Geloescht"));
+}
+
+Farbwerte Projekte::farbwerte(const QString& name, int verzeichnis) {
+  return farbwerteAus(db_.query(QStringLiteral("SELECT NormalFarbe, Kurzschlussfarbe, WackelkontaktFarbe, JunctionFarbe "
+                                               "FROM Projekte WHERE Projektname = ? COLLATE NAME_NOCASE "
+                                               "ORDER BY (Verzeichnis = ?) DESC LIMIT 1"),
+                                {name, verzeichnis}));
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Contact.h"
+#include "store/Einstellungen.h"
 
 class Datenbank;
 struct AppState;
@@ -62,10 +63,20 @@ class Projekte {
   // The customer of this name (the first one, if two share it).
   std::optional<int> kundennummer(const QString& name);
   QString kundenname(int laufnummer);
+  // The name of the customer a project is filed under; empty when the
+  // project or its customer is not there.
+  QString kundeDesProjekts(int projektnummer);
+  // Any project stored at all (false also when the read failed).
+  bool vorhanden();
+  // Drops the connections marked deleted.
+  bool geloeschteVerbindungenEntfernen();
 
   // The projects of a customer, ordered by name.
   std::vector<ProjektEintrag> liste(int verzeichnis);
   std::optional<Projekt> laden(int projektnummer);
+  // The display colours of the project of this name, the customer's own
+  // first (all nullopt when there is none).
+  Farbwerte farbwerte(const QString& name, int verzeichnis);
   // The number of the customer's project of this name; nullopt when there is none.
   std::optional<int> finden(const QString& name, int verzeichnis);
   // Every project of this name, of any customer.

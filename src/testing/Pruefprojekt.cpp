@@ -3,6 +3,7 @@
 #include "cable/Verbindungslisten.h"
 #include "common/AppState.h"
 #include "store/Datenbank.h"
+#include "store/Kunden.h"
 #include "store/Projekte.h"
 
 std::optional<Pruefprojekt> Pruefprojekt::finden(Datenbank& db, const QString& name, const QString& kunde,
@@ -13,13 +14,10 @@ std::optional<Pruefprojekt> Pruefprojekt::finden(Datenbank& db, const QString& n
   };
   std::optional<int> verzeichnis;
   if (!kunde.isEmpty()) {
-    RecordSet k = db.query(
-        QStringLiteral(
-            "SELECT Laufnummer FROM Kunden WHERE Pruefername = ? COLLATE NAME_NOCASE ORDER BY Laufnummer"),
-        {kunde});
-    if (k.eof()) return fail(QStringLiteral("no customer named '%1'").arg(kunde));
+    const std::vector<int> k = Kunden(db).mitNamen(kunde);
+    if (k.empty()) return fail(QStringLiteral("no customer named '%1'").arg(kunde));
     if (k.size() > 1) return fail(QStringLiteral("several customers are named '%1'").arg(kunde));
-    verzeichnis = k.value(0).toInt();
+    verzeichnis = k.front();
   }
   std::vector<ProjektEintrag> treffer = Projekte(db).findenUeberall(name);
   if (verzeichnis)

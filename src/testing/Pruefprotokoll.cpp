@@ -11,6 +11,8 @@
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
+#include "store/Messungen.h"
+#include "store/Projekte.h"
 
 namespace {
 
@@ -28,12 +30,6 @@ const std::map<char32_t, unsigned char>& cp1252Extra() {
 
 constexpr const char* DatumFormat = "yyyy-MM-dd";
 constexpr const char* ZeitFormat = "HH:mm:ss";
-// The records a project's report takes: its own, and those from before
-// records carried their project.
-constexpr const char* EigeneSaetze = "(Projektnummer=? OR Projektnummer IS NULL)";
-
-QString text(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
-
 }  // namespace
 
 QByteArray windows1252(const QString& text) {
@@ -99,19 +95,8 @@ int Pruefprotokoll::Datensatz_Anlegen(bool verbindungOk) {
   const QDateTime t = jetzt();
   const bool wackel = !verbindungOk && state_.WackelkontaktGefunden;
   const bool verbindung = !verbindungOk && !state_.WackelkontaktGefunden;
-  int nr = 0;
-  const bool ok = db_.transaction([&] {
-    nr = db_.scalar(QStringLiteral("SELECT COALESCE(MAX(Nr), 0) + 1 FROM Messungen WHERE ") +
-                        QLatin1String(EigeneSaetze),
-                    {state_.AktuelleProjektnummer})
-             .toInt();
-    return nr > 0 &&
-           db_.exec(QStringLiteral("INSERT INTO Messungen (Nr, VerbindungsFehler, WackelkontaktFehler, "
-                                   "Datum, Uhrzeit, Projektnummer) VALUES (?, ?, ?, ?, ?, ?)"),
-                    {nr, int(verbindung), int(wackel), t.date().toString(DatumFormat),
-                     t.time().toString(ZeitFormat), state_.AktuelleProjektnummer});
-  });
-  return ok ? nr : 0;
+  return Messungen(db_).anlegen(state_.AktuelleProjektnummer, verbindung, wackel,
+                                t.date().toString(DatumFormat), t.time().toString(ZeitFormat));
 }
 
 QString Pruefprotokoll::berichtOrdner(const QString& kunde) const {
@@ -146,27 +131,20 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
   pfad_.clear();
   if (!state_.ProtokollAktiv) return Ergebnis::KeinBericht;
   // Another project's records wait for that project's report.
-  RecordSet saetze =
-      db_.query(QStringLiteral(
-                    "SELECT Nr, VerbindungsFehler, WackelkontaktFehler, Datum, Uhrzeit, rowid FROM Messungen "
-                    "WHERE ") +
-                    QLatin1String(EigeneSaetze) + QStringLiteral(" ORDER BY rowid"),
-                {state_.AktuelleProjektnummer});
+  const std::vector<Messung> saetze = Messungen(db_).eigene(state_.AktuelleProjektnummer);
   if (saetze.empty()) return Ergebnis::KeinBericht;
-  const qint64 letzterSatz = saetze.rows().back().value(5).toLongLong();
+  const qint64 letzterSatz = saetze.back().rowid;
 
-  RecordSet projekt = db_.query(QStringLiteral("SELECT * FROM Projekte WHERE Projektnummer=?"),
-                                {state_.AktuelleProjektnummer});
-  if (projekt.eof()) {
+  Projekte projekte(db_);
+  const std::optional<Projekt> projekt = projekte.laden(state_.AktuelleProjektnummer);
+  if (!projekt) {
     fehlerMelden(state_.AktuellerProjektname, state_.Sprache == 1 ? QStringLiteral("Projekt nicht gefunden.")
                                                                   : QStringLiteral("Project not found."));
     return Ergebnis::Fehlgeschlagen;
   }
-  const int verzeichnis = projekt.value("Verzeichnis").toInt();
+  const int verzeichnis = projekt->Verzeichnis;
   QString kunde;
-  if (verzeichnis > 0)
-    kunde =
-        text(db_.scalar(QStringLiteral("SELECT Pruefername FROM Kunden WHERE Laufnummer=?"), {verzeichnis}));
+  if (verzeichnis > 0) kunde = projekte.kundenname(verzeichnis);
 
   const QString ordner = berichtOrdner(kunde);
   if (!QDir().mkpath(ordner)) {
@@ -176,7 +154,7 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
   }
 
   const QDate heute = jetzt().date();
-  const QString projektname = text(projekt.value("Projektname"));
+  const QString projektname = projekt->Projektname;
   int k = 1;
   while (k <= MaxLaufnummer && QFileInfo::exists(QDir(ordner).filePath(berichtName(projektname, heute, k))))
     ++k;
@@ -187,29 +165,30 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
   const QString datei = QDir(ordner).filePath(berichtName(projektname, heute, k));
 
   const bool de = state_.Sprache == 1;
-  const auto feld = [&](const char* spalte) { return csvFeld(text(projekt.value(QLatin1String(spalte)))); };
+  const auto feld = [](const QString& wert) { return csvFeld(wert); };
   QStringList zeilen;
   zeilen << QStringLiteral("sep=,") << QString()
-         << (de ? QStringLiteral(",Lieferant:,") : QStringLiteral(",Supplier:,")) + feld("Lieferant")
-         << QStringLiteral(",Adapter:,") + feld("Adapter")
+         << (de ? QStringLiteral(",Lieferant:,") : QStringLiteral(",Supplier:,")) + feld(projekt->Lieferant)
+         << QStringLiteral(",Adapter:,") + feld(projekt->Adapter)
          << (de ? QStringLiteral(",Kabel-Name:,") : QStringLiteral(",Cable-Name:,")) +
-                feld("Kabelbezeichnung")
-         << (de ? QStringLiteral(",Kabel-Nr:,") : QStringLiteral(",Cable-Nr:,")) + feld("Kabelnummer")
+                feld(projekt->Kabelbezeichnung)
+         << (de ? QStringLiteral(",Kabel-Nr:,") : QStringLiteral(",Cable-Nr:,")) + feld(projekt->Kabelnummer)
          << (de ? QStringLiteral(",Kunde:,") : QStringLiteral(",Customer:,")) + csvFeld(kunde)
          << (de ? QStringLiteral(",Prüfer:,") : QStringLiteral(",Auditor:,")) +
                 csvFeld(state_.AngemeldeterPruefer)
-         << (de ? QStringLiteral(",Auftrags-Nr:,") : QStringLiteral(",Order-Nr:,")) + feld("Auftragsnummer")
+         << (de ? QStringLiteral(",Auftrags-Nr:,") : QStringLiteral(",Order-Nr:,")) +
+                feld(projekt->Auftragsnummer)
          << QString() << QString() << QString() << QString()
          << (de ? QStringLiteral(",,,Prüf-Protokoll") : QStringLiteral(",,,Audit-report")) << QString()
          << (de ? QStringLiteral(",Nr,Verbindung,Wackelkontakt,Datum,Uhrzeit")
                 : QStringLiteral(",Nr,Connection,Loose-contact,Date,Time"));
   const QString fehlerText = de ? QStringLiteral("FEHLER") : QStringLiteral("FAIL");
-  for (; !saetze.eof(); saetze.next()) {
-    const QString nr = QStringLiteral("%1").arg(saetze.value(0).toInt(), 5, 10, QLatin1Char('0'));
-    const bool verbindung = saetze.value(1).toInt() != 0;
-    const bool wackel = saetze.value(2).toInt() != 0;
-    const QString datumRoh = text(saetze.value(3));
-    const QString zeitRoh = text(saetze.value(4));
+  for (const Messung& satz : saetze) {
+    const QString nr = QStringLiteral("%1").arg(satz.Nr, 5, 10, QLatin1Char('0'));
+    const bool verbindung = satz.VerbindungsFehler;
+    const bool wackel = satz.WackelkontaktFehler;
+    const QString datumRoh = satz.Datum;
+    const QString zeitRoh = satz.Uhrzeit;
     const QDate datum = QDate::fromString(datumRoh, DatumFormat);
     const QTime zeit = QTime::fromString(zeitRoh, ZeitFormat);
     const QString d = datum.isValid() ? datum.toString(QStringLiteral("dd.MM.yyyy")) : csvFeld(datumRoh);
@@ -231,8 +210,6 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
     return Ergebnis::Fehlgeschlagen;
   }
   pfad_ = datei;
-  db_.exec(QStringLiteral("DELETE FROM Messungen WHERE ") + QLatin1String(EigeneSaetze) +
-               QStringLiteral(" AND rowid<=?"),
-           {state_.AktuelleProjektnummer, letzterSatz});
+  Messungen(db_).loeschenBis(state_.AktuelleProjektnummer, letzterSatz);
   return Ergebnis::Geschrieben;
 }

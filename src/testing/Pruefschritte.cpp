@@ -10,6 +10,7 @@
 #include "link/SerialPort.h"
 #include "link/TesterLink.h"
 #include "store/Datenbank.h"
+#include "store/Messzeilen.h"
 
 QByteArray Feedbackbefehl(int zyklen, int stueckzahl) {
   // The tester takes the counter as a signed 16-bit number.
@@ -172,8 +173,9 @@ Kabelergebnis Pruefschritte::Zyklen_Auswerten(const QByteArray& frames, int zykl
       break;
     }
 
-  db_.exec(QStringLiteral("DELETE FROM Verbindungen_Aktuell"));
-  db_.exec(QStringLiteral("DELETE FROM Wackelkontakte"));
+  Messzeilen zeilen(db_);
+  zeilen.leeren(Messzeilen::Tabelle::Aktuell);
+  zeilen.leeren(Messzeilen::Tabelle::Wackelkontakte);
   state_.WackelkontaktGefunden = false;
   if (fehler) *fehler = {};
 
@@ -184,23 +186,17 @@ Kabelergebnis Pruefschritte::Zyklen_Auswerten(const QByteArray& frames, int zykl
   // connected only in the other cycle is stored with itself).
   const PartnerTable& erster = tabellen[0];
   const PartnerTable& anderer = tabellen[d];
-  QStringList statements;
+  std::vector<ConnectionRow> wackelnd;
   for (int p = 1; p <= TestPoints; ++p)
-    if (anderer[p - 1] != erster[p - 1]) {
-      const QString sql = partnerInsertStatement(QStringLiteral("Wackelkontakte"), p, erster[p - 1]);
-      if (!sql.isEmpty()) statements << sql;
-    }
-  db_.transaction([&] {
-    for (const QString& sql : statements)
-      if (!db_.exec(sql)) return false;
-    return true;
-  });
+    if (anderer[p - 1] != erster[p - 1] && isValidTestPoint(erster[p - 1]))
+      wackelnd.push_back(connectionRow(p, erster[p - 1]));
+  zeilen.anhaengen(Messzeilen::Tabelle::Wackelkontakte, wackelnd);
   if (fehler) fehler->wackelnd = wackelstellen(erster, anderer);
   return Kabelergebnis::Wackelkontakt;
 }
 
 bool Pruefschritte::KabelOK(const PartnerTable& partner, Fehlerbild* fehler) {
-  insertPartnerTable(db_, QStringLiteral("Verbindungen_Aktuell"), partner);
+  Messzeilen(db_).anhaengen(Messzeilen::Tabelle::Aktuell, connectionRows(partner));
 
   const Gruppentabelle sollGruppen =
       gruppenAusZeilen(Verbindungslisten(db_).zeilen(QStringLiteral("Verbindungen_Soll")));

@@ -6,6 +6,7 @@
 #include "common/AppState.h"
 #include "common/MessageSink.h"
 #include "link/EventPump.h"
+#include "link/TesterLink.h"
 #include "store/Meldungen.h"
 
 namespace {
@@ -58,6 +59,13 @@ Pruefsteuerung::~Pruefsteuerung() = default;
 Pruefungslauf::Bericht Pruefsteuerung::laufen(Herkunft herkunft) {
   Pruefzugang* z = zugang_ ? zugang_() : nullptr;
   if (!z || laeuft_) return {};
+  // Refused while another operation holds the tester, before anything here changes.
+  TesterBelegung belegung = z->pruefLink().belegen(TesterVorgang::Pruefung);
+  if (!belegung) {
+    Pruefungslauf::Bericht abgelehnt;
+    abgelehnt.abgelehnt = true;
+    return abgelehnt;
+  }
   // The series borrows the editor's port, link and diagram: whatever would
   // unload the editor or end the program is held until the series has
   // ended, including message boxes shown between two waits.
@@ -73,7 +81,7 @@ Pruefungslauf::Bericht Pruefsteuerung::laufen(Herkunft herkunft) {
   emit laufBegonnen(herkunft);
 
   Pruefungslauf lauf(db_, z->pruefLink(), meldungen_, state_, *this, herkunft);
-  const Pruefungslauf::Bericht bericht = lauf.Pruefung();
+  const Pruefungslauf::Bericht bericht = lauf.Pruefung(std::move(belegung));
 
   // The measured cable leaves the diagram and the working list; the switch
   // between measured and nominal goes with it.

@@ -1,5 +1,6 @@
 #include "testing/Pruefungslauf.h"
 
+#include "cable/TesterAnbindung.h"
 #include "common/AppState.h"
 #include "link/Hex.h"
 #include "link/Parameterbefehl.h"
@@ -35,8 +36,14 @@ bool Pruefungslauf::starten(int zyklen, int* port) {
          link_.Befehl_Senden(stx + "CE", 1);
 }
 
-Pruefungslauf::Bericht Pruefungslauf::Pruefung() {
+Pruefungslauf::Bericht Pruefungslauf::Pruefung(TesterBelegung belegung) {
   Bericht bericht;
+  if (!belegung) belegung = link_.belegen(TesterVorgang::Pruefung);
+  if (!belegung) {
+    bericht.abgelehnt = true;
+    return bericht;
+  }
+  Q_ASSERT(belegung.link() == &link_);
   state_.PruefungBeendet = false;
   if (herkunft_ == Herkunft::Hauptfenster) anzeige_.stueckzahlSetzen(0);
   anzeige_.laufBeginnt();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "link/TesterBelegung.h"
 #include "testing/Pruefanzeige.h"
 #include "testing/Pruefprotokoll.h"
 #include "testing/Pruefschritte.h"
@@ -36,10 +37,16 @@ class Pruefungslauf {
     // or damaged replies, the port went away), not by the user or the limit.
     bool testerVerloren = false;
     int port = 0;  // the port of the series (1 to 16), 0 when none was opened
+    // Another operation held the tester: the series did not start and
+    // changed nothing (no display, no flag, no report).
+    bool abgelehnt = false;
   };
 
-  // Runs the series to its end. Nothing of it is left open afterwards.
-  Bericht Pruefung();
+  // Runs the series to its end. Nothing of it is left open afterwards. The
+  // series holds the link throughout: `belegung` when the caller acquired it
+  // already (a window refuses before it rearranges itself), else taken here;
+  // while another operation holds it the series is refused with a box.
+  Bericht Pruefung(TesterBelegung belegung = {});
 
   // Ends the series after this many cables (each after its removal); 0: no limit.
   int maxKabel = 0;

@@ -5,6 +5,7 @@
 
 #include "common/AppState.h"
 #include "store/Datenbank.h"
+#include "store/Projekte.h"
 #include "store/Pruefergebnisse.h"
 
 Pruefverlauf::Pruefverlauf(Datenbank& db, AppState& state)
@@ -13,10 +14,7 @@ Pruefverlauf::Pruefverlauf(Datenbank& db, AppState& state)
 void Pruefverlauf::serieBeginnen() {
   serie_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
   // The customer the project is filed under, by name: the row outlives both.
-  const QVariant k = db_.scalar(QStringLiteral("SELECT k.Pruefername FROM Projekte p JOIN Kunden k ON "
-                                               "k.Laufnummer = p.Verzeichnis WHERE p.Projektnummer = ?"),
-                                {state_.AktuelleProjektnummer});
-  kunde_ = k.isValid() && !k.isNull() ? k.toString() : QString();
+  kunde_ = Projekte(db_).kundeDesProjekts(state_.AktuelleProjektnummer);
 }
 
 bool Pruefverlauf::eintragen(int folge, Kabelergebnis ergebnis, const Fehlerbild& fehler) {

@@ -17,6 +17,7 @@
 #include "link/Hex.h"
 #include "link/LinkTestSupport.h"
 #include "link/TesterLink.h"
+#include "cable/TesterAnbindung.h"
 #include "sim/SimTester.h"
 #include "support/TestSupport.h"
 
@@ -56,7 +57,8 @@ struct EditorLog {
 class StandInEditor : public EditorWindow {
  public:
   StandInEditor(EditorHost& host, DbFixture& f, FakeEventPump& pump, EditorLog& log)
-      : f_(f), log_(log), port_(pump), link_(*f.db, *f.meldungen, port_, pump) {
+      : f_(f), log_(log), port_(pump), link_(port_, pump) {
+    anbinden(link_, *f.db, *f.meldungen);
     label_ = new QLabel(QStringLiteral("stand-in"), host.editorParent());
     menu_ = new QMenu(QStringLiteral("Extras"));
     menu_->setObjectName(QStringLiteral("mnuExtras"));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -19,7 +21,9 @@
 #include "cable/PinBearbeitung.h"
 #include "cable/Verbindungslisten.h"
 #include "diagram/DiagramWidget.h"
+#include "link/Hex.h"
 #include "link/LinkTestSupport.h"
+#include "link/TesterLink.h"
 #include "sim/Cable.h"
 #include "sim/SimTester.h"
 #include "support/AcceptingDialogs.h"
@@ -811,6 +815,209 @@ TEST(SerieImFenster, TheStatusLineNamesTheReport) {
     if (!qEnvironmentVariableIsEmpty("R5D_SHOT_BERICHT") && fall.sprache == 1 &&
         fall.protokoll == Protokoll::An)
       f.form.grab().save(qEnvironmentVariable("R5D_SHOT_BERICHT"));
+  }
+}
+
+// ---- one operation at a time on the tester ----------------------------------
+
+// Everything a refused request must leave as it was: the menu bar, the
+// main window's and the editor's menus and entries, the strip, the pointer,
+// the flags of a series and of the editor, the working list, the counter.
+std::string zustandsbild(Fixture& f) {
+  const auto an = [](bool b) { return b ? QStringLiteral("+") : QStringLiteral("-"); };
+  QStringList out;
+  out << QString::fromStdString(leiste(f.form));
+  for (const char* name : {"mnuDatei", "mnuBearbeiten", "mnuHelp"})
+    if (QMenu* m = f.form.menu(QString::fromLatin1(name)))
+      out << QString::fromLatin1(name) + an(m->menuAction()->isEnabled());
+  for (QMenu* m : f.editor()->menus()) {
+    out << m->objectName() + an(m->menuAction()->isVisible()) + an(m->menuAction()->isEnabled());
+    for (QAction* a : m->actions()) out << a->objectName() + an(a->isEnabled()) + an(a->isChecked());
+  }
+  for (const char* name : {"PruefungButton", "PruefungEndeButton", "ZurueckButton", "KabelstatusColor",
+                           "CounterStatus", "ZyklusCounter", "VerbindungenIstSollButton"})
+    out << QString::fromLatin1(name) + an(f.sichtbar(name));
+  out << QStringLiteral("Zeiger %1")
+             .arg(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1);
+  out << QStringLiteral("PruefungBeendet %1 EditorNeuLaden %2 Lauf %3 ungespeichert %4 Zustand %5")
+             .arg(f.state.PruefungBeendet)
+             .arg(f.state.EditorNeuLaden)
+             .arg(f.form.pruefungLaeuft())
+             .arg(f.editor()->ungespeichert())
+             .arg(int(f.zustand()));
+  out << QString::fromStdString(tabelle(f, "Verbindungen_Temp")) << f.stueck();
+  return out.join('\n').toStdString();
+}
+
+int befehle(const SimulatedPort& port, const QByteArray& befehl) {
+  int n = 0;
+  for (const SimulatedPort::Write& w : port.writes) n += w.bytes.startsWith(QByteArray(1, Ctl::STX) + befehl);
+  return n;
+}
+
+// "Prüfung" while a learning waits for the tester's reading: refused with a
+// box naming the learning, nothing of either window changes, nothing goes
+// to the tester, and the learning ends as it would have without the click.
+// Both ways of asking: the strip's button and the editor's menu entry.
+TEST(TesterBelegt, ASeriesAskedForWhileALearningWaitsIsRefused) {
+  struct Fall {
+    const char* name;
+    int sprache;
+    bool ausEditor;
+    QString text, titel;
+  } faelle[] = {
+      {"strip button", 1, false, "Der Tester ist belegt: Kabel lernen läuft.", "Tester belegt"},
+      {"strip button, English", 2, false, "The tester is busy: learning a cable is running.", "Tester busy"},
+      {"editor entry", 1, true, "Der Tester ist belegt: Kabel lernen läuft.", "Tester belegt"},
+  };
+  const QString gelernt = "1/1 2/1\n1/2 2/3";
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    Fixture f(fall.sprache);
+    f.state.PruefungBeendet = true;  // as the last series left it
+    f.tester.plug(kabel(gelernt));
+    // Each reading takes the tester 6 ticks: the learning waits meanwhile.
+    DelayedReplies antworten{f.pump, *f.port, f.tester};
+    antworten.delay = [](const QByteArray& c) {
+      return c.startsWith(QByteArray(1, Ctl::STX) + "GI") ? 6 : 0;
+    };
+    std::string vorher, nachher;
+    int lesungenVorher = -1;
+    std::size_t boxenVorher = 0;
+    f.jedesMal = [&] {
+      KabeleditorForm* e = f.editor();
+      if (!vorher.empty() || !e || e->link().laufenderVorgang() != TesterVorgang::Lernen) return;
+      if (f.port->writes.empty() || !f.port->writes.back().bytes.startsWith(QByteArray(1, Ctl::STX) + "GI"))
+        return;
+      if (f.port->bytesWaiting() > 0) return;  // the reading is not there yet
+      vorher = zustandsbild(f);
+      lesungenVorher = befehle(*f.port, "GI");
+      const std::size_t geschrieben = f.port->writes.size();
+      boxenVorher = f.sink.shown.size();
+      if (fall.ausEditor) {
+        f.eintrag("mnuPruefung")->trigger();
+      } else {
+        EXPECT_TRUE(f.sichtbar("PruefungButton"));  // offered while the learning runs
+        f.knopf("PruefungButton")->click();
+      }
+      nachher = zustandsbild(f);
+      EXPECT_EQ(f.port->writes.size(), geschrieben);  // nothing went to the tester
+      EXPECT_EQ(e->link().laufenderVorgang(), TesterVorgang::Lernen);
+    };
+
+    f.editor()->mnuKabelLernen_Click();
+
+    ASSERT_FALSE(vorher.empty()) << "the learning never waited for a reading";
+    EXPECT_EQ(nachher, vorher);
+    ASSERT_GT(f.sink.shown.size(), boxenVorher);
+    const MessageBoxRequest& box = f.sink.shown[boxenVorher];
+    EXPECT_EQ(box.text, fall.text);
+    EXPECT_EQ(box.title, fall.titel);
+    EXPECT_EQ(box.flags, MsgFlags::Exclamation);
+    // The learning went on: all five readings, its own message after the
+    // refusal, the learned list in the working table, the editor to reload.
+    EXPECT_GE(lesungenVorher, 1);
+    EXPECT_EQ(befehle(*f.port, "GI"), 5);
+    EXPECT_EQ(befehle(*f.port, "F"), 0);  // no series ever measured
+    ASSERT_EQ(f.sink.shown.size(), boxenVorher + 2);
+    EXPECT_EQ(f.sink.shown.back().messageNumber, 23);
+    EXPECT_EQ(tabelle(f, "Verbindungen_Temp"), zeilenText(gelernt));
+    EXPECT_TRUE(f.state.EditorNeuLaden);
+    EXPECT_FALSE(f.editor()->link().busy());
+    // Of the series nothing: no run, no status field, no report, the flag as it was.
+    EXPECT_FALSE(f.form.pruefungLaeuft());
+    EXPECT_TRUE(f.state.PruefungBeendet);
+    EXPECT_FALSE(f.sichtbar("KabelstatusColor"));
+    EXPECT_FALSE(f.sichtbar("PruefungEndeButton"));
+    EXPECT_TRUE(f.sichtbar("PruefungButton"));
+    EXPECT_TRUE(f.berichte().isEmpty());
+    EXPECT_EQ(f.tester.pieceCounter, 0);
+
+    // The editor comes back with the learned cable, its menus all in place.
+    ruhen(f);
+    ASSERT_NE(f.editor(), nullptr);
+    EXPECT_EQ(gezeichnet(f), 2);
+    for (QMenu* m : f.editor()->menus()) EXPECT_TRUE(m->menuAction()->isVisible()) << m->objectName().toStdString();
+    for (const char* name : {"mnuCom", "mnuExtras", "mnuende", "mnuOpen", "mnuSaveAs", "mnuKabelLernen"})
+      EXPECT_TRUE(f.eintrag(name)->isEnabled()) << name;
+  }
+}
+
+// Learning, reading out or programming asked for while a series waits for
+// the next cable: refused with a box naming the series before any question
+// (discard the edits? program?), so the working list, the menus and the
+// pointer stay as they are; the series goes on and judges the next cable.
+TEST(TesterBelegt, AnOperationAskedForDuringASeriesIsRefusedAndTheSeriesGoesOn) {
+  struct Fall {
+    const char* name;
+    int sprache;
+    bool bearbeitet;  // unsaved edits from before the series
+    void (KabeleditorForm::*verlangen)();
+    QString text;
+  } faelle[] = {
+      {"Kabel lernen, unsaved edits", 1, true, &KabeleditorForm::mnuKabelLernen_Click,
+       "Der Tester ist belegt: Prüfung läuft."},
+      {"Kabel lernen, English", 2, false, &KabeleditorForm::mnuKabelLernen_Click,
+       "The tester is busy: a test series is running."},
+      {"auslesen, unsaved edits", 1, true, &KabeleditorForm::mnuKabeltesterauslesen_Click,
+       "Der Tester ist belegt: Prüfung läuft."},
+      {"programmieren", 1, false, &KabeleditorForm::mnuR5DProgrammieren_Click,
+       "Der Tester ist belegt: Prüfung läuft."},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    Fixture f(fall.sprache);
+    projektlisteZeigen(f);
+    if (fall.bearbeitet) {
+      pinsVerbinden(f, 1, 30, 1, 31);
+      ASSERT_TRUE(f.editor()->ungespeichert());
+    }
+    f.kabelfolge = {{kabel(soll), {}}, {kabel(defekt), {}}};
+    std::string vorher, nachher;
+    std::size_t boxenVorher = 0;
+    bool verlangt = false, endeGeklickt = false;
+    f.jedesMal = [&] {
+      if (!verlangt && f.bilder.size() == 1 && f.zustand() == Kabelstatus::KabelStecken) {
+        verlangt = true;
+        vorher = zustandsbild(f);
+        boxenVorher = f.sink.shown.size();
+        const std::size_t geschrieben = f.port->writes.size();
+        (f.editor()->*fall.verlangen)();
+        nachher = zustandsbild(f);
+        EXPECT_EQ(f.port->writes.size(), geschrieben);
+        EXPECT_EQ(f.editor()->link().laufenderVorgang(), TesterVorgang::Pruefung);
+      }
+      if (!endeGeklickt && f.bilder.size() == 2 && f.zustand() == Kabelstatus::KabelStecken) {
+        endeGeklickt = true;
+        f.knopf("PruefungEndeButton")->click();
+      }
+    };
+
+    f.knopf("PruefungButton")->click();
+
+    ASSERT_TRUE(verlangt);
+    EXPECT_EQ(nachher, vorher);
+    // One box: the refusal. No question about the edits or the programming,
+    // no message of a finished operation.
+    ASSERT_EQ(f.sink.shown.size(), boxenVorher + 1);
+    EXPECT_EQ(f.sink.shown.back().text, fall.text);
+    EXPECT_EQ(f.sink.shown.back().flags, MsgFlags::Exclamation);
+    for (const MessageBoxRequest& r : f.sink.shown)
+      for (int nr : {4, 23, 24, 25, 27}) EXPECT_NE(r.messageNumber, nr);
+    // The series went on: the second cable was judged, both are in the report.
+    ASSERT_EQ(f.bilder.size(), 2u);
+    EXPECT_EQ(f.bilder[1].text, fall.sprache == 1 ? "Defekt" : "Defect");
+    ASSERT_TRUE(endeGeklickt);
+    EXPECT_FALSE(f.form.pruefungLaeuft());
+    ASSERT_EQ(f.berichte().size(), 1);
+    EXPECT_EQ(f.bericht().count(",00002,"), 1);
+    EXPECT_EQ(befehle(*f.port, "DF") + befehle(*f.port, "A"), 0);
+    // Afterwards: the list of before, the edits still unsaved, the link free.
+    EXPECT_EQ(f.editor()->ungespeichert(), fall.bearbeitet);
+    EXPECT_EQ(tabelle(f, "Verbindungen_Temp"), zeilenText(fall.bearbeitet ? soll + "\n1/30 1/31" : soll));
+    EXPECT_FALSE(f.state.EditorNeuLaden);
+    EXPECT_FALSE(f.editor()->link().busy());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
 }
 

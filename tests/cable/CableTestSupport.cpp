@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "cable/TesterAnbindung.h"
+
 TesterFixture::TesterFixture() {
+  anbinden(link, *db, *meldungen);
   db->exec("UPDATE SystemProperties SET ComAutomatisch=0, Comport=1");
   port.attach(1, &tester);
 }
@@ -60,4 +63,3 @@ sim::Cable cableOf(const std::vector<ConnectionRow>& r) {
   for (const auto& x : r) c.connect(testPoint(x.Conn1, x.Pin1), testPoint(x.Conn2, x.Pin2));
   return c;
 }
-

@@ -50,7 +50,7 @@ struct TesterFixture : DbFixture {
   FakeEventPump pump;
   HookedPort port{pump};
   sim::SimTester tester;
-  TesterLink link{*db, *meldungen, port, pump};
+  TesterLink link{port, pump};
   RecordingAnzeige anzeige;
 
   // The commands written, without STX, ETX and parameters.
@@ -59,7 +59,8 @@ struct TesterFixture : DbFixture {
 
   std::vector<ConnectionRow> zeilen(const QString& tabelle);
   // Stores a project with its connections; returns its number.
-  int projekt(int nr, const QString& name, int kunde, const std::vector<ConnectionRow>& rows, bool protokoll = false);
+  int projekt(int nr, const QString& name, int kunde, const std::vector<ConnectionRow>& rows,
+              bool protokoll = false);
   void kunde(int nr, const QString& name);
 };
 

@@ -9,7 +9,7 @@ namespace {
 const auto Gelernt = rows({{{1, 3}, {1, 7}}, {{1, 3}, {2, 5}}, {{2, 1}, {2, 2}}});
 
 struct LernenSetup : TesterFixture {
-  KabelLernen lernen{*db, state, link, anzeige};
+  KabelLernen lernen{*db, state, *meldungen, link, anzeige};
 };
 struct LernenTest : ::testing::Test, LernenSetup {};
 
@@ -23,7 +23,7 @@ TEST_F(LernenTest, ReadsAsOftenAsTheStoredCycleCountSaysAndCountsThem) {
     TesterFixture f;
     f.db->exec("UPDATE SystemProperties SET Pruefzyklen=?", {fall.pruefzyklen});
     f.tester.plug(cableOf(Gelernt));
-    KabelLernen l(*f.db, f.state, f.link, f.anzeige);
+    KabelLernen l(*f.db, f.state, *f.meldungen, f.link, f.anzeige);
     const auto e = l.mnuKabelLernen_Click();
     EXPECT_TRUE(e.gelernt);
     EXPECT_EQ(f.anzahl("GI"), fall.lesungen);

@@ -40,7 +40,7 @@ TEST(Programmieren, PartnerTableNamesTheLowestPointOfEachGroup) {
 }
 
 struct ProgrammierenSetup : TesterFixture {
-  TesterProgrammierung programmierung{*db, state, link, anzeige};
+  TesterProgrammierung programmierung{*db, state, *meldungen, link, anzeige};
 };
 struct ProgrammierenTest : ::testing::Test, ProgrammierenSetup {};
 

@@ -11,7 +11,6 @@
 #include "link/QtEventPump.h"
 #include "link/TesterLink.h"
 #include "sim/SimTester.h"
-#include "support/TestSupport.h"
 
 namespace {
 
@@ -91,11 +90,12 @@ TEST(EventPump, TheWaitDepthIsRestoredWhenAWaitThrows) {
 }
 
 struct QuitFixture : ::testing::Test {
-  DbFixture f;
   FakeEventPump pump;
   SimulatedPort port{pump};
   sim::SimTester tester;
-  TesterLink link{*f.db, *f.meldungen, port, pump};
+  TesterLink link{port, pump};
+  LinkBerichte berichte;
+  QuitFixture() { berichte.verbinden(link); }
   void quitAtWait(qint64 n) {
     pump.onWait.push_back([this, n] {
       if (pump.waits == n) pump.requestQuit();
@@ -114,7 +114,7 @@ TEST_F(QuitFixture, EveryLinkWaitHoldsAScopeAndEndsWhenAQuitIsPending) {
   EXPECT_EQ(port.writes.size(), 1u);
   EXPECT_EQ(pump.deepestWait, 1);
   EXPECT_EQ(pump.waitDepth(), 0);
-  EXPECT_TRUE(f.sink.shown.empty());
+  EXPECT_TRUE(berichte.meldungen.empty());
 
   const qint64 before = pump.waits;
   link.Warten(50);
@@ -131,30 +131,31 @@ TEST_F(QuitFixture, WartenEndsWhenAQuitArrivesDuringIt) {
 // Waiting inside a transaction would let a click handled during the wait
 // join it: an assertion in a debug build, a critical log line otherwise.
 TEST(EventPump, WaitingInsideATransactionIsAnError) {
-  DbFixture f;
   FakeEventPump pump;
-  pump.setTransactionProbe([&] { return f.db->inTransaction(); });
+  bool inTransaction = false;
+  pump.setTransactionProbe([&] { return inTransaction; });
   pump.setTickTimerEnabled(true);
   pump.waitForEvents();  // no transaction: fine
 #ifdef QT_NO_DEBUG
   static std::vector<QString> critical;
   critical.clear();
-  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-    if (type == QtCriticalMsg) critical.push_back(m);
-  });
-  f.db->transaction([&] {
-    pump.waitForEvents();
-    return true;
-  });
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type == QtCriticalMsg) critical.push_back(m);
+      });
+  inTransaction = true;
+  pump.waitForEvents();
+  inTransaction = false;
   qInstallMessageHandler(previous);
   ASSERT_EQ(critical.size(), 1u);
   EXPECT_TRUE(critical[0].contains("transaction"));
 #else
-  EXPECT_DEATH(f.db->transaction([&] {
-    pump.waitForEvents();
-    return true;
-  }),
-               "transaction");
+  EXPECT_DEATH(
+      {
+        inTransaction = true;
+        pump.waitForEvents();
+      },
+      "transaction");
 #endif
 }
 

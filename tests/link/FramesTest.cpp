@@ -4,7 +4,6 @@
 #include "link/Hex.h"
 #include "sim/Cable.h"
 #include "sim/SimTester.h"
-#include "support/TestSupport.h"
 
 namespace {
 
@@ -17,16 +16,7 @@ QByteArray cycleFrame(const PartnerTable& t, char marker = 'G') {
   return f;
 }
 
-std::vector<ConnectionRow> rowsOf(Datenbank& db, const QString& table) {
-  std::vector<ConnectionRow> rows;
-  RecordSet rs = db.query("SELECT * FROM " + table + " ORDER BY rowid");
-  for (; !rs.eof(); rs.next())
-    rows.push_back({rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(),
-                    rs.value(4).toInt(), rs.value(5).toBool()});
-  return rows;
-}
-
-TEST(Frames, PartnerTableBecomesRowsAndStatements) {
+TEST(Frames, PartnerTableBecomesRows) {
   PartnerTable t = identityPartnerTable();
   t[20 - 1] = 5;
   t[99 - 1] = 5;
@@ -37,26 +27,14 @@ TEST(Frames, PartnerTableBecomesRowsAndStatements) {
   const PartnerTable decoded = partnerTableFromFrame(frame);
   EXPECT_EQ(decoded, t);
 
-  EXPECT_EQ(partnerInsertStatements("Verbindungen_Aktuell", decoded),
-            (QStringList{"INSERT INTO Verbindungen_Aktuell values(20,1,5,1,20,0)",
-                         "INSERT INTO Verbindungen_Aktuell values(99,1,5,2,99-96,0)",
-                         "INSERT INTO Verbindungen_Aktuell values(120,1,5,2,120-96,0)",
-                         "INSERT INTO Verbindungen_Aktuell values(192,2,97-96,2,192-96,0)"}));
-
   const std::vector<ConnectionRow> expected{{20, 1, 5, 1, 20, false},
                                             {99, 1, 5, 2, 3, false},
                                             {120, 1, 5, 2, 24, false},
                                             {192, 2, 1, 2, 96, false}};
   EXPECT_EQ(connectionRows(decoded), expected);
-  DbFixture f;
-  for (const char* table : {"Verbindungen_Aktuell", "Wackelkontakte", "Verbindungen_Temp"}) {
-    ASSERT_TRUE(insertPartnerTable(*f.db, table, decoded)) << table;
-    EXPECT_EQ(rowsOf(*f.db, table), expected) << table;
-  }
-  EXPECT_TRUE(f.sink.shown.empty());
 }
 
-TEST(Frames, OutOfRangePartnersAndUnknownTablesWriteNothing) {
+TEST(Frames, OutOfRangePartnersGiveNoRow) {
   PartnerTable t = identityPartnerTable();
   t[0] = 0;
   t[1] = 193;
@@ -68,27 +46,15 @@ TEST(Frames, OutOfRangePartnersAndUnknownTablesWriteNothing) {
   // numbered by its second contact (2/14 = test point 110).
   const std::vector<ConnectionRow> rows{{3, 1, 4, 1, 3, false}, {110, 1, 10, 2, 14, false}};
   EXPECT_EQ(connectionRows(t), rows);
-  EXPECT_EQ(partnerInsertStatements("Verbindungen_Temp", t),
-            (QStringList{"INSERT INTO Verbindungen_Temp values(3,1,4,1,3,0)",
-                         "INSERT INTO Verbindungen_Temp values(110,1,10,2,110-96,0)"}));
-  EXPECT_EQ(partnerInsertStatement("Verbindungen_Temp", 1, 0), QString());
-  EXPECT_EQ(partnerInsertStatement("Verbindungen_Temp", 193, 5), QString());
   // A loose contact may report a point with itself.
-  EXPECT_EQ(partnerInsertStatement("Wackelkontakte", 100, 100),
-            "INSERT INTO Wackelkontakte values(100,2,100-96,2,100-96,0)");
-
-  DbFixture f;
-  EXPECT_FALSE(insertPartnerTable(*f.db, "Verbindungen; DROP TABLE Kunden", t));
-  EXPECT_EQ(partnerInsertStatement("Verbindungen_Soll", 3, 4), QString());
-  EXPECT_TRUE(rowsOf(*f.db, "Verbindungen_Temp").empty());
-  ASSERT_TRUE(insertPartnerTable(*f.db, "Verbindungen_Temp", t));
-  EXPECT_EQ(rowsOf(*f.db, "Verbindungen_Temp"), rows);
+  EXPECT_EQ(connectionRow(100, 100), (ConnectionRow{100, 2, 4, 2, 4, false}));
+  EXPECT_EQ(connectionRow(1, 0).Laufnummer, 0);
+  EXPECT_EQ(connectionRow(193, 5).Laufnummer, 0);
 }
 
 // Every pair of test points: a row never runs from connector 2 back to
-// connector 1, its Laufnummer is the test point of its second contact (the
-// number a stored project's row between the same contacts gets), and the
-// statement stores exactly that row.
+// connector 1 and its Laufnummer is the test point of its second contact (the
+// number a stored project's row between the same contacts gets).
 TEST(Frames, EveryReportedPairGivesAnOrientedRowNumberedByItsSecondContact) {
   for (int p = 1; p <= TestPoints; ++p) {
     for (int q = 1; q <= TestPoints; ++q) {
@@ -101,16 +67,6 @@ TEST(Frames, EveryReportedPairGivesAnOrientedRowNumberedByItsSecondContact) {
       const Contact cp = contactOf(p), cq = contactOf(q);
       ASSERT_TRUE((a == cp && b == cq) || (a == cq && b == cp)) << p << " " << q;
     }
-  }
-  // The statements store exactly those rows: every point reports the point
-  // `shift` further on, so each shift covers 192 pairs in one table.
-  DbFixture f;
-  for (int shift = 1; shift < TestPoints; ++shift) {
-    PartnerTable t{};
-    for (int p = 1; p <= TestPoints; ++p) t[p - 1] = (p - 1 + shift) % TestPoints + 1;
-    ASSERT_TRUE(f.db->exec("DELETE FROM Verbindungen_Aktuell"));
-    ASSERT_TRUE(insertPartnerTable(*f.db, "Verbindungen_Aktuell", t));
-    ASSERT_EQ(rowsOf(*f.db, "Verbindungen_Aktuell"), connectionRows(t)) << shift;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "link/EventPump.h"
 #include "link/SerialPort.h"
+#include "link/TesterLink.h"
 
 namespace sim {
 class SimTester;
@@ -128,4 +129,15 @@ class DelayedReplies {
   sim::SimTester& tester_;
   std::size_t seenWrites_ = 0;
   QByteArray held_;
+};
+
+// What a link told its owner, in order: its messages and the ports its
+// search found.
+struct LinkBerichte {
+  std::vector<LinkMeldung> meldungen;
+  std::vector<int> gefundenePorts;
+  void verbinden(TesterLink& link) {
+    link.onMeldung = [this](LinkMeldung m) { meldungen.push_back(m); };
+    link.onPortFound = [this](int n) { gefundenePorts.push_back(n); };
+  }
 };

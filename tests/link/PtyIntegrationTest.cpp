@@ -3,14 +3,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "link/Frames.h"
 #include "link/Hex.h"
+#include "link/LinkTestSupport.h"
 #include "link/QtEventPump.h"
 #include "link/QtSerialPort.h"
 #include "link/TesterLink.h"
 #include "sim/Cable.h"
-#include "support/TestSupport.h"
 
 namespace {
 
@@ -42,18 +43,21 @@ TEST(PtyIntegration, ProgramTalksToSimulatorOverPseudoTerminal) {
   ASSERT_TRUE(QFileInfo(binary).isExecutable()) << qPrintable(binary);
   const QString cableFile = QStringLiteral(R5D_SAMPLE_CABLE);
 
-  DbFixture f;
-  ASSERT_TRUE(f.db->exec("UPDATE SystemProperties SET ComAutomatisch=0, Comport=2"));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString dataDir = dir.path();
   SimProcess sim;
-  sim.p.start(binary, {"--data-dir", f.dataDir(), "--port", "2", "--cable", cableFile, "--pace"});
+  sim.p.start(binary, {"--data-dir", dataDir, "--port", "2", "--cable", cableFile, "--pace"});
   ASSERT_TRUE(sim.p.waitForStarted(5000));
   ASSERT_TRUE(sim.p.waitForReadyRead(5000)) << qPrintable(sim.p.readAllStandardError());
   ASSERT_TRUE(sim.p.readLine().startsWith("r5d-sim: COM2 -> "));
-  EXPECT_EQ(portDevicePath(2, f.dataDir()), QDir(f.dataDir()).filePath("ports/COM2"));
+  EXPECT_EQ(portDevicePath(2, dataDir), QDir(dataDir).filePath("ports/COM2"));
 
-  QtSerialPort port(f.dataDir());
+  QtSerialPort port(dataDir);
   QtEventPump pump;
-  TesterLink link(*f.db, *f.meldungen, port, pump);
+  TesterLink link(port, pump, PortEinstellungen{2, false});
+  LinkBerichte berichte;
+  berichte.verbinden(link);
   const QByteArray stx(1, Ctl::STX);
   ASSERT_TRUE(link.Schnittstelle_Oeffnen());
   ASSERT_TRUE(link.Befehl_Senden(stx + "IK", 1));
@@ -83,12 +87,12 @@ TEST(PtyIntegration, ProgramTalksToSimulatorOverPseudoTerminal) {
   ASSERT_TRUE(link.Befehl_Senden(stx + "GI", 390));
   EXPECT_EQ(link.lastReply().size(), CycleFrameLength);
   EXPECT_FALSE(showsConnection(partnerTableFromFrame(link.lastReply())));
-  EXPECT_TRUE(f.sink.shown.empty());
+  EXPECT_TRUE(berichte.meldungen.empty());
   port.close();
 
   EXPECT_EQ(sim.command("quit"), "bye");
   EXPECT_TRUE(sim.p.waitForFinished(5000));
-  EXPECT_FALSE(QFileInfo(QDir(f.dataDir()).filePath("ports/COM2")).isSymLink());
+  EXPECT_FALSE(QFileInfo(QDir(dataDir).filePath("ports/COM2")).isSymLink());
 }
 
 }  // namespace

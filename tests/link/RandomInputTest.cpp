@@ -7,7 +7,6 @@
 #include "link/LinkTestSupport.h"
 #include "link/TesterLink.h"
 #include "sim/SimTester.h"
-#include "support/TestSupport.h"
 
 // Replies are outside input: arbitrary bytes must never crash a decoder,
 // write out of bounds (the sanitizer build watches) or be taken for a reply.
@@ -90,7 +89,6 @@ TEST(RandomInput, ChecksumFramingAndDecodingAgreeWithTheSimulator) {
     }
     const std::vector<ConnectionRow> rows = connectionRows(t);
     ASSERT_EQ(static_cast<int>(rows.size()), reported);
-    ASSERT_EQ(partnerInsertStatements("Verbindungen_Aktuell", t).size(), reported);
 
     const int n = cycles(rng);
     QByteArray joined;
@@ -124,12 +122,13 @@ TEST(RandomInput, SimulatorIgnoresLineNoise) {
 TEST(RandomInput, ExchangeWithAJunkSpewingPortNeverAcceptsABadFrame) {
   std::mt19937 rng(99);
   std::uniform_int_distribution<int> chance(0, 5);
-  DbFixture f;
   FakeEventPump pump;
   SimulatedPort port(pump);
   sim::SimTester tester;
   port.attach(1, &tester);
-  TesterLink link(*f.db, *f.meldungen, port, pump);
+  TesterLink link(port, pump);
+  LinkBerichte berichte;
+  berichte.verbinden(link);
   pump.onWait.push_back([&] {
     const int c = chance(rng);
     if (c == 0) port.inject(randomText(rng, 30));
@@ -153,7 +152,7 @@ TEST(RandomInput, ExchangeWithAJunkSpewingPortNeverAcceptsABadFrame) {
   }
   EXPECT_GT(accepted, 20);
   EXPECT_GT(refused, 20);
-  EXPECT_EQ(static_cast<int>(f.sink.shown.size()), refused);
+  EXPECT_EQ(berichte.meldungen, std::vector<LinkMeldung>(refused, LinkMeldung::Kommunikationsfehler));
 }
 
 }  // namespace

@@ -10,18 +10,17 @@ namespace {
 
 const QByteArray STX(1, Ctl::STX);
 
+using M = LinkMeldung;
+
 struct LinkFixture : ::testing::Test {
-  DbFixture f;
   FakeEventPump pump;
   SimulatedPort port{pump};
   sim::SimTester tester;
-  TesterLink link{*f.db, *f.meldungen, port, pump};
+  TesterLink link{port, pump};
+  LinkBerichte berichte;
 
-  void setPorts(bool automatisch, int comport) {
-    ASSERT_TRUE(f.db->exec(QStringLiteral("UPDATE SystemProperties SET ComAutomatisch=?, Comport=?"),
-                           {automatisch ? 1 : 0, comport}));
-  }
-  int storedComport() { return f.db->scalar("SELECT Comport FROM SystemProperties").toInt(); }
+  LinkFixture() { berichte.verbinden(link); }
+  void setPorts(bool automatisch, int comport) { link.setPortEinstellungen({comport, automatisch}); }
   // Ticks between consecutive writes of the same command.
   std::vector<qint64> writeGaps() const {
     std::vector<qint64> gaps;
@@ -41,7 +40,7 @@ TEST_F(LinkFixture, ReplyOnlyOnTheThirdSendIsAccepted) {
   EXPECT_EQ(writeGaps(), (std::vector<qint64>{10, 10}));
   EXPECT_EQ(link.resends(), 2);
   EXPECT_EQ(link.lastReply(), QByteArray(1, Ctl::ACK));
-  EXPECT_TRUE(f.sink.shown.empty());
+  EXPECT_TRUE(berichte.meldungen.empty());
 }
 
 TEST_F(LinkFixture, WrongChecksumWaitsForTheTimeoutBeforeSendingAgain) {
@@ -62,10 +61,7 @@ TEST_F(LinkFixture, SilentTesterGivesCommunicationErrorAfterFiveSends) {
   EXPECT_FALSE(link.Befehl_Senden(STX + "EG", 14));
   EXPECT_EQ(port.writes.size(), 5u);
   EXPECT_EQ(pump.ticks, 50);
-  ASSERT_EQ(f.sink.shown.size(), 1u);
-  EXPECT_EQ(f.sink.shown[0].text, "Communication-Error");
-  EXPECT_EQ(f.sink.shown[0].title, "Communication-Error");
-  EXPECT_EQ(f.sink.shown[0].flags, 16);
+  EXPECT_EQ(berichte.meldungen, std::vector<M>{M::Kommunikationsfehler});
 }
 
 // Replies put on the line by a device that is no tester, or a tester gone
@@ -107,10 +103,11 @@ TEST_F(LinkFixture, OnlyAFramedCheckedReplyOfTheExpectedLengthIsAccepted) {
     for (size_t afterWrite : {size_t{1}, size_t{5}}) {
       SCOPED_TRACE(std::string(c.name) +
                    (afterWrite == 1 ? ", after the first send" : ", after the last send"));
-      DbFixture f;
       FakeEventPump pump;
       SimulatedPort port{pump};  // no tester: only the injected bytes answer
-      TesterLink link{*f.db, *f.meldungen, port, pump};
+      TesterLink link{port, pump};
+      LinkBerichte berichte;
+      berichte.verbinden(link);
       bool injected = false;
       pump.onWait.push_back([&] {
         if (!injected && port.writes.size() == afterWrite) {
@@ -123,11 +120,11 @@ TEST_F(LinkFixture, OnlyAFramedCheckedReplyOfTheExpectedLengthIsAccepted) {
       EXPECT_EQ(ok, c.accepted);
       if (c.accepted) {
         EXPECT_EQ(link.lastReply(), c.laenge == 1 ? c.reply : c.reply.mid(1));
-        EXPECT_TRUE(f.sink.shown.empty());
+        EXPECT_TRUE(berichte.meldungen.empty());
         EXPECT_EQ(port.writes.size(), afterWrite);
       } else {
         EXPECT_EQ(port.writes.size(), 5u);
-        EXPECT_EQ(f.sink.numbers(), std::vector<int>{-1});  // the Communication-Error box
+        EXPECT_EQ(berichte.meldungen, std::vector<M>{M::Kommunikationsfehler});
       }
     }
   }
@@ -159,7 +156,6 @@ TEST(LinkTicks, ReplyIsTakenUntilTheTenthTickOfEachOfFiveSends) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DbFixture f;
     FakeEventPump pump;
     SimulatedPort port{pump};
     sim::SimTester tester;
@@ -167,16 +163,18 @@ TEST(LinkTicks, ReplyIsTakenUntilTheTenthTickOfEachOfFiveSends) {
     tester.faults.ignoreCommands = c.ignoredSends;
     DelayedReplies replies{pump, port, tester};
     replies.delay = [&](const QByteArray&) { return c.delay; };
-    TesterLink link{*f.db, *f.meldungen, port, pump};
+    TesterLink link{port, pump};
+    LinkBerichte berichte;
+    berichte.verbinden(link);
 
     EXPECT_EQ(link.Befehl_Senden(STX + c.command, c.laenge), c.accepted);
     EXPECT_EQ(port.writes.size(), c.writes);
     EXPECT_EQ(pump.ticks, c.ticks);
     if (c.accepted) {
       EXPECT_EQ(link.lastReply().size(), c.laenge == 1 ? 1 : c.laenge - 1);
-      EXPECT_TRUE(f.sink.shown.empty());
+      EXPECT_TRUE(berichte.meldungen.empty());
     } else {
-      EXPECT_EQ(f.sink.numbers(), std::vector<int>{-1});  // the Communication-Error box
+      EXPECT_EQ(berichte.meldungen, std::vector<M>{M::Kommunikationsfehler});
     }
   }
 }
@@ -199,7 +197,6 @@ TEST(LinkTicks, ProbeTakesAReplyUntilTheFourthTick) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DbFixture f;
     FakeEventPump pump;
     SimulatedPort port{pump};
     sim::SimTester tester;
@@ -207,16 +204,16 @@ TEST(LinkTicks, ProbeTakesAReplyUntilTheFourthTick) {
     port.attach(testerPort, &tester);
     DelayedReplies replies{pump, port, tester};
     replies.delay = [&](const QByteArray&) { return c.delay; };
-    TesterLink link{*f.db, *f.meldungen, port, pump};
-    ASSERT_TRUE(f.db->exec(QStringLiteral("UPDATE SystemProperties SET ComAutomatisch=?, Comport=1"),
-                           {c.automatisch ? 1 : 0}));
+    TesterLink link{port, pump, PortEinstellungen{1, c.automatisch}};
+    LinkBerichte berichte;
+    berichte.verbinden(link);
 
     EXPECT_EQ(link.Schnittstelle_Oeffnen(), c.found);
     if (c.found) {
       EXPECT_EQ(port.portNumber(), testerPort);
-      EXPECT_TRUE(f.sink.shown.empty());
+      EXPECT_TRUE(berichte.meldungen.empty());
     } else {
-      EXPECT_EQ(f.sink.numbers(), std::vector<int>{26});
+      EXPECT_EQ(berichte.meldungen, std::vector<M>{M::KeinTesterGefunden});
     }
     // Every probe lasts four ticks unless a reply ends it.
     const qint64 probes = c.automatisch ? 1 + (c.found ? testerPort : 16) : 1;
@@ -233,7 +230,7 @@ TEST_F(LinkFixture, PortThatVanishesEndsTheExchangeByItsTimeout) {
   EXPECT_FALSE(link.Befehl_Senden(STX + "IK", 1));
   EXPECT_EQ(port.writes.size(), 1u);  // later writes fail on the closed port
   EXPECT_EQ(pump.ticks, 50);
-  EXPECT_EQ(f.sink.numbers(), std::vector<int>{-1});
+  EXPECT_EQ(berichte.meldungen, std::vector<M>{M::Kommunikationsfehler});
 }
 
 TEST_F(LinkFixture, AutomaticSearchFindsPortSevenAndTriesItFirstNextTime) {
@@ -244,9 +241,10 @@ TEST_F(LinkFixture, AutomaticSearchFindsPortSevenAndTriesItFirstNextTime) {
   EXPECT_EQ(port.opened, (std::vector<int>{1, 1, 2, 4, 5, 6, 7}));
   EXPECT_TRUE(port.isOpen());
   EXPECT_EQ(port.portNumber(), 7);
-  EXPECT_EQ(storedComport(), 7);
+  EXPECT_EQ(link.portEinstellungen(), (PortEinstellungen{7, true}));
+  EXPECT_EQ(berichte.gefundenePorts, std::vector<int>{7});
   for (const auto& w : port.writes) EXPECT_EQ(w.bytes, STX + "HJ" + Ctl::ETX);
-  EXPECT_TRUE(f.sink.shown.empty());
+  EXPECT_TRUE(berichte.meldungen.empty());
 
   port.opened.clear();
   ASSERT_TRUE(link.Schnittstelle_Oeffnen());
@@ -260,10 +258,8 @@ TEST_F(LinkFixture, FixedPortWithoutTesterGivesMessage26AtOnce) {
   link.onNoTesterFound = [&] { leaveOffered = true; };
   EXPECT_FALSE(link.Schnittstelle_Oeffnen());
   EXPECT_EQ(port.opened, std::vector<int>{4});
-  ASSERT_EQ(f.sink.shown.size(), 1u);
-  EXPECT_EQ(f.sink.shown[0].messageNumber, 26);
-  EXPECT_EQ(f.sink.shown[0].titleNumber, 42);
-  EXPECT_EQ(f.sink.shown[0].flags, 16);
+  EXPECT_EQ(berichte.meldungen, std::vector<M>{M::KeinTesterGefunden});
+  EXPECT_TRUE(berichte.gefundenePorts.empty());
   EXPECT_FALSE(link.timer100Enabled());
   EXPECT_TRUE(leaveOffered);
   EXPECT_EQ(pump.ticks, 4);  // one probe of four ticks
@@ -278,9 +274,9 @@ TEST_F(LinkFixture, LineFeedOnTheProbeStopsTheSearchWithMessage28) {
   EXPECT_FALSE(link.Schnittstelle_Oeffnen());
   EXPECT_EQ(port.opened, (std::vector<int>{1, 1, 2}));
   EXPECT_TRUE(port.isOpen());
-  EXPECT_EQ(f.sink.numbers(), std::vector<int>{28});
-  EXPECT_TRUE(f.sink.contains(28, 42));
-  EXPECT_EQ(storedComport(), 1);
+  EXPECT_EQ(berichte.meldungen, std::vector<M>{M::TesterNichtBereit});
+  EXPECT_TRUE(berichte.gefundenePorts.empty());
+  EXPECT_EQ(link.portEinstellungen().comport, 1);
 }
 
 TEST_F(LinkFixture, StoredPortAcceptsAReplyStartingWithAckButTheSearchDoesNot) {
@@ -295,18 +291,9 @@ TEST_F(LinkFixture, StoredPortAcceptsAReplyStartingWithAckButTheSearchDoesNot) {
   EXPECT_TRUE(link.Schnittstelle_Oeffnen());
 
   setPorts(true, 1);
-  f.sink.shown.clear();
+  berichte.meldungen.clear();
   EXPECT_FALSE(link.Schnittstelle_Oeffnen());
-  EXPECT_EQ(f.sink.numbers(), std::vector<int>{26});
-}
-
-TEST_F(LinkFixture, PortChoiceStatements) {
-  ASSERT_TRUE(link.Comport_Waehlen(5));
-  EXPECT_EQ(f.db->scalar("SELECT ComAutomatisch FROM SystemProperties").toInt(), 0);
-  EXPECT_EQ(storedComport(), 5);
-  ASSERT_TRUE(link.ComAutomatisch_Waehlen());
-  EXPECT_EQ(f.db->scalar("SELECT ComAutomatisch FROM SystemProperties").toInt(), 1);
-  EXPECT_EQ(storedComport(), 5);
+  EXPECT_EQ(berichte.meldungen, std::vector<M>{M::KeinTesterGefunden});
 }
 
 TEST_F(LinkFixture, WartenCountsTicksAndTheCounterWraps) {

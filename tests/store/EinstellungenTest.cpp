@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "store/Datenbank.h"
 #include "store/Einstellungen.h"
 #include "support/TestSupport.h"
@@ -67,5 +69,45 @@ TEST(EinstellungenTest, LanguageAloneFollowsTheStoredRow) {
   EXPECT_EQ(Einstellungen::sprache(*fx.db), std::optional<int>(2));
   ASSERT_TRUE(fx.db->exec("DELETE FROM SystemProperties"));
   EXPECT_EQ(Einstellungen::sprache(*fx.db), std::nullopt);
+  EXPECT_TRUE(fx.sink.shown.empty());
+}
+
+// The single-column writers of the port menu, the port search and the
+// read-out change their columns and nothing else of the row.
+TEST(EinstellungenTest, SingleColumnWritersChangeOnlyTheirColumns) {
+  DbFixture fx;
+  const auto row = [&] {
+    RecordSet rs = fx.db->query("SELECT * FROM SystemProperties");
+    QStringList out;
+    for (int i = 0; i < rs.record().count(); ++i)
+      out << rs.record().fieldName(i) + "=" + rs.value(i).toString() + ":" + rs.value(i).typeName();
+    return out;
+  };
+  struct Fall {
+    const char* name;
+    std::function<bool()> schreiben;
+    QStringList geaendert;  // column=value
+  };
+  const Fall faelle[] = {
+      {"fixed port 5", [&] { return Einstellungen::portSpeichern(*fx.db, false, 5); },
+       {"ComAutomatisch=0", "Comport=5"}},
+      {"search on", [&] { return Einstellungen::portsucheSpeichern(*fx.db); }, {"ComAutomatisch=1"}},
+      {"found port 11", [&] { return Einstellungen::comportSpeichern(*fx.db, 11); }, {"Comport=11"}},
+      {"read out", [&] { return Einstellungen::testerwerteSpeichern(*fx.db, 2, 17, true, true); },
+       {"Language=2", "Pruefzyklen=17", "Hupe=1", "LangeKabel=1"}},
+      {"read out again", [&] { return Einstellungen::testerwerteSpeichern(*fx.db, 1, 5, false, false); },
+       {"Language=1", "Pruefzyklen=5", "Hupe=0", "LangeKabel=0"}},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    QStringList erwartet = row();
+    for (const QString& g : f.geaendert) {
+      const QString spalte = g.section('=', 0, 0);
+      for (QString& c : erwartet)
+        if (c.startsWith(spalte + "=")) c = g + ":qlonglong";
+    }
+    ASSERT_TRUE(f.schreiben());
+    EXPECT_EQ(row(), erwartet);
+  }
   EXPECT_TRUE(fx.sink.shown.empty());
 }

@@ -286,4 +286,48 @@ TEST(Serie, NoTesterEndsTheStartWithoutCables) {
   EXPECT_EQ(lf.anzeige.beendet, 1);
 }
 
+// A series holds the link at every wait of its run and lets go at its end;
+// while another operation holds it the series is refused with a box and
+// shows, sends, resets and writes nothing.
+TEST(Serie, HoldsTheLinkThroughoutAndIsRefusedWhileAnotherOperationHoldsIt) {
+  LaufFixture lf;
+  lf.f.state.Sprache = 2;
+  lf.projektAnlegen("Kunde", "P", soll);
+  lf.f.state.PruefungBeendet = true;  // as the last series left it
+  lf.anzeige.stueck = 4;
+  {
+    const TesterBelegung lernen = lf.link.tryAcquire(TesterVorgang::Lernen);
+    Pruefungslauf lauf(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+    const auto b = lauf.Pruefung();
+    EXPECT_TRUE(b.abgelehnt);
+    EXPECT_FALSE(b.gestartet);
+    EXPECT_EQ(b.protokoll, Pruefprotokoll::Ergebnis::KeinBericht);
+    EXPECT_EQ(lf.link.laufenderVorgang(), TesterVorgang::Lernen);
+  }
+  ASSERT_EQ(lf.f.sink.shown.size(), 1u);
+  EXPECT_EQ(lf.f.sink.shown[0].text, "The tester is busy: learning a cable is running.");
+  EXPECT_EQ(lf.anzeige.begonnen + lf.anzeige.beendet + lf.anzeige.verborgen, 0);
+  EXPECT_TRUE(lf.anzeige.status.empty());
+  EXPECT_EQ(lf.anzeige.stueck, 4);
+  EXPECT_TRUE(lf.f.state.PruefungBeendet);
+  EXPECT_TRUE(lf.port.writes.empty());
+  EXPECT_TRUE(lf.port.opened.empty());
+  EXPECT_FALSE(QDir(QDir(lf.f.dataDir()).filePath("Protokolle/Kunde")).exists());
+
+  // Free again: the series runs, holding the link at every wait.
+  int waits = 0, gehalten = 0;
+  lf.pump.onWait.push_back([&] {
+    ++waits;
+    gehalten += lf.link.laufenderVorgang() == TesterVorgang::Pruefung;
+    if (waits == 100) lf.f.state.PruefungBeendet = true;
+  });
+  Pruefungslauf lauf(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+  const auto b = lauf.Pruefung();
+  EXPECT_TRUE(b.gestartet);
+  EXPECT_FALSE(b.abgelehnt);
+  EXPECT_GE(waits, 100);
+  EXPECT_EQ(gehalten, waits);
+  EXPECT_FALSE(lf.link.busy());
+}
+
 }  // namespace

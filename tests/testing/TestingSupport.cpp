@@ -1,8 +1,10 @@
 #include "TestingSupport.h"
 
+#include "cable/TesterAnbindung.h"
 #include "testing/Pruefprojekt.h"
 
 LaufFixture::LaufFixture() {
+  anbinden(link, *f.db, *f.meldungen);
   port.attach(1, &tester);
   f.db->exec("UPDATE SystemProperties SET ComAutomatisch=0, Comport=1, Pruefzyklen=5");
 }

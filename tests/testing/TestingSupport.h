@@ -45,7 +45,7 @@ struct LaufFixture {
   FakeEventPump pump;
   SimulatedPort port{pump};
   sim::SimTester tester;
-  TesterLink link{*f.db, *f.meldungen, port, pump};
+  TesterLink link{port, pump};
   RecordingAnzeige anzeige;
 
   // A customer, a project with the connections of `kabel` (lines "1/5 2/7")

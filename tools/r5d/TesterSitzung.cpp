@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cable/Kontaktgruppen.h"
+#include "cable/TesterAnbindung.h"
 #include "cable/Verbindungslisten.h"
 #include "store/DataFolder.h"
 #include "store/Einstellungen.h"
@@ -22,7 +23,8 @@ bool TesterSitzung::oeffnen(const QString& dataDir, const char* command) {
       static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
   meldungen = std::make_unique<Meldungen>(*db, state, sink);
   port = std::make_unique<QtSerialPort>(dataDir);
-  link = std::make_unique<TesterLink>(*db, *meldungen, *port, pump);
+  link = std::make_unique<TesterLink>(*port, pump);
+  anbinden(*link, *db, *meldungen);
   return true;
 }
 

@@ -26,7 +26,7 @@ int runLearn(const QStringList& args) {
   }
   TesterSitzung s;
   if (!s.oeffnen(o.value("--data-dir", QCoreApplication::applicationDirPath()), "learn")) return 1;
-  KabelLernen lernen(*s.db, s.state, *s.link, s.anzeige);
+  KabelLernen lernen(*s.db, s.state, *s.meldungen, *s.link, s.anzeige);
   // Message 23 and, when reads differed, the warning go to standard error.
   const KabelLernen::Ergebnis e = lernen.mnuKabelLernen_Click(lesungen);
   if (!e.gelernt) return 1;

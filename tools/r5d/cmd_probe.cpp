@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "Command.h"
+#include "TesterSitzung.h"
 #include "common/AppState.h"
 #include "link/Hex.h"
 #include "link/QtEventPump.h"
@@ -23,19 +24,14 @@ int runProbe(const QStringList& args) {
   addDataDirOption(cl);
   if (!cl.parse(args, 0, 0)) return cl.exitCode();
   const QString dataDir = dataDirOption(cl);
-  ConsoleMessageSink sink;
-  // A port found by the search is stored: this command writes the database.
-  auto db = openDataFolderForWriting(dataDir, "probe", sink);
-  if (!db) return 1;
-  AppState state;
-  state.Sprache =
-      static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
-  Meldungen meldungen(*db, state, sink);
-
-  QtSerialPort port(dataDir);
-  QtEventPump pump;
-  TesterLink link(*db, meldungen, port, pump);
+  // A port found by the search is stored: the session holds the writer's lock.
+  TesterSitzung s;
+  if (!s.oeffnen(dataDir, "probe")) return 1;
+  TesterLink& link = *s.link;
+  QtSerialPort& port = *s.port;
   const QByteArray stx(1, Ctl::STX);
+  // The only operation of this process: the link is never busy here.
+  const TesterBelegung belegung = link.tryAcquire(TesterVorgang::Probe);
   const bool ok = link.Schnittstelle_Oeffnen() && link.Befehl_Senden(stx + "IK", 1) && link.Tester_Pruefen();
   if (!ok) {
     // After the program's own message: what the system said about the port.

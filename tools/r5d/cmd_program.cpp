@@ -50,16 +50,9 @@ std::optional<std::vector<ConnectionRow>> projektliste(TesterSitzung& s, const Q
     }
     nr = gefunden.front().Projektnummer;
   }
-  std::vector<ConnectionRow> rows;
-  RecordSet rs = s.db->query(
-      QStringLiteral(
-          "SELECT Conn1, Pin1, Conn2, Pin2 FROM Verbindungen WHERE Projektnummer = ? ORDER BY Laufnummer"),
-      {nr});
-  for (; !rs.eof(); rs.next()) {
-    const int c2 = rs.value(2).toInt(), p2 = rs.value(3).toInt();
-    rows.push_back(ConnectionRow{testPoint(c2, p2), rs.value(0).toInt(), rs.value(1).toInt(), c2, p2, false});
-  }
-  return rows;
+  // The partner table names the lowest point of each group: the order of
+  // the rows does not change what is programmed.
+  return projekte.verbindungen(nr);
 }
 
 // Programs the tester with the settings row and a project's list or a list
@@ -87,7 +80,7 @@ int runProgram(const QStringList& args) {
   }
   if (!rows) return 1;
 
-  TesterProgrammierung p(*s.db, s.state, *s.link, s.anzeige);
+  TesterProgrammierung p(*s.db, s.state, *s.meldungen, *s.link, s.anzeige);
   Testereinstellungen gesendet;
   if (!p.Programmieren(TesterProgrammierung::KabelverbindungenBerechnen(*rows), &gesendet)) return 1;
   s.einstellungenDrucken(gesendet);

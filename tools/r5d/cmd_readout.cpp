@@ -16,7 +16,7 @@ int runReadout(const QStringList& args) {
   if (const int rc = optionenLesen(args, {"--data-dir"}, o, Usage); rc >= 0) return rc;
   TesterSitzung s;
   if (!s.oeffnen(o.value("--data-dir", QCoreApplication::applicationDirPath()), "readout")) return 1;
-  TesterProgrammierung p(*s.db, s.state, *s.link, s.anzeige);
+  TesterProgrammierung p(*s.db, s.state, *s.meldungen, *s.link, s.anzeige);
   Testereinstellungen gelesen;
   if (!p.mnuKabeltesterauslesen_Click(&gelesen)) return 1;
   s.einstellungenDrucken(gelesen);

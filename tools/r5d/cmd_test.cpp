@@ -8,6 +8,7 @@
 
 #include "Command.h"
 #include "SecretInput.h"
+#include "TesterSitzung.h"
 #include "admin/Passwort.h"
 #include "common/AppState.h"
 #include "link/QtEventPump.h"
@@ -127,16 +128,13 @@ int runTest(const QStringList& argsIn) {
     return 1;
   }
 
-  // The series writes records and may store a found port: the writer's lock.
-  ConsoleMessageSink sink;
-  auto db = openDataFolderForWriting(dataDir, "test", sink);
-  if (!db) return 1;
-  AppState state;
-  state.Datenverzeichnis = dataDir;
-  state.Datenbankpfad = db->path();
-  state.Sprache =
-      static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
-  Meldungen meldungen(*db, state, sink);
+  // The series writes records and may store a found port: the session holds
+  // the writer's lock.
+  TesterSitzung s;
+  if (!s.oeffnen(dataDir, "test")) return 1;
+  Datenbank* db = s.db.get();
+  AppState& state = s.state;
+  Meldungen& meldungen = *s.meldungen;
 
   QString fehler;
   const std::optional<Pruefprojekt> p = Pruefprojekt::finden(*db, projekt, kunde, &fehler);
@@ -173,11 +171,8 @@ int runTest(const QStringList& argsIn) {
     state.PruefungBeendet = true;
   });
 
-  QtSerialPort port(dataDir);
-  QtEventPump pump;
-  TesterLink link(*db, meldungen, port, pump);
   ConsoleAnzeige anzeige(state);
-  Pruefungslauf lauf(*db, link, meldungen, state, anzeige);
+  Pruefungslauf lauf(*db, *s.link, meldungen, state, anzeige);
   lauf.maxKabel = maxKabel;
   const Pruefungslauf::Bericht bericht = lauf.Pruefung();
   if (!bericht.protokollPfad.isEmpty())

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+class Datenbank;
+
+// One test record of table Messungen, as the report reads it.
+struct Messung {
+  int Nr = 0;
+  bool VerbindungsFehler = false;
+  bool WackelkontaktFehler = false;
+  QString Datum;    // as stored ("yyyy-MM-dd" when the program wrote it)
+  QString Uhrzeit;  // as stored ("HH:mm:ss")
+  qint64 rowid = 0;
+};
+
+// The test records waiting for a project's report. A project's own records
+// are its rows and the rows without a project (left by older versions).
+class Messungen {
+ public:
+  explicit Messungen(Datenbank& db) : db_(db) {}
+
+  // Stores a record numbered one above the project's highest, in one
+  // transaction; its number, or 0 when a statement failed.
+  int anlegen(int projektnummer, bool verbindungsFehler, bool wackelkontaktFehler, const QString& datum,
+              const QString& uhrzeit);
+  // The project's own records in the order they were stored; empty also when
+  // the read failed (the database said why).
+  std::vector<Messung> eigene(int projektnummer);
+  // Deletes the project's own records up to rowid bis (those a report holds).
+  bool loeschenBis(int projektnummer, qint64 bis);
+
+ private:
+  Datenbank& db_;
+};
