@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QTimer>
-#include <thread>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <thread>
 
 #include "link/Hex.h"
 #include "link/QtSerialPort.h"
