@@ -5,6 +5,7 @@
 #include <QTime>
 
 #ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,8 +46,11 @@ QtSerialPort::QtSerialPort(QString dataDir) : dataDir_(std::move(dataDir)) {
   // that its dead descriptor cannot wake the event loop over and over; the
   // exchange then ends through its timeout.
   QObject::connect(&port_, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
-    if (e == QSerialPort::ResourceError && port_.isOpen()) port_.close();
+    if (e == QSerialPort::ResourceError && port_.isOpen()) close();
   });
+  holdTimer_.setSingleShot(true);
+  holdTimer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&holdTimer_, &QTimer::timeout, [this] { release(); });
 }
 
 QtSerialPort::~QtSerialPort() { close(); }
@@ -79,14 +83,20 @@ bool QtSerialPort::open() {
 }
 
 void QtSerialPort::close() {
+  release();
   if (port_.isOpen()) port_.close();
   port_.clearError();
 }
 
-qint64 QtSerialPort::bytesWaiting() { return port_.isOpen() ? port_.bytesAvailable() : 0; }
+qint64 QtSerialPort::bytesWaiting() {
+  if (!port_.isOpen()) return 0;
+  takeHeld();
+  return port_.bytesAvailable();
+}
 
 QByteArray QtSerialPort::readAll() {
   if (!port_.isOpen()) return {};
+  release();
   const QByteArray bytes = port_.readAll();
   if (!bytes.isEmpty()) logBytes(number_, "<", bytes);
   return bytes;
@@ -110,12 +120,56 @@ bool QtSerialPort::write(const QByteArray& bytes) {
       else
         break;  // the driver's buffer is full (or the port failed): the rest goes the buffered way
     }
-    if (written == bytes.size()) return true;
+    if (written == bytes.size()) {
+      sinceWrite_.start();
+      return true;
+    }
   }
 #endif
   const QByteArray rest = bytes.mid(written);
   if (port_.write(rest) != rest.size()) return false;
   // Hand them to the driver now rather than on the next event-loop turn.
   port_.flush();
+  sinceWrite_.start();
   return true;
+}
+
+void QtSerialPort::expectReply(qint64 bytes) {
+  release();
+#ifdef Q_OS_UNIX
+  if (bytes <= 1 || !port_.isOpen() || !sinceWrite_.isValid()) return;
+  // Whole milliseconds, rounded up: the notifier is never on again before the
+  // last bit can be in.
+  const qint64 lineMs = (bytes * BitsPerByte * 1000 + Baud - 1) / Baud;
+  const qint64 due = lineMs - sinceWrite_.elapsed();
+  if (due <= 0) return;
+  for (QSocketNotifier* n : port_.findChildren<QSocketNotifier*>(Qt::FindDirectChildrenOnly)) {
+    if (n->type() != QSocketNotifier::Read || !n->isEnabled()) continue;
+    n->setEnabled(false);
+    held_ = n;
+    holdTimer_.start(static_cast<int>(due));
+    return;
+  }
+#else
+  (void)bytes;
+#endif
+}
+
+void QtSerialPort::takeHeld() {
+#ifdef Q_OS_UNIX
+  if (!held_ || !port_.isOpen()) return;
+  int queued = 0;
+  // The port reads them itself, into its own buffer and in order, as its
+  // notifier would have done.
+  if (::ioctl(port_.handle(), FIONREAD, &queued) == 0 && queued > 0) port_.waitForReadyRead(0);
+#endif
+}
+
+void QtSerialPort::release() {
+  holdTimer_.stop();
+  if (!held_) return;
+  takeHeld();
+  QPointer<QSocketNotifier> n = held_;
+  held_ = nullptr;
+  if (n && port_.isOpen()) n->setEnabled(true);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
 
 #include "link/SerialPort.h"
 
@@ -33,10 +37,25 @@ class QtSerialPort : public SerialPort {
   QByteArray readAll() override;
   bool write(const QByteArray& bytes) override;
   QString lastOpenError() const override { return lastOpenError_; }
+  // Switches the port's read notifier off until the reply can be complete
+  // (bytes x 10 bits at 115200 baud, from the end of the last write), so
+  // that the event loop sleeps through the pieces the line delivers.
+  void expectReply(qint64 bytes) override;
+
+  static constexpr int BitsPerByte = 10;  // 8N1: start, eight data bits, stop
+  static constexpr qint64 Baud = 115200;
 
  private:
+  // Moves what the driver holds into the port's buffer while the notifier is off.
+  void takeHeld();
+  // Switches the notifier back on.
+  void release();
+
   QString dataDir_;
   QString lastOpenError_;
   int number_ = 1;
   QSerialPort port_;
+  QElapsedTimer sinceWrite_;
+  QTimer holdTimer_;
+  QPointer<QSocketNotifier> held_;  // the read notifier while it is off
 };

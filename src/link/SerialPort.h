@@ -19,6 +19,12 @@ class SerialPort {
   // All waiting bytes; empties the receive buffer.
   virtual QByteArray readAll() = 0;
   virtual bool write(const QByteArray& bytes) = 0;
+  // Hint from a wait for a reply of `bytes` bytes to the command just
+  // written: the port need not wake the event loop for pieces of it before
+  // the whole reply can have come in at line speed. bytesWaiting() and
+  // readAll() still see every byte that has arrived whenever they are asked.
+  // 0 ends the hint (the wait is over).
+  virtual void expectReply(qint64 bytes) { (void)bytes; }
   // Why the last failed open failed (no such device, permission denied,
   // in use), naming the device; empty after a successful open.
   virtual QString lastOpenError() const { return {}; }

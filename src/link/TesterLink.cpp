@@ -27,6 +27,14 @@ bool TesterLink::timer100Enabled() const { return pump_.tickTimerEnabled(); }
 TesterLink::WaitEnd TesterLink::waitUntil(const std::function<bool()>& met, Deadline deadline,
                                           const std::function<bool()>& ended) {
   EventPump::WaitScope scope(pump_);
+  struct ReplyHint {
+    SerialPort& port;
+    bool on;
+    ~ReplyHint() {
+      if (on) port.expectReply(0);
+    }
+  } hint{port_, deadline.replyBytes > 0};
+  if (hint.on) port_.expectReply(deadline.replyBytes);
   if (deadline.eventsFirst) pump_.waitForEvents();
   int overdue = 0;  // looks that found the deadline's ticks reached
   for (;;) {

@@ -66,6 +66,9 @@ class TesterLink {
     int polls = 1;
     // Window events run once before the first look.
     bool eventsFirst = false;
+    // Length of the reply awaited to the command just sent, when known: the
+    // port need not wake the wait for pieces of it (see SerialPort::expectReply).
+    qint64 replyBytes = 0;
   };
   enum class WaitEnd { Met, TimedOut, Ended };
   // The one polling loop of the program: holds a WaitScope and looks, in this

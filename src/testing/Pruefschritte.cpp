@@ -72,7 +72,7 @@ bool Pruefschritte::eineLesung(QByteArray* lesung) {
   for (;;) {
     link_.Befehl_Abschicken(QByteArray(1, Ctl::STX) + "GI");
     // Events run before every look, so the reply and clicks arrive between readings.
-    if (link_.waitUntil([&] { return port.bytesWaiting() == laenge; }, {LeseTicks + 1, 1, true},
+    if (link_.waitUntil([&] { return port.bytesWaiting() == laenge; }, {LeseTicks + 1, 1, true, laenge},
                         [this] { return beendet(); }) != TesterLink::WaitEnd::Met)
       return false;
     antwort_ = port.readAll();

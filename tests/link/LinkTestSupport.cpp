@@ -40,6 +40,8 @@ bool SimulatedPort::open() {
 void SimulatedPort::close() {
   open_ = false;
   rx_.clear();
+  line_.clear();
+  expected_ = 0;
 }
 
 void SimulatedPort::vanish() {
@@ -53,12 +55,26 @@ void SimulatedPort::deliver(qint64 max) {
   if (!t) return;
   QByteArray bytes = t->takeOutput(max);
   if (leitung && !bytes.isEmpty()) bytes = leitung(std::move(bytes));
-  rx_ += bytes;
+  (expected_ > 0 ? line_ : rx_) += bytes;
 }
 
-qint64 SimulatedPort::bytesWaiting() { return open_ ? rx_.size() : 0; }
+void SimulatedPort::expectReply(qint64 bytes) {
+  replyHints.push_back(bytes);
+  rx_ += line_;
+  line_.clear();
+  expected_ = honourHints ? bytes : 0;
+}
+
+qint64 SimulatedPort::bytesWaiting() {
+  rx_ += line_;
+  line_.clear();
+  return open_ ? rx_.size() : 0;
+}
 
 QByteArray SimulatedPort::readAll() {
+  rx_ += line_;
+  line_.clear();
+  expected_ = 0;
   QByteArray all = open_ ? rx_ : QByteArray();
   rx_.clear();
   return all;

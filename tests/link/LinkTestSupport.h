@@ -73,6 +73,9 @@ class SimulatedPort : public SerialPort {
   qint64 bytesWaiting() override;
   QByteArray readAll() override;
   bool write(const QByteArray& bytes) override;
+  // Like the real port: while a reply is expected, delivered bytes stay on
+  // the line (no wake-up for them) until bytesWaiting() or readAll() asks.
+  void expectReply(qint64 bytes) override;
 
   // Bytes put on the line by the device besides its replies.
   void inject(const QByteArray& bytes) { rx_ += bytes; }
@@ -88,6 +91,8 @@ class SimulatedPort : public SerialPort {
   std::vector<Write> writes;
   std::vector<int> opened;  // port numbers of successful opens, in order
   qint64 bytesPerWait = -1;
+  std::vector<qint64> replyHints;  // every expectReply() call, in order
+  bool honourHints = true;
 
  private:
   sim::SimTester* tester() const;
@@ -101,6 +106,8 @@ class SimulatedPort : public SerialPort {
   bool open_ = false;
   bool vanished_ = false;
   QByteArray rx_;
+  QByteArray line_;  // delivered while a reply is expected, not yet taken in
+  qint64 expected_ = 0;
 };
 
 // Holds back what a simulated tester answers and puts it on the line a set

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <thread>
 
 #include "link/Hex.h"
 #include "link/QtSerialPort.h"
@@ -112,6 +114,67 @@ TEST(QtSerialPort, LinkLogShowsEveryCommandAndReplyAsHexWhenSwitchedOn) {
   const QRegularExpression in(R"(^\d\d:\d\d:\d\d\.\d\d\d COM2 < 06 02 45 38 35 38 30 30 30 30 30 44 36 03$)");
   EXPECT_EQ(lines.filter(out).size(), 1) << qPrintable(lines.join('\n'));
   EXPECT_EQ(lines.filter(in).size(), 1) << qPrintable(lines.join('\n'));
+}
+
+// Rounds of the event loop until `ms` have passed, while a device writes
+// three pieces 40 ms apart on the pty's far end.
+int roundsWhilePiecesArrive(int master, const QByteArray& pieces, int ms) {
+  bool over = false;
+  QTimer::singleShot(ms, [&] { over = true; });
+  std::thread device([&] {
+    for (int i = 0; i < 3; ++i) {
+      const QByteArray piece = pieces.mid(i * pieces.size() / 3, pieces.size() / 3);
+      if (::write(master, piece.constData(), piece.size()) != piece.size()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  });
+  int rounds = 0;
+  while (!over) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ++rounds;
+  }
+  device.join();
+  return rounds;
+}
+
+// Waiting for a reply of known length, the port sleeps through its pieces
+// until the whole can have come in at line speed (here 4000 bytes: 348 ms),
+// yet counts and returns every byte that has arrived whenever it is asked.
+TEST(QtSerialPort, AwaitedReplyWakesNoOneForItsPiecesButCountsThemWhenAsked) {
+  PortDir d;
+  Pty pty;
+  ASSERT_TRUE(d.link(1, pty.name));
+  QtSerialPort port(d.dir.path());
+  port.setPortNumber(1);
+  ASSERT_TRUE(port.open());
+  QByteArray pieces;
+  for (int i = 0; i < 300; ++i) pieces += char('A' + i % 26);
+  char sent[8] = {};
+
+  for (const bool hint : {false, true}) {
+    SCOPED_TRACE(hint);
+    ASSERT_TRUE(port.write(QByteArray("\x02" "GI\x03")));
+    ASSERT_EQ(::read(pty.master, sent, 4), 4);
+    if (hint) port.expectReply(4000);
+    const int rounds = roundsWhilePiecesArrive(pty.master, pieces, 150);
+    if (hint)
+      EXPECT_LE(rounds, 2);  // the timer that ends the look, nothing for the pieces
+    else
+      EXPECT_GE(rounds, 3);  // one round per piece, at least
+    EXPECT_EQ(port.bytesWaiting(), pieces.size());
+    EXPECT_EQ(port.readAll(), pieces);
+    port.expectReply(0);
+  }
+
+  // A hint that nobody ends runs out: the port wakes for bytes again.
+  ASSERT_TRUE(port.write(QByteArray("\x02" "GI\x03")));
+  ASSERT_EQ(::read(pty.master, sent, 4), 4);
+  port.expectReply(400);  // 35 ms
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 60) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_GE(roundsWhilePiecesArrive(pty.master, pieces, 150), 3);
+  EXPECT_EQ(port.readAll(), pieces);
 }
 
 }  // namespace

@@ -363,6 +363,37 @@ TEST(PruefschritteTicks, ReadingIsTakenUntilTheSixthTick) {
   }
 }
 
+// A reading tells the port how long its reply is, so that the port may sleep
+// through the pieces; a reply arriving in pieces is still taken at the same
+// tick as when the port wakes for every piece.
+TEST(PruefschritteTicks, ReadingInPiecesIsTakenAtTheSameTickWithTheLengthHint) {
+  const qint64 laenge = cycleReplyLength(1);
+  // 7 bytes a tick are too slow for the sixth tick: the step ends, at the same tick.
+  for (const qint64 stueck : {qint64(-1), qint64(7), qint64(80), qint64(115), laenge - 1, laenge}) {
+    SCOPED_TRACE(stueck);
+    std::vector<qint64> ticks[2];
+    bool belegt[2] = {};
+    for (const bool hinweis : {false, true}) {
+      LaufFixture lf;
+      lf.tester.plug(kabel("1/5 2/5"));
+      lf.port.bytesPerWait = stueck;
+      lf.port.honourHints = hinweis;
+      Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+      ASSERT_TRUE(lf.port.open());
+      belegt[hinweis] = s.Aufnahme_Belegt();
+      EXPECT_EQ(belegt[hinweis], stueck != 7);
+      for (const auto& w : lf.port.writes) ticks[hinweis].push_back(w.tick);
+      ticks[hinweis].push_back(lf.pump.ticks);
+      // Every "GI" wait gave the reading's length and ended its hint.
+      std::vector<qint64> erwartet;
+      for (int i = 0; i < lf.giGesendet(); ++i) erwartet.insert(erwartet.end(), {laenge, 0});
+      EXPECT_EQ(lf.port.replyHints, erwartet);
+    }
+    EXPECT_EQ(ticks[1], ticks[0]);
+    EXPECT_EQ(belegt[1], belegt[0]);
+  }
+}
+
 // Measuring n cycles: all frames are taken while the counter is at most
 // 4 x n + 1, after that the measurement fails.
 TEST(PruefschritteTicks, MeasurementIsTakenUntilFourTicksPerCyclePlusOne) {

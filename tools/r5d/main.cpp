@@ -82,6 +82,10 @@ static void usage(FILE* out) {
 int main(int argc, char** argv) {
   // Drawing commands need a GUI application; never a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt's own event loop rather than GLib's: GLib wakes itself (one extra
+  // round) each time the port switches its read notifier on or off, which a
+  // wait for a reading does twice; without a display nothing here needs GLib.
+  if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
   ensureRuntimeDir();
   QApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
