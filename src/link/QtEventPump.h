@@ -23,8 +23,10 @@ class QtEventPump : public EventPump {
 
   static constexpr int TickMilliseconds = 100;
 
-  // Rounds of the event loop run by waits so far (for tests and benchmarks).
+  // Rounds of the event loop run by waits so far, and ticks handed to the
+  // handler since the tick timer last went on (for tests and benchmarks).
   qint64 rounds() const { return rounds_; }
+  qint64 ticks() const { return delivered_; }
 
  protected:
   void processEvents() override;
