@@ -18,5 +18,5 @@ void ReplyHold::ended(bool whole) {
 void ReplyHold::completedAfter(qint64 bytes, qint64 ms) {
   if (!watching_) return;
   watching_ = false;
-  lateMs_ = std::clamp(ms - lineMs(bytes), qint64(0), MaxLateMs);
+  lateMs_ = std::clamp(std::min(lateMs_ + 1, ms - lineMs(bytes)), qint64(0), MaxLateMs);
 }

@@ -9,11 +9,12 @@
 // The reply cannot be complete before its line time (bytes x 10 bits at
 // 115200 baud after the command went out); a tester also takes a moment to
 // answer, and a driver hands the last bytes over late. The hold learns that
-// lateness: when the notifier came back on before the reply was whole, the
-// moment the reply was found complete tells how late it was, and the next
-// hold lasts that much longer. When a hold keeps ending on a whole reply, it
-// is shortened by a millisecond now and then, so that a lateness seen once
-// (a busy machine) does not delay every later reply.
+// lateness a millisecond at a time: a hold that ended before the reply was
+// whole makes the next one a millisecond longer (never longer than that
+// reply took), eight holds in a row that ended on the whole reply make the
+// next one a millisecond shorter. So the hold settles where about one reply
+// in nine comes after it (and costs a second wake-up), and a reply that
+// came late once (a busy machine) does not delay every later one.
 //
 // Plain arithmetic on milliseconds since the command went out: no clock.
 class ReplyHold {
@@ -22,8 +23,8 @@ class ReplyHold {
   static constexpr qint64 Baud = 115200;
   // Lateness is learned up to this; a later reply costs a second wake-up.
   static constexpr qint64 MaxLateMs = 25;
-  // Whole replies in a row at the end of a hold before it is shortened.
-  static constexpr int ShortenAfter = 4;
+  // Holds in a row that ended on the whole reply before the next is shortened.
+  static constexpr int ShortenAfter = 8;
 
   // Whole milliseconds, rounded up: the last bit is in by then.
   static qint64 lineMs(qint64 bytes) { return (bytes * BitsPerByte * 1000 + Baud - 1) / Baud; }
@@ -37,7 +38,7 @@ class ReplyHold {
   // it was whole.
   void ended(bool whole);
   // The reply of `bytes` bytes whose hold ended early was found complete
-  // `ms` after the command.
+  // `ms` after the command: the next hold is a millisecond longer, up to that.
   void completedAfter(qint64 bytes, qint64 ms);
 
   qint64 lateMs() const { return lateMs_; }

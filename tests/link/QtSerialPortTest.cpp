@@ -222,8 +222,8 @@ struct PacedTester {
 };
 
 // While the series waits for a cable it asks for a reading again and again:
-// each costs one round of the event loop once the port has seen how late the
-// replies come (the hold then ends on the whole reply), and the 100 ms tick
+// each costs one round of the event loop once the port has learned how late
+// the replies come (the hold then ends on the whole reply), and the 100 ms tick
 // wakes no one while the reading's six-tick deadline is far off. It cost at
 // least two before (the hold's end, then the last piece) plus a round for
 // every tick.
@@ -244,7 +244,8 @@ TEST(QtSerialPort, AReadingWhileWaitingForACableCostsOneRoundOfTheEventLoop) {
     const QByteArray got = port.readAll();
     return end == TesterLink::WaitEnd::Met && got.size() == Laenge;
   };
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(reading()) << "warm-up reading " << i;
+  // The hold learns the replies' lateness of ~6 ms a millisecond at a time.
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(reading()) << "warm-up reading " << i;
   EXPECT_GT(port.replyHold().lateMs(), 0);
 
   constexpr int Readings = 20;
@@ -252,8 +253,8 @@ TEST(QtSerialPort, AReadingWhileWaitingForACableCostsOneRoundOfTheEventLoop) {
   for (int i = 0; i < Readings; ++i) ASSERT_TRUE(reading()) << "reading " << i;
   const qint64 rounds = pump.rounds() - before;
   RecordProperty("rounds", static_cast<int>(rounds));
-  // A reply later than the ones before (a busy machine) costs a second round
-  // now and then; two or more a reading is the old way.
+  // About one reply in nine comes after the hold and costs a second round,
+  // more on a busy machine; two or more a reading is the old way.
   EXPECT_LE(rounds, Readings * 7 / 4) << rounds << " rounds for " << Readings << " readings";
   link.setTimer100Enabled(false);
 }

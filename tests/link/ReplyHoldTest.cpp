@@ -36,28 +36,33 @@ TEST(ReplyHold, StartsAtTheLineTime) {
   EXPECT_EQ(ReplyHold().holdMs(11520), 1000);  // exactly one second: not rounded up
 }
 
-// The hold learns how late a reply's last bytes come, and only from a hold
-// that ended too early; it gives a learned lateness back slowly, never below
+// The hold learns how late a reply's last bytes come, a millisecond at a
+// time and only from a hold that ended too early; it gives a millisecond back
+// after eight holds in a row that ended on the whole reply, never going below
 // the line time.
-TEST(ReplyHold, LearnsTheLatenessFromAHoldThatEndedTooEarly) {
+TEST(ReplyHold, LearnsTheLatenessFromHoldsThatEndedTooEarly) {
   struct Case {
     const char* steps;
     qint64 holdMs;
   } cases[] = {
-      {"S C40", 40},                          // the sim's last piece, 6 ms after the line time
-      {"C45", 34},                            // complete without a short hold: nothing to learn
-      {"W C45", 34},                          // the hold ended on the whole reply
-      {"S F C45", 34},                        // the wait ended before the reply was whole
-      {"S C40 C60", 40},                      // the first completion counts, the wait is then over
-      {"S C900", 34 + ReplyHold::MaxLateMs},  // capped: a later reply costs a second wake-up
-      {"S C20", 34},                          // never before the line time
-      {"S C50 S C38", 38},                    // relearned, lower
-      {"S C40 W W W", 40},                    // three whole replies: kept
-      {"S C40 W W W W", 39},                  // the fourth: a millisecond less
-      {"S C40 W W W W W W W W", 38},          // and again after four more
-      {"S C40 W W W S C40 W W W", 40},        // a short hold starts the count again
-      {"W W W W W W W W", 34},                // never below the line time
+      {"S C40", 35},                        // a millisecond longer
+      {"S C40 S C40 S C40", 37},            // and another for each short hold
+      {"S C35 S C35 S C35", 35},            // never longer than the reply took
+      {"C45", 34},                          // complete without a short hold: nothing to learn
+      {"W C45", 34},                        // the hold ended on the whole reply
+      {"S F C45", 34},                      // the wait ended before the reply was whole
+      {"S C40 C60", 35},                    // one step a reply
+      {"S C20", 34},                        // never before the line time
+      {"S C40 S C40 W W W W W W W", 36},    // seven whole replies: kept
+      {"S C40 S C40 W W W W W W W W", 35},  // the eighth: a millisecond less
+      {"S C40 S C40 S C40 W W W W W W W W W W W W W W W W", 35},  // and again after eight more
+      {"S C40 S C40 W W W W W W W S C40 W W W W W W W", 37},      // a short hold starts the count again
+      {"W W W W W W W W W W W W W W W W", 34},                    // never below the line time
   };
+  // Capped: a reply later than that costs a second wake-up.
+  QString often;
+  for (int i = 0; i < 40; ++i) often += " S C900";
+  EXPECT_EQ(replay(often).holdMs(Reply), 34 + ReplyHold::MaxLateMs);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.steps);
     const ReplyHold hold = replay(QString::fromLatin1(c.steps));
