@@ -11,20 +11,23 @@
 // answer, and a driver hands the last bytes over late. The hold learns that
 // lateness a millisecond at a time: a hold that ended before the reply was
 // whole makes the next one a millisecond longer (never longer than that
-// reply took), eight holds in a row that ended on the whole reply make the
+// reply took), four holds in a row that ended on the whole reply make the
 // next one a millisecond shorter. So the hold settles where about one reply
-// in nine comes after it (and costs a second wake-up), and a reply that
-// came late once (a busy machine) does not delay every later one.
+// in five comes after it (and costs a second wake-up), and a reply that
+// came late once (a busy machine) does not delay every later one. The
+// lateness learned is capped: on a busy machine, where replies come later
+// and more unevenly, the hold must not delay the readings.
 //
 // Plain arithmetic on milliseconds since the command went out: no clock.
 class ReplyHold {
  public:
   static constexpr int BitsPerByte = 10;  // 8N1: start, eight data bits, stop
   static constexpr qint64 Baud = 115200;
-  // Lateness is learned up to this; a later reply costs a second wake-up.
-  static constexpr qint64 MaxLateMs = 25;
+  // Lateness is learned up to this; a later reply costs a second wake-up
+  // (the simulator's, at line speed, is ~6 ms).
+  static constexpr qint64 MaxLateMs = 12;
   // Holds in a row that ended on the whole reply before the next is shortened.
-  static constexpr int ShortenAfter = 8;
+  static constexpr int ShortenAfter = 4;
 
   // Whole milliseconds, rounded up: the last bit is in by then.
   static qint64 lineMs(qint64 bytes) { return (bytes * BitsPerByte * 1000 + Baud - 1) / Baud; }

@@ -253,7 +253,7 @@ TEST(QtSerialPort, AReadingWhileWaitingForACableCostsOneRoundOfTheEventLoop) {
   for (int i = 0; i < Readings; ++i) ASSERT_TRUE(reading()) << "reading " << i;
   const qint64 rounds = pump.rounds() - before;
   RecordProperty("rounds", static_cast<int>(rounds));
-  // About one reply in nine comes after the hold and costs a second round,
+  // About one reply in five comes after the hold and costs a second round,
   // more on a busy machine; two or more a reading is the old way.
   EXPECT_LE(rounds, Readings * 7 / 4) << rounds << " rounds for " << Readings << " readings";
   link.setTimer100Enabled(false);

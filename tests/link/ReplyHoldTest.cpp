@@ -38,26 +38,26 @@ TEST(ReplyHold, StartsAtTheLineTime) {
 
 // The hold learns how late a reply's last bytes come, a millisecond at a
 // time and only from a hold that ended too early; it gives a millisecond back
-// after eight holds in a row that ended on the whole reply, never going below
+// after four holds in a row that ended on the whole reply, never going below
 // the line time.
 TEST(ReplyHold, LearnsTheLatenessFromHoldsThatEndedTooEarly) {
   struct Case {
     const char* steps;
     qint64 holdMs;
   } cases[] = {
-      {"S C40", 35},                        // a millisecond longer
-      {"S C40 S C40 S C40", 37},            // and another for each short hold
-      {"S C35 S C35 S C35", 35},            // never longer than the reply took
-      {"C45", 34},                          // complete without a short hold: nothing to learn
-      {"W C45", 34},                        // the hold ended on the whole reply
-      {"S F C45", 34},                      // the wait ended before the reply was whole
-      {"S C40 C60", 35},                    // one step a reply
-      {"S C20", 34},                        // never before the line time
-      {"S C40 S C40 W W W W W W W", 36},    // seven whole replies: kept
-      {"S C40 S C40 W W W W W W W W", 35},  // the eighth: a millisecond less
-      {"S C40 S C40 S C40 W W W W W W W W W W W W W W W W", 35},  // and again after eight more
-      {"S C40 S C40 W W W W W W W S C40 W W W W W W W", 37},      // a short hold starts the count again
-      {"W W W W W W W W W W W W W W W W", 34},                    // never below the line time
+      {"S C40", 35},                              // a millisecond longer
+      {"S C40 S C40 S C40", 37},                  // and another for each short hold
+      {"S C35 S C35 S C35", 35},                  // never longer than the reply took
+      {"C45", 34},                                // complete without a short hold: nothing to learn
+      {"W C45", 34},                              // the hold ended on the whole reply
+      {"S F C45", 34},                            // the wait ended before the reply was whole
+      {"S C40 C60", 35},                          // one step a reply
+      {"S C20", 34},                              // never before the line time
+      {"S C40 S C40 W W W", 36},                  // three whole replies: kept
+      {"S C40 S C40 W W W W", 35},                // the fourth: a millisecond less
+      {"S C40 S C40 S C40 W W W W W W W W", 35},  // and again after four more
+      {"S C40 S C40 W W W S C40 W W W", 37},      // a short hold starts the count again
+      {"W W W W W W W W", 34},                    // never below the line time
   };
   // Capped: a reply later than that costs a second wake-up.
   QString often;
