@@ -173,26 +173,33 @@ Kabelergebnis Pruefschritte::Zyklen_Auswerten(const QByteArray& frames, int zykl
       break;
     }
 
-  Messzeilen zeilen(db_);
-  zeilen.leeren(Messzeilen::Tabelle::Aktuell);
-  zeilen.leeren(Messzeilen::Tabelle::Wackelkontakte);
-  state_.WackelkontaktGefunden = false;
+  state_.WackelkontaktGefunden = wackelt;
   if (fehler) *fehler = {};
-
-  if (!wackelt) return KabelOK(tabellen[d], fehler) ? Kabelergebnis::OK : Kabelergebnis::Defekt;
-
-  state_.WackelkontaktGefunden = true;
-  // Points that read differently, with their partner of cycle 1 (a point
-  // connected only in the other cycle is stored with itself).
-  const PartnerTable& erster = tabellen[0];
-  const PartnerTable& anderer = tabellen[d];
-  std::vector<ConnectionRow> wackelnd;
-  for (int p = 1; p <= TestPoints; ++p)
-    if (anderer[p - 1] != erster[p - 1] && isValidTestPoint(erster[p - 1]))
-      wackelnd.push_back(connectionRow(p, erster[p - 1]));
-  zeilen.anhaengen(Messzeilen::Tabelle::Wackelkontakte, wackelnd);
-  if (fehler) fehler->wackelnd = wackelstellen(erster, anderer);
-  return Kabelergebnis::Wackelkontakt;
+  Kabelergebnis ergebnis = Kabelergebnis::Wackelkontakt;
+  // The reading replaces the previous cable's rows in one transaction: a
+  // failed statement leaves those whole (and was reported); the verdict
+  // comes from the frames either way.
+  db_.transaction([&] {
+    Messzeilen zeilen(db_);
+    zeilen.leeren(Messzeilen::Tabelle::Aktuell);
+    zeilen.leeren(Messzeilen::Tabelle::Wackelkontakte);
+    if (!wackelt) {
+      ergebnis = KabelOK(tabellen[d], fehler) ? Kabelergebnis::OK : Kabelergebnis::Defekt;
+      return true;
+    }
+    // Points that read differently, with their partner of cycle 1 (a point
+    // connected only in the other cycle is stored with itself).
+    const PartnerTable& erster = tabellen[0];
+    const PartnerTable& anderer = tabellen[d];
+    std::vector<ConnectionRow> wackelnd;
+    for (int p = 1; p <= TestPoints; ++p)
+      if (anderer[p - 1] != erster[p - 1] && isValidTestPoint(erster[p - 1]))
+        wackelnd.push_back(connectionRow(p, erster[p - 1]));
+    zeilen.anhaengen(Messzeilen::Tabelle::Wackelkontakte, wackelnd);
+    if (fehler) fehler->wackelnd = wackelstellen(erster, anderer);
+    return true;
+  });
+  return ergebnis;
 }
 
 bool Pruefschritte::KabelOK(const PartnerTable& partner, Fehlerbild* fehler) {
