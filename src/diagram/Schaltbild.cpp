@@ -69,11 +69,15 @@ void Schaltbild::MessverbindungenLoeschen() {
 
 void Schaltbild::zeichnen(const std::vector<QLine>& segmente, const QColor& farbe) {
   if (!segmente.empty()) {
+    // Handed to the painter in one call: the same pixels as line by line,
+    // without the painter's per-call overhead.
+    std::vector<QLine> linien;
+    linien.reserve(segmente.size());
+    for (const QLine& s : segmente) linien.emplace_back(px(s.x1()), px(s.y1()), px(s.x2()), px(s.y2()));
     QPainter p(&linien_);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(farbe, 0));
-    for (const QLine& s : segmente)
-      p.drawLine(QPoint(px(s.x1()), px(s.y1())), QPoint(px(s.x2()), px(s.y2())));
+    p.drawLines(linien.data(), int(linien.size()));
   }
   melden();
 }

@@ -20,6 +20,18 @@ QByteArray Feedbackbefehl(int zyklen, int stueckzahl) {
   return text + Pruefsumme(text);
 }
 
+namespace {
+// Compares the groups of joined contacts of the reading with those of
+// Verbindungen_Soll; *fehler tells what differs.
+bool wieSoll(Datenbank& db, const PartnerTable& partner, Fehlerbild* fehler) {
+  const Gruppentabelle sollGruppen =
+      gruppenAusZeilen(Verbindungslisten(db).zeilen(QStringLiteral("Verbindungen_Soll")));
+  const Gruppentabelle istGruppen = gruppenAusPartnertabelle(partner);
+  if (fehler) *fehler = verbindungsfehler(sollGruppen, istGruppen);
+  return sollGruppen == istGruppen;
+}
+}  // namespace
+
 Pruefschritte::Pruefschritte(Datenbank& db, TesterLink& link, Meldungen& meldungen, AppState& state,
                              Pruefanzeige& anzeige)
     : db_(db), link_(link), meldungen_(meldungen), state_(state), anzeige_(anzeige) {}
@@ -179,12 +191,15 @@ Kabelergebnis Pruefschritte::Zyklen_Auswerten(const QByteArray& frames, int zykl
   // The reading replaces the previous cable's rows in one transaction: a
   // failed statement leaves those whole (and was reported); the verdict
   // comes from the frames either way.
+  // The nominal list is read before anything is written, so that a failed
+  // write cannot hide it from the verdict.
+  if (!wackelt) ergebnis = wieSoll(db_, tabellen[d], fehler) ? Kabelergebnis::OK : Kabelergebnis::Defekt;
   db_.transaction([&] {
     Messzeilen zeilen(db_);
     zeilen.leeren(Messzeilen::Tabelle::Aktuell);
     zeilen.leeren(Messzeilen::Tabelle::Wackelkontakte);
     if (!wackelt) {
-      ergebnis = KabelOK(tabellen[d], fehler) ? Kabelergebnis::OK : Kabelergebnis::Defekt;
+      zeilen.anhaengen(Messzeilen::Tabelle::Aktuell, connectionRows(tabellen[d]));
       return true;
     }
     // Points that read differently, with their partner of cycle 1 (a point
@@ -203,13 +218,9 @@ Kabelergebnis Pruefschritte::Zyklen_Auswerten(const QByteArray& frames, int zykl
 }
 
 bool Pruefschritte::KabelOK(const PartnerTable& partner, Fehlerbild* fehler) {
+  const bool gleich = wieSoll(db_, partner, fehler);
   Messzeilen(db_).anhaengen(Messzeilen::Tabelle::Aktuell, connectionRows(partner));
-
-  const Gruppentabelle sollGruppen =
-      gruppenAusZeilen(Verbindungslisten(db_).zeilen(QStringLiteral("Verbindungen_Soll")));
-  const Gruppentabelle istGruppen = gruppenAusPartnertabelle(partner);
-  if (fehler) *fehler = verbindungsfehler(sollGruppen, istGruppen);
-  return sollGruppen == istGruppen;
+  return gleich;
 }
 
 bool Pruefschritte::Aufnahme_Leer() {
