@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 
 #include "store/Datenbank.h"
 
@@ -174,11 +175,33 @@ bool Verbindungstabellen::projektlisteSpeichern(int projektnummer, const Verbind
   return db_.transaction([&] {
     if (!db_.exec(QStringLiteral("DELETE FROM Verbindungen WHERE Projektnummer=?"), {projektnummer}))
       return false;
-    if (liste.empty()) return true;
-    Datenbank::Anweisung einfuegen = db_.vorbereiten(QStringLiteral(
-        "INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (?,?,?,?,?)"));
-    for (const ConnectionRow& r : liste)
-      if (!einfuegen.exec({projektnummer, r.Conn1, r.Pin1, r.Conn2, r.Pin2})) return false;
+    // Up to 32 rows a statement, in list order (the database numbers the
+    // rows of one statement in the order they are listed): a 96-connection
+    // list takes three statements instead of 96.
+    constexpr std::size_t ProStatement = 32;
+    const auto anweisung = [&](std::size_t zeilen) {
+      QString sql =
+          QStringLiteral("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES ");
+      for (std::size_t k = 0; k < zeilen; ++k)
+        sql += k ? QStringLiteral(",(?,?,?,?,?)") : QStringLiteral("(?,?,?,?,?)");
+      return db_.vorbereiten(sql);
+    };
+    std::optional<Datenbank::Anweisung> voll;
+    for (std::size_t von = 0; von < liste.size(); von += ProStatement) {
+      const std::size_t n = std::min(ProStatement, liste.size() - von);
+      QVariantList werte;
+      werte.reserve(qsizetype(5 * n));
+      for (std::size_t k = von; k < von + n; ++k) {
+        const ConnectionRow& r = liste[k];
+        werte << projektnummer << r.Conn1 << r.Pin1 << r.Conn2 << r.Pin2;
+      }
+      if (n == ProStatement) {
+        if (!voll) voll.emplace(anweisung(ProStatement));
+        if (!voll->exec(werte)) return false;
+      } else if (!anweisung(n).exec(werte)) {
+        return false;
+      }
+    }
     return true;
   });
 }
