@@ -12,8 +12,8 @@
 
 #include "common/MessageSink.h"
 #include "store/Datenbankziel.h"
-#include "store/Pruefergebnisse.h"
 #include "store/Serverschema.h"
+#include "store/Pruefergebnisse.h"
 
 namespace {
 
@@ -50,16 +50,6 @@ struct LaterColumn {
 const LaterColumn LaterColumns[] = {
     {"Messungen", "Projektnummer", "INTEGER"},  // the project a test record belongs to
 };
-
-void journalBehalten(QSqlDatabase& db) {
-  // The rollback journal stays as a file between commits (its header zeroed,
-  // so it is never taken for an interrupted commit) instead of being created
-  // and deleted for each one: a commit costs the same three syncs but no
-  // file creation and deletion. As safe as the default journal.
-  QSqlQuery q(db);
-  if (!q.exec(QStringLiteral("PRAGMA journal_mode=PERSIST")))
-    qWarning("cannot keep the journal: %s", qPrintable(q.lastError().text()));
-}
 
 }  // namespace
 
@@ -176,15 +166,11 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, 
     if (error) *error = err;
     return nullptr;
   }
-  if (modus == Modus::LesenSchreiben) {
-    d->addLaterColumns();
-    journalBehalten(d->db_);
-  }
+  if (modus == Modus::LesenSchreiben) d->addLaterColumns();
   return d;
 }
 
-std::unique_ptr<Datenbank> Datenbank::verbinden(const Datenbankziel& ziel, QString* error,
-                                                const QString& platz) {
+std::unique_ptr<Datenbank> Datenbank::verbinden(const Datenbankziel& ziel, QString* error, const QString& platz) {
   if (ziel.istLokal() || !ziel.server()) {
     if (error) *error = QStringLiteral("no server given: the local file is opened as a file");
     return nullptr;
@@ -256,7 +242,6 @@ std::unique_ptr<Datenbank> Datenbank::create(const QString& path, QString* error
   std::unique_ptr<Datenbank> d = connect(path, error);
   if (!d) return nullptr;
   installCollation(d->db_);
-  journalBehalten(d->db_);
   const QString schema = readTextResource(QStringLiteral(":/store/schema.sql"));
   const QString seed = readTextResource(QStringLiteral(":/store/seed.sql"));
   const bool ok = !schema.isEmpty() && !seed.isEmpty() && d->transaction([&] {
