@@ -104,9 +104,6 @@ set(R5D_SQL_OUTSIDE_STORE_ALLOWED
   # Learning's copy of the working list into Verbindungen_Temp_Old goes with
   # the list rework above.
   src/cable/Lernen.cpp
-  # Pin clicks add, remove and colour rows of the working list in place; they
-  # follow the working list into store with the list rework.
-  src/cable/PinBearbeitung.cpp
 )
 
 # "[Ss][Ee][Ll]..." for a word: CMake regexes know no case-insensitive flag.

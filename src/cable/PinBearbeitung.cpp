@@ -9,6 +9,7 @@
 #include "diagram/Farben.h"
 #include "diagram/Schaltbild.h"
 #include "store/Datenbank.h"
+#include "store/Verbindungstabellen.h"
 
 namespace {
 const QColor Rot(255, 0, 0);
@@ -81,24 +82,23 @@ void PinBearbeitung::CheckPinClick(int c, int p) {
   if (p != ErsterPin || c != ErsterConn) {
     ZweiterPin = p;
     const int c1 = ErsterConn, p1 = ErsterPin, c2 = ZweiterConn, p2 = ZweiterPin;
+    Verbindungslisten listen(db_);
+    // The row is added or removed and the list normalised in one
+    // transaction: a crash never leaves the click half done.
+    std::optional<std::vector<ConnectionRow>> normalisiert;
     const bool geaendert = db_.transaction([&] {
-      const RecordSet gefunden = db_.query(
-          QStringLiteral("SELECT rowid FROM Verbindungen_Temp WHERE (Conn1=? AND Pin1=? AND Conn2=? AND Pin2=?) "
-                         "OR (Conn1=? AND Pin1=? AND Conn2=? AND Pin2=?) ORDER BY rowid LIMIT 1"),
-          {c1, p1, c2, p2, c2, p2, c1, p1});
-      if (!gefunden.eof())
-        return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp WHERE rowid=?"), {gefunden.value(0)});
-      const QVariant max = db_.scalar(QStringLiteral("SELECT MAX(Laufnummer) AS LaufnummerMax FROM Verbindungen_Temp"));
-      const int laufnummer = (max.isValid() && !max.isNull() ? max.toInt() : 0) + 1;
-      // In click order; the drawing normalises the list.
-      return db_.exec(QStringLiteral("INSERT INTO Verbindungen_Temp (Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed) "
-                                     "VALUES (?,?,?,?,?,0)"),
-                      {laufnummer, c1, p1, c2, p2});
+      if (!Verbindungstabellen(db_).arbeitsverbindungUmschalten(c1, p1, c2, p2)) return false;
+      normalisiert = listen.NormalisierteArbeitsliste();
+      return normalisiert.has_value();
     });
     if (geaendert && a_.aenderungMelden) a_.aenderungMelden();
     bild_.MessverbindungenLoeschen();
-    const QColor farbe = state_.FarbeNormal.isValid() ? state_.FarbeNormal : farbeToColor(Vorgabefarben::Normal);
-    Verbindungslisten(db_).DatenbankverbindungenZeichnen(bild_, farbe);
+    const QColor farbe =
+        state_.FarbeNormal.isValid() ? state_.FarbeNormal : farbeToColor(Vorgabefarben::Normal);
+    if (geaendert)
+      bild_.LinienZeichnen(std::move(*normalisiert), farbe);
+    else
+      listen.DatenbankverbindungenZeichnen(bild_, farbe);  // the list as it stayed
   }
   ErsterPinGewaehlt = false;
   bild_.setPinFarbe(ErsterConn, ErsterPin, Schwarz);
@@ -106,39 +106,46 @@ void PinBearbeitung::CheckPinClick(int c, int p) {
 }
 
 void PinBearbeitung::ShowConnectionConn(int c, int p) {
-  const std::vector<Zeile> rot = zeilen(QStringLiteral("ColorRed<>0"));
-  if (!rot.empty()) {
-    bool amPin = false;
-    for (const Zeile& z : rot)
-      amPin = amPin || (z.row.Conn1 == c && z.row.Pin1 == p) || (z.row.Conn2 == c && z.row.Pin2 == p);
-    for (const Zeile& z : rot) LinieZeichnen(Schwarz, z);
-    if (amPin) return;
-  }
-  if (zeilenAmPin(c, p).empty()) return;
-  for (const Zeile& z : gruppe(c, p)) LinieZeichnen(Rot, z);
+  // The marks of one click change together.
+  db_.transaction([&] {
+    const std::vector<Zeile> rot = Verbindungstabellen(db_).markierteArbeitszeilen();
+    if (!rot.empty()) {
+      bool amPin = false;
+      for (const Zeile& z : rot)
+        amPin = amPin || (z.row.Conn1 == c && z.row.Pin1 == p) || (z.row.Conn2 == c && z.row.Pin2 == p);
+      for (const Zeile& z : rot) LinieZeichnen(Schwarz, z);
+      if (amPin) return true;
+    }
+    if (zeilenAmPin(c, p).empty()) return true;
+    for (const Zeile& z : gruppe(c, p)) LinieZeichnen(Rot, z);
+    return true;
+  });
 }
 
 void PinBearbeitung::VerbindungenAnzeigen(int c, int p) {
   // Marks and red pins go together: a row is unmarked or marked together
   // with its pins and stubs, so the picture never shows a mark the list lost.
-  const std::vector<Zeile> rot = zeilen(QStringLiteral("ColorRed<>0"));
-  if (!rot.empty()) {
-    for (const Zeile& z : rot) LinieZeichnen(Schwarz, z);
-    return;
-  }
-  if (c != 2) return;
-  const std::vector<Zeile> am = zeilenAmPin(2, p);
-  // A pin without connections marks nothing.
-  if (am.empty()) return;
-  for (const Zeile& z :
-       zeilen(QStringLiteral("Conn1=? AND Pin1=?"), {am.front().row.Conn1, am.front().row.Pin1}))
-    LinieZeichnen(Rot, z);
+  Verbindungstabellen tabellen(db_);
+  db_.transaction([&] {
+    const std::vector<Zeile> rot = tabellen.markierteArbeitszeilen();
+    if (!rot.empty()) {
+      for (const Zeile& z : rot) LinieZeichnen(Schwarz, z);
+      return true;
+    }
+    if (c != 2) return true;
+    const std::vector<Zeile> am = zeilenAmPin(2, p);
+    // A pin without connections marks nothing.
+    if (am.empty()) return true;
+    for (const Zeile& z : tabellen.arbeitszeilenAbKontakt(am.front().row.Conn1, am.front().row.Pin1))
+      LinieZeichnen(Rot, z);
+    return true;
+  });
 }
 
 void PinBearbeitung::LinieZeichnen(const QColor& farbe, const Zeile& zeile) {
   const bool rot = farbe == Rot;
   RotMarkiert = rot;
-  db_.exec(QStringLiteral("UPDATE Verbindungen_Temp SET ColorRed=? WHERE rowid=?"), {int(rot), zeile.rowid});
+  Verbindungstabellen(db_).markieren(zeile.rowid, rot);
   const ConnectionRow& r = zeile.row;
   // Pins 49 to 96 have only the one stub; the panel paints what exists.
   bild_.setStubFarbe(r.Conn1, r.Pin1, farbe);
@@ -147,26 +154,13 @@ void PinBearbeitung::LinieZeichnen(const QColor& farbe, const Zeile& zeile) {
   bild_.setPinFarbe(r.Conn2, r.Pin2, farbe);
 }
 
-std::vector<PinBearbeitung::Zeile> PinBearbeitung::zeilen(const QString& bedingung, const QVariantList& werte) {
-  std::vector<Zeile> out;
-  RecordSet rs = db_.query(
-      QStringLiteral("SELECT rowid, Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM Verbindungen_Temp") +
-          (bedingung.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingung) + QStringLiteral(" ORDER BY rowid"),
-      werte);
-  for (; !rs.eof(); rs.next())
-    out.push_back(Zeile{rs.value(0).toLongLong(),
-                        ConnectionRow{rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(), rs.value(4).toInt(),
-                                      rs.value(5).toInt(), rs.value(6).toInt() != 0}});
-  return out;
-}
-
 std::vector<PinBearbeitung::Zeile> PinBearbeitung::zeilenAmPin(int c, int p) {
-  return zeilen(QStringLiteral("(Conn1=? AND Pin1=?) OR (Conn2=? AND Pin2=?)"), {c, p, c, p});
+  return Verbindungstabellen(db_).arbeitszeilenAmKontakt(c, p);
 }
 
 std::vector<PinBearbeitung::Zeile> PinBearbeitung::gruppe(int c, int p) {
   // The tables hold no group number: join the contacts of every row.
-  const std::vector<Zeile> alle = zeilen(QString());
+  const std::vector<Zeile> alle = Verbindungstabellen(db_).arbeitszeilen();
   Gruppen g;
   for (const Zeile& z : alle)
     if (gueltig(z.row.Conn1, z.row.Pin1) && gueltig(z.row.Conn2, z.row.Pin2))
@@ -174,6 +168,7 @@ std::vector<PinBearbeitung::Zeile> PinBearbeitung::gruppe(int c, int p) {
   const int wurzel = g.wurzel(testPoint(c, p));
   std::vector<Zeile> out;
   for (const Zeile& z : alle)
-    if (gueltig(z.row.Conn1, z.row.Pin1) && g.wurzel(testPoint(z.row.Conn1, z.row.Pin1)) == wurzel) out.push_back(z);
+    if (gueltig(z.row.Conn1, z.row.Pin1) && g.wurzel(testPoint(z.row.Conn1, z.row.Pin1)) == wurzel)
+      out.push_back(z);
   return out;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QColor>
-#include <QVariantList>
 #include <Qt>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "common/Contact.h"
+#include "store/Verbindungstabellen.h"
 
 class Datenbank;
 class Schaltbild;
@@ -56,16 +56,12 @@ class PinBearbeitung {
   bool RotMarkiert = false;
 
   // A working-list row with its row identity.
-  struct Zeile {
-    qint64 rowid = 0;
-    ConnectionRow row;
-  };
+  using Zeile = Verbindungstabellen::Arbeitszeile;
 
  private:
   bool darfBearbeiten() const;
   // Marks (red) or unmarks (black) one connection: its ColorRed, end pins and stubs.
   void LinieZeichnen(const QColor& farbe, const Zeile& zeile);
-  std::vector<Zeile> zeilen(const QString& bedingung, const QVariantList& werte = {});
   std::vector<Zeile> zeilenAmPin(int c, int p);
   // The rows whose contacts are joined with contact (c, p), derived from the working list.
   std::vector<Zeile> gruppe(int c, int p);

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <algorithm>
 
 #include "common/AppState.h"
 #include "common/Farbe.h"
@@ -72,8 +73,18 @@ void Schaltbild::zeichnen(const std::vector<QLine>& segmente, const QColor& farb
     QPainter p(&linien_);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(farbe, 0));
-    for (const QLine& s : segmente)
-      p.drawLine(QPoint(px(s.x1()), px(s.y1())), QPoint(px(s.x2()), px(s.y2())));
+    for (const QLine& s : segmente) {
+      const QPoint a(px(s.x1()), px(s.y1())), b(px(s.x2()), px(s.y2()));
+      // A level or upright line of the 0-width pen covers exactly the
+      // pixels of the rectangle between its ends, both included: filled as
+      // one rectangle it gives the same picture many times faster.
+      if (a.x() == b.x() || a.y() == b.y())
+        p.fillRect(QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                         QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))),
+                   farbe);
+      else
+        p.drawLine(a, b);
+    }
   }
   melden();
 }

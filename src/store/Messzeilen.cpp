@@ -21,12 +21,14 @@ QString name(Messzeilen::Tabelle t) {
 bool Messzeilen::leeren(Tabelle tabelle) { return db_.exec(QStringLiteral("DELETE FROM ") + name(tabelle)); }
 
 bool Messzeilen::anhaengen(Tabelle tabelle, const std::vector<ConnectionRow>& zeilen) {
-  const QString sql =
-      QStringLiteral("INSERT INTO ") + name(tabelle) +
-      QStringLiteral(" (Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed) VALUES (?,?,?,?,?,?)");
   return db_.transaction([&] {
+    if (zeilen.empty()) return true;
+    // Prepared once for all rows of the list.
+    Datenbank::Anweisung einfuegen = db_.vorbereiten(
+        QStringLiteral("INSERT INTO ") + name(tabelle) +
+        QStringLiteral(" (Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed) VALUES (?,?,?,?,?,?)"));
     for (const ConnectionRow& r : zeilen)
-      if (!db_.exec(sql, {r.Laufnummer, r.Conn1, r.Pin1, r.Conn2, r.Pin2, r.ColorRed ? 1 : 0})) return false;
+      if (!einfuegen.exec({r.Laufnummer, r.Conn1, r.Pin1, r.Conn2, r.Pin2, r.ColorRed ? 1 : 0})) return false;
     return true;
   });
 }

@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 
 #include "store/Datenbank.h"
 
@@ -117,15 +118,90 @@ bool Verbindungstabellen::kopieren(Tabelle von, Tabelle nach) {
   });
 }
 
+std::vector<Verbindungstabellen::Arbeitszeile> Verbindungstabellen::arbeitszeilenWo(
+    const char* bedingung, const QVariantList& werte) {
+  // `bedingung` is one of the fixed conditions below, never outside input.
+  std::vector<Arbeitszeile> out;
+  QString sql =
+      QStringLiteral("SELECT rowid, Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed FROM Verbindungen_Temp");
+  if (*bedingung) sql += QStringLiteral(" WHERE ") + QLatin1String(bedingung);
+  sql += QStringLiteral(" ORDER BY rowid");
+  const bool ok = db_.eachRow(sql, werte, [&](const QSqlQuery& q) {
+    out.push_back(Arbeitszeile{q.value(0).toLongLong(), zeileAus(q, 1)});
+  });
+  if (!ok) out.clear();
+  return out;
+}
+
+std::vector<Verbindungstabellen::Arbeitszeile> Verbindungstabellen::arbeitszeilen() {
+  return arbeitszeilenWo("", {});
+}
+
+std::vector<Verbindungstabellen::Arbeitszeile> Verbindungstabellen::markierteArbeitszeilen() {
+  return arbeitszeilenWo("ColorRed<>0", {});
+}
+
+std::vector<Verbindungstabellen::Arbeitszeile> Verbindungstabellen::arbeitszeilenAmKontakt(int c, int p) {
+  return arbeitszeilenWo("(Conn1=? AND Pin1=?) OR (Conn2=? AND Pin2=?)", {c, p, c, p});
+}
+
+std::vector<Verbindungstabellen::Arbeitszeile> Verbindungstabellen::arbeitszeilenAbKontakt(int c, int p) {
+  return arbeitszeilenWo("Conn1=? AND Pin1=?", {c, p});
+}
+
+bool Verbindungstabellen::arbeitsverbindungUmschalten(int c1, int p1, int c2, int p2) {
+  return db_.transaction([&] {
+    const RecordSet gefunden =
+        db_.query(QStringLiteral(
+                      "SELECT rowid FROM Verbindungen_Temp WHERE (Conn1=? AND Pin1=? AND Conn2=? AND Pin2=?) "
+                      "OR (Conn1=? AND Pin1=? AND Conn2=? AND Pin2=?) ORDER BY rowid LIMIT 1"),
+                  {c1, p1, c2, p2, c2, p2, c1, p1});
+    if (!gefunden.eof())
+      return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Temp WHERE rowid=?"), {gefunden.value(0)});
+    const QVariant max = db_.scalar(QStringLiteral("SELECT MAX(Laufnummer) FROM Verbindungen_Temp"));
+    const int laufnummer = (max.isValid() && !max.isNull() ? max.toInt() : 0) + 1;
+    return db_.exec(
+        QStringLiteral("INSERT INTO Verbindungen_Temp (Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed) "
+                       "VALUES (?,?,?,?,?,0)"),
+        {laufnummer, c1, p1, c2, p2});
+  });
+}
+
+bool Verbindungstabellen::markieren(qint64 rowid, bool rot) {
+  return db_.exec(QStringLiteral("UPDATE Verbindungen_Temp SET ColorRed=? WHERE rowid=?"), {int(rot), rowid});
+}
+
 bool Verbindungstabellen::projektlisteSpeichern(int projektnummer, const Verbindungsliste& liste) {
   return gemeinsam_.transaction([&] {
     if (!gemeinsam_.exec(QStringLiteral("DELETE FROM Verbindungen WHERE Projektnummer=?"), {projektnummer}))
       return false;
-    if (liste.empty()) return true;
-    Datenbank::Anweisung einfuegen = gemeinsam_.vorbereiten(QStringLiteral(
-        "INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (?,?,?,?,?)"));
-    for (const ConnectionRow& r : liste)
-      if (!einfuegen.exec({projektnummer, r.Conn1, r.Pin1, r.Conn2, r.Pin2})) return false;
+    // Up to 32 rows a statement, in list order (the database numbers the
+    // rows of one statement in the order they are listed): a 96-connection
+    // list takes three statements instead of 96.
+    constexpr std::size_t ProStatement = 32;
+    const auto anweisung = [&](std::size_t zeilen) {
+      QString sql =
+          QStringLiteral("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES ");
+      for (std::size_t k = 0; k < zeilen; ++k)
+        sql += k ? QStringLiteral(",(?,?,?,?,?)") : QStringLiteral("(?,?,?,?,?)");
+      return gemeinsam_.vorbereiten(sql);
+    };
+    std::optional<Datenbank::Anweisung> voll;
+    for (std::size_t von = 0; von < liste.size(); von += ProStatement) {
+      const std::size_t n = std::min(ProStatement, liste.size() - von);
+      QVariantList werte;
+      werte.reserve(qsizetype(5 * n));
+      for (std::size_t k = von; k < von + n; ++k) {
+        const ConnectionRow& r = liste[k];
+        werte << projektnummer << r.Conn1 << r.Pin1 << r.Conn2 << r.Pin2;
+      }
+      if (n == ProStatement) {
+        if (!voll) voll.emplace(anweisung(ProStatement));
+        if (!voll->exec(werte)) return false;
+      } else if (!anweisung(n).exec(werte)) {
+        return false;
+      }
+    }
     return true;
   });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,26 @@ class Verbindungstabellen {
   // Replaces the rows of `nach` by those of `von`.
   bool kopieren(Tabelle von, Tabelle nach);
 
+  // A row of the working list with its identity, for the pin clicks that
+  // change or mark single rows.
+  struct Arbeitszeile {
+    qint64 rowid = 0;
+    ConnectionRow row;
+  };
+  // Rows of the working list in the order they were written: all of them,
+  // the marked ones (ColorRed), those with contact (c, p) at either end, or
+  // those whose first contact is (c, p). Empty when the read failed (reported).
+  std::vector<Arbeitszeile> arbeitszeilen();
+  std::vector<Arbeitszeile> markierteArbeitszeilen();
+  std::vector<Arbeitszeile> arbeitszeilenAmKontakt(int c, int p);
+  std::vector<Arbeitszeile> arbeitszeilenAbKontakt(int c, int p);
+  // A clicked pair of contacts: the first row joining them (either way
+  // round) is removed; without one, a row (c1, p1)-(c2, p2) is appended
+  // with the next Laufnummer, unmarked. One transaction (or the caller's).
+  bool arbeitsverbindungUmschalten(int c1, int p1, int c2, int p2);
+  // Marks (ColorRed) or unmarks one row of the working list.
+  bool markieren(qint64 rowid, bool rot);
+
   // Stores the list as the connections of the project, in list order
   // (Projektnummer and the four contact columns; the database numbers them).
   bool projektlisteSpeichern(int projektnummer, const Verbindungsliste& liste);
@@ -51,6 +72,8 @@ class Verbindungstabellen {
   bool sollAusProjekt(int projektnummer);
 
  private:
+  std::vector<Arbeitszeile> arbeitszeilenWo(const char* bedingung, const QVariantList& werte);
+
   Datenbank& db_;  // the bench's working tables
   Datenbank& gemeinsam_;
 };

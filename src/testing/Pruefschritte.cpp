@@ -20,6 +20,18 @@ QByteArray Feedbackbefehl(int zyklen, int stueckzahl) {
   return text + Pruefsumme(text);
 }
 
+namespace {
+// Compares the groups of joined contacts of the reading with those of
+// Verbindungen_Soll; *fehler tells what differs.
+bool wieSoll(Datenbank& db, const PartnerTable& partner, Fehlerbild* fehler) {
+  const Gruppentabelle sollGruppen =
+      gruppenAusZeilen(Verbindungslisten(db).zeilen(QStringLiteral("Verbindungen_Soll")));
+  const Gruppentabelle istGruppen = gruppenAusPartnertabelle(partner);
+  if (fehler) *fehler = verbindungsfehler(sollGruppen, istGruppen);
+  return sollGruppen == istGruppen;
+}
+}  // namespace
+
 Pruefschritte::Pruefschritte(Datenbank& db, TesterLink& link, Meldungen& meldungen, AppState& state,
                              Pruefanzeige& anzeige)
     : db_(db), link_(link), meldungen_(meldungen), state_(state), anzeige_(anzeige) {}
@@ -173,36 +185,42 @@ Kabelergebnis Pruefschritte::Zyklen_Auswerten(const QByteArray& frames, int zykl
       break;
     }
 
-  Messzeilen zeilen(db_);
-  zeilen.leeren(Messzeilen::Tabelle::Aktuell);
-  zeilen.leeren(Messzeilen::Tabelle::Wackelkontakte);
-  state_.WackelkontaktGefunden = false;
+  state_.WackelkontaktGefunden = wackelt;
   if (fehler) *fehler = {};
-
-  if (!wackelt) return KabelOK(tabellen[d], fehler) ? Kabelergebnis::OK : Kabelergebnis::Defekt;
-
-  state_.WackelkontaktGefunden = true;
-  // Points that read differently, with their partner of cycle 1 (a point
-  // connected only in the other cycle is stored with itself).
-  const PartnerTable& erster = tabellen[0];
-  const PartnerTable& anderer = tabellen[d];
-  std::vector<ConnectionRow> wackelnd;
-  for (int p = 1; p <= TestPoints; ++p)
-    if (anderer[p - 1] != erster[p - 1] && isValidTestPoint(erster[p - 1]))
-      wackelnd.push_back(connectionRow(p, erster[p - 1]));
-  zeilen.anhaengen(Messzeilen::Tabelle::Wackelkontakte, wackelnd);
-  if (fehler) fehler->wackelnd = wackelstellen(erster, anderer);
-  return Kabelergebnis::Wackelkontakt;
+  Kabelergebnis ergebnis = Kabelergebnis::Wackelkontakt;
+  // The reading replaces the previous cable's rows in one transaction: a
+  // failed statement leaves those whole (and was reported); the verdict
+  // comes from the frames either way.
+  // The nominal list is read before anything is written, so that a failed
+  // write cannot hide it from the verdict.
+  if (!wackelt) ergebnis = wieSoll(db_, tabellen[d], fehler) ? Kabelergebnis::OK : Kabelergebnis::Defekt;
+  db_.transaction([&] {
+    Messzeilen zeilen(db_);
+    zeilen.leeren(Messzeilen::Tabelle::Aktuell);
+    zeilen.leeren(Messzeilen::Tabelle::Wackelkontakte);
+    if (!wackelt) {
+      zeilen.anhaengen(Messzeilen::Tabelle::Aktuell, connectionRows(tabellen[d]));
+      return true;
+    }
+    // Points that read differently, with their partner of cycle 1 (a point
+    // connected only in the other cycle is stored with itself).
+    const PartnerTable& erster = tabellen[0];
+    const PartnerTable& anderer = tabellen[d];
+    std::vector<ConnectionRow> wackelnd;
+    for (int p = 1; p <= TestPoints; ++p)
+      if (anderer[p - 1] != erster[p - 1] && isValidTestPoint(erster[p - 1]))
+        wackelnd.push_back(connectionRow(p, erster[p - 1]));
+    zeilen.anhaengen(Messzeilen::Tabelle::Wackelkontakte, wackelnd);
+    if (fehler) fehler->wackelnd = wackelstellen(erster, anderer);
+    return true;
+  });
+  return ergebnis;
 }
 
 bool Pruefschritte::KabelOK(const PartnerTable& partner, Fehlerbild* fehler) {
+  const bool gleich = wieSoll(db_, partner, fehler);
   Messzeilen(db_).anhaengen(Messzeilen::Tabelle::Aktuell, connectionRows(partner));
-
-  const Gruppentabelle sollGruppen =
-      gruppenAusZeilen(Verbindungslisten(db_).zeilen(QStringLiteral("Verbindungen_Soll")));
-  const Gruppentabelle istGruppen = gruppenAusPartnertabelle(partner);
-  if (fehler) *fehler = verbindungsfehler(sollGruppen, istGruppen);
-  return sollGruppen == istGruppen;
+  return gleich;
 }
 
 bool Pruefschritte::Aufnahme_Leer() {

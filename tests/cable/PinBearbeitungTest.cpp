@@ -49,7 +49,8 @@ struct PinFixture : DbFixture {
   }
   std::vector<Kontakte> liste() {
     std::vector<Kontakte> out;
-    for (RecordSet rs = db->query("SELECT Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp ORDER BY Conn1,Pin1,Conn2,Pin2");
+    for (RecordSet rs = db->query(
+             "SELECT Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp ORDER BY Conn1,Pin1,Conn2,Pin2");
          !rs.eof(); rs.next())
       out.emplace_back(rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt());
     return out;
@@ -83,9 +84,16 @@ TEST(PinBearbeitung, ClickSequencesAddAndRemoveConnections) {
       {"add then remove", {}, {{1, 3}, {2, 7}, {2, 7}, {1, 3}}, {}, true},
       {"not the administrator", {}, {{1, 3}, {2, 7}}, {}, false, false},
       {"piece counter shown", vorher, {{1, 3}, {2, 7}}, vorher, false, true, true},
-      {"a middle-click highlight blocks editing", vorher, {{1, 3, Qt::MiddleButton}, {1, 20}, {2, 30}}, vorher, false},
+      {"a middle-click highlight blocks editing",
+       vorher,
+       {{1, 3, Qt::MiddleButton}, {1, 20}, {2, 30}},
+       vorher,
+       false},
       {"a middle click on a free pin blocks until the next left click",
-       {}, {{1, 5, Qt::MiddleButton}, {1, 3}, {2, 7}}, {{1, 3, 2, 7}}, true},
+       {},
+       {{1, 5, Qt::MiddleButton}, {1, 3}, {2, 7}},
+       {{1, 3, 2, 7}},
+       true},
   };
   for (const auto& fall : faelle) {
     SCOPED_TRACE(fall.name);
@@ -110,6 +118,23 @@ TEST(PinBearbeitung, ClickSequencesAddAndRemoveConnections) {
   }
 }
 
+// Adding the clicked row and normalising the list are one change: when the
+// normalisation cannot write, the added row is gone again, nothing is
+// reported as changed, and the diagram shows the list as it stayed.
+TEST(PinBearbeitung, AClickWhoseNormalisationFailsChangesNothing) {
+  PinFixture f;
+  f.zeile(20, 1, 10, 1, 12);
+  ASSERT_TRUE(
+      f.db->exec("CREATE TRIGGER fest BEFORE UPDATE ON Verbindungen_Temp "
+                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  f.klicken({{2, 7}, {1, 3}});  // stored 2/7-1/3, normalised to 1/3-2/7
+  EXPECT_EQ(f.liste(), (std::vector<Kontakte>{{1, 10, 1, 12}}));
+  EXPECT_EQ(f.aenderungen, 0);
+  EXPECT_EQ(f.bild.listen().Anzahl11(), 1);
+  EXPECT_EQ(f.bild.listen().Anzahl12(), 0);
+  EXPECT_FALSE(f.pins.ErsterPinGewaehlt);
+}
+
 TEST(PinBearbeitung, FirstClickSelectsTheNewRowTakesTheNextLaufnummer) {
   PinFixture f;
   f.zeile(150, 1, 1, 1, 2);
@@ -117,9 +142,10 @@ TEST(PinBearbeitung, FirstClickSelectsTheNewRowTakesTheNextLaufnummer) {
   EXPECT_TRUE(f.pins.ErsterPinGewaehlt);
   EXPECT_EQ(f.bild.pinFarbe(1, 5), Rot);
   f.klicken({{2, 9}});
-  EXPECT_EQ(f.db->scalar("SELECT Laufnummer FROM Verbindungen_Temp WHERE Conn1=1 AND Pin1=5 AND Conn2=2 AND Pin2=9")
-                .toInt(),
-            151);
+  EXPECT_EQ(
+      f.db->scalar("SELECT Laufnummer FROM Verbindungen_Temp WHERE Conn1=1 AND Pin1=5 AND Conn2=2 AND Pin2=9")
+          .toInt(),
+      151);
   EXPECT_EQ(f.bild.pinFarbe(1, 5), Schwarz);
   EXPECT_EQ(f.bild.listen().Anzahl12(), 1);
   EXPECT_EQ(f.bild.listen().Anzahl11(), 1);
@@ -254,7 +280,8 @@ TEST(PinBearbeitung, ClickingTwoPinsInTheEditorMakesSaveAvailable) {
   for (bool admin : {true, false}) {
     DbFixture f;
     f.state.AdministratorAngemeldet = admin;
-    ASSERT_TRUE(f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (1, 'Kunde', '')"));
+    ASSERT_TRUE(
+        f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (1, 'Kunde', '')"));
     FakeEventPump pump;
     AcceptingDialogs dialogs(f.state);
     Mainform form(*f.db, f.state, *f.meldungen, dialogs, pump);

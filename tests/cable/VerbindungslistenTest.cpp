@@ -56,7 +56,8 @@ std::set<std::set<int>> gruppen(const std::vector<ConnectionRow>& r) {
     while (parent[x] != x) x = parent[x] = parent[parent[x]];
     return x;
   };
-  for (const ConnectionRow& c : r) parent[find(testPoint(c.Conn1, c.Pin1))] = find(testPoint(c.Conn2, c.Pin2));
+  for (const ConnectionRow& c : r)
+    parent[find(testPoint(c.Conn1, c.Pin1))] = find(testPoint(c.Conn2, c.Pin2));
   std::map<int, std::set<int>> g;
   for (auto& [tp, _] : parent) g[find(tp)].insert(tp);
   std::set<std::set<int>> out;
@@ -69,7 +70,8 @@ std::set<std::set<int>> gruppen(const std::vector<ConnectionRow>& r) {
 TEST(VerbindungslistenTest, NormalisationExamples) {
   const std::vector<Fall> faelle = {
       {"empty list stays empty", {}, {}},
-      {"A-B, B-C, A-C keeps A-B and A-C", {{1, 1, 1, 1, 2}, {2, 1, 2, 1, 3}, {3, 1, 1, 1, 3}},
+      {"A-B, B-C, A-C keeps A-B and A-C",
+       {{1, 1, 1, 1, 2}, {2, 1, 2, 1, 3}, {3, 1, 1, 1, 3}},
        {{1, 1, 1, 1, 2}, {3, 1, 1, 1, 3}}},
       {"chain becomes a star", {{1, 1, 3, 1, 5}, {2, 1, 5, 1, 9}}, {{1, 1, 3, 1, 5}, {2, 1, 3, 1, 9}}},
       {"shared second contact", {{1, 1, 2, 2, 4}, {2, 1, 7, 2, 4}}, {{2, 1, 2, 1, 7}, {1, 1, 2, 2, 4}}},
@@ -78,9 +80,11 @@ TEST(VerbindungslistenTest, NormalisationExamples) {
       {"connector 2 to 1 reversed", {{1, 2, 5, 1, 7}}, {{1, 1, 7, 2, 5}}},
       {"connector 1 downwards reversed", {{1, 1, 9, 1, 4, true}}, {{1, 1, 4, 1, 9, true}}},
       {"connector 2 downwards reversed", {{1, 2, 8, 2, 3}}, {{1, 2, 3, 2, 8}}},
-      {"not oriented", {{1, 1, 5, 1, 1}, {2, 1, 5, 2, 3}, {3, 2, 3, 2, 5}},
+      {"not oriented",
+       {{1, 1, 5, 1, 1}, {2, 1, 5, 2, 3}, {3, 2, 3, 2, 5}},
        {{1, 1, 1, 1, 5}, {2, 1, 5, 2, 3}, {3, 1, 5, 2, 5}}},
-      {"canonical list unchanged", {{10, 1, 1, 1, 2}, {11, 1, 1, 2, 1}, {12, 2, 7, 2, 9, true}},
+      {"canonical list unchanged",
+       {{10, 1, 1, 1, 2}, {11, 1, 1, 2, 1}, {12, 2, 7, 2, 9, true}},
        {{10, 1, 1, 1, 2}, {11, 1, 1, 2, 1}, {12, 2, 7, 2, 9, true}}},
   };
   for (const Fall& f : faelle) {
@@ -167,23 +171,30 @@ TEST(VerbindungslistenTest, SavingStoresTheDrawnListsInListOrderAndLoadingNumber
   DbFixture fx;
   Verbindungslisten v(*fx.db);
   Schaltbild bild(fx.state);
-  ASSERT_TRUE(v.ArbeitslisteErsetzen(rows({{1, 2, 3, 2, 9}, {2, 1, 5, 2, 7}, {3, 1, 2, 1, 7}, {4, 1, 1, 1, 1}})));
+  ASSERT_TRUE(
+      v.ArbeitslisteErsetzen(rows({{1, 2, 3, 2, 9}, {2, 1, 5, 2, 7}, {3, 1, 2, 1, 7}, {4, 1, 1, 1, 1}})));
   ASSERT_TRUE(v.DatenbankverbindungenZeichnen(bild, Qt::blue));
-  ASSERT_TRUE(fx.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (5,1,1,1,2)"));
-  ASSERT_TRUE(fx.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (6,1,1,1,2)"));
+  ASSERT_TRUE(
+      fx.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (5,1,1,1,2)"));
+  ASSERT_TRUE(
+      fx.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (6,1,1,1,2)"));
   ASSERT_TRUE(v.Verbindungen_Speichern(5, bild.listen()));
 
   QStringList gespeichert;
   for (RecordSet rs = fx.db->query("SELECT Conn1, Pin1, Conn2, Pin2 FROM Verbindungen WHERE Projektnummer=5 "
                                    "ORDER BY Laufnummer");
        !rs.eof(); rs.next())
-    gespeichert << QString("%1/%2-%3/%4").arg(rs.value(0).toInt()).arg(rs.value(1).toInt())
-                       .arg(rs.value(2).toInt()).arg(rs.value(3).toInt());
+    gespeichert << QString("%1/%2-%3/%4")
+                       .arg(rs.value(0).toInt())
+                       .arg(rs.value(1).toInt())
+                       .arg(rs.value(2).toInt())
+                       .arg(rs.value(3).toInt());
   EXPECT_EQ(gespeichert.join(' '), "1/2-1/7 1/5-2/7 2/3-2/9");
   EXPECT_EQ(fx.db->scalar("SELECT COUNT(*) FROM Verbindungen WHERE Projektnummer=6").toInt(), 1);
 
   ASSERT_TRUE(v.ProjektLaden(5));
-  EXPECT_EQ(text(v.zeilen("Verbindungen_Temp")), text(rows({{7, 1, 2, 1, 7}, {103, 1, 5, 2, 7}, {105, 2, 3, 2, 9}})));
+  EXPECT_EQ(text(v.zeilen("Verbindungen_Temp")),
+            text(rows({{7, 1, 2, 1, 7}, {103, 1, 5, 2, 7}, {105, 2, 3, 2, 9}})));
 
   // An empty list deletes every stored connection of the project.
   ASSERT_TRUE(v.ArbeitslisteErsetzen({}));
@@ -192,13 +203,45 @@ TEST(VerbindungslistenTest, SavingStoresTheDrawnListsInListOrderAndLoadingNumber
   EXPECT_EQ(fx.db->scalar("SELECT COUNT(*) FROM Verbindungen WHERE Projektnummer=5").toInt(), 0);
 }
 
+// Long lists go in several statements: the stored order stays the list's
+// order across their boundaries, whatever the length.
+TEST(VerbindungslistenTest, LongListsAreStoredInListOrder) {
+  for (int anzahl : {31, 32, 33, 64, 70, 96}) {
+    SCOPED_TRACE(anzahl);
+    DbFixture fx;
+    std::vector<ConnectionRow> liste;
+    QStringList erwartet;
+    for (int k = 0; k < anzahl; ++k) {
+      // Pins falling and rising in turn: no column order reproduces the list's.
+      const int pin = k % 2 ? 96 - k : k + 1;
+      liste.push_back(ConnectionRow{0, 1, pin, 2, 97 - pin, false});
+      erwartet << QString("1/%1-2/%2").arg(pin).arg(97 - pin);
+    }
+    ASSERT_TRUE(Verbindungstabellen(*fx.db).projektlisteSpeichern(5, Verbindungsliste(liste)));
+    QStringList gespeichert;
+    for (RecordSet rs = fx.db->query("SELECT Conn1, Pin1, Conn2, Pin2, Projektnummer FROM Verbindungen "
+                                     "ORDER BY Laufnummer");
+         !rs.eof(); rs.next()) {
+      EXPECT_EQ(rs.value(4).toInt(), 5);
+      gespeichert << QString("%1/%2-%3/%4")
+                         .arg(rs.value(0).toInt())
+                         .arg(rs.value(1).toInt())
+                         .arg(rs.value(2).toInt())
+                         .arg(rs.value(3).toInt());
+    }
+    EXPECT_EQ(gespeichert, erwartet);
+  }
+}
+
 TEST(VerbindungslistenTest, SavingIsAllOrNothing) {
   DbFixture fx;
   Verbindungslisten v(*fx.db);
-  ASSERT_TRUE(fx.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (5,1,1,1,2)"));
+  ASSERT_TRUE(
+      fx.db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (5,1,1,1,2)"));
   // A trigger makes the second insert fail.
-  ASSERT_TRUE(fx.db->exec("CREATE TRIGGER kaputt BEFORE INSERT ON Verbindungen WHEN NEW.Pin1 = 9 "
-                          "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  ASSERT_TRUE(
+      fx.db->exec("CREATE TRIGGER kaputt BEFORE INSERT ON Verbindungen WHEN NEW.Pin1 = 9 "
+                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
   Messverbindungen l;
   l.Messverbindungen11.push_back(Messverbindung{3, 4});
   l.Messverbindungen12.push_back(Messverbindung{9, 4});

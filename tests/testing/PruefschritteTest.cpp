@@ -135,6 +135,56 @@ INSTANTIATE_TEST_SUITE_P(
                                      "fehlt 1/5-1/20 zusätzlich 1/6-1/20"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A cable's reading replaces the previous one in both tables at once: when
+// a statement fails on the way, the previous cable's rows stay whole (not
+// one table emptied and the other refilled), and the verdict still comes
+// from the frames.
+TEST(Auswertung, AFailedWriteLeavesThePreviousReadingWhole) {
+  const struct {
+    const char* name;
+    const char* tabelle;  // the table whose insert fails
+    std::vector<PartnerTable> frames;
+    Kabelergebnis erwartet;
+  } faelle[] = {
+      {"ReadingOfAGoodCable", "Verbindungen_Aktuell", {beispiel, beispiel, beispiel}, Kabelergebnis::OK},
+      {"ReadingOfADefectiveCable", "Verbindungen_Aktuell", {ohne99, ohne99, ohne99}, Kabelergebnis::Defekt},
+      {"LooseContacts", "Wackelkontakte", {beispiel, ohne20, beispiel}, Kabelergebnis::Wackelkontakt},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    LaufFixture lf;
+    Datenbank& db = *lf.f.db;
+    for (const ConnectionRow& r : zeilen("1/5 1/20\n1/5 2/3"))
+      ASSERT_TRUE(db.exec("INSERT INTO Verbindungen_Soll VALUES (?, ?, ?, ?, ?, 0)",
+                          {r.Laufnummer, r.Conn1, r.Pin1, r.Conn2, r.Pin2}));
+    // The previous cable: one row in each table.
+    ASSERT_TRUE(db.exec("INSERT INTO Verbindungen_Aktuell VALUES (7, 1, 7, 1, 8, 0)"));
+    ASSERT_TRUE(db.exec("INSERT INTO Wackelkontakte VALUES (9, 1, 9, 1, 10, 0)"));
+    ASSERT_TRUE(
+        db.exec(QString("CREATE TRIGGER voll BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                    .arg(fall.tabelle)));
+    QByteArray text;
+    for (const PartnerTable& t : fall.frames) text += frameAus(t);
+    Pruefschritte s(db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+    EXPECT_EQ(s.Zyklen_Auswerten(text, int(fall.frames.size())), fall.erwartet);
+    const auto inhalt = [&](const char* tabelle) {
+      QStringList out;
+      for (RecordSet rs =
+               db.query(QString("SELECT Laufnummer, Conn1, Pin1, Conn2, Pin2 FROM %1").arg(tabelle));
+           !rs.eof(); rs.next())
+        out << QString("%1:%2/%3-%4/%5")
+                   .arg(rs.value(0).toInt())
+                   .arg(rs.value(1).toInt())
+                   .arg(rs.value(2).toInt())
+                   .arg(rs.value(3).toInt())
+                   .arg(rs.value(4).toInt());
+      return out;
+    };
+    EXPECT_EQ(inhalt("Verbindungen_Aktuell"), QStringList{"7:1/7-1/8"});
+    EXPECT_EQ(inhalt("Wackelkontakte"), QStringList{"9:1/9-1/10"});
+  }
+}
+
 TEST(Verbindungsvergleich, MissingAndExtraNameEveryBrokenOrJoinedGroup) {
   // Nominal: 1/1-1/2-1/3 one net, 1/10-1/11. Measured: 1/3 cut off, 1/10 joined with 1/20.
   const Gruppentabelle soll = gruppenAusZeilen(zeilen("1/1 1/2\n1/1 1/3\n1/10 1/11"));
