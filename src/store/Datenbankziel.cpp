@@ -417,16 +417,24 @@ bool Datenbankziel::platznameGueltig(const QString& name, QString* fehler) {
     return setzeFehler(fehler, QStringLiteral("the bench name must not begin or end with blanks"));
   for (const QChar c : name)
     if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-      return setzeFehler(fehler, QStringLiteral("the bench name must be one line without control characters"));
+      return setzeFehler(fehler,
+                         QStringLiteral("the bench name must be one line without control characters"));
+  return true;
+}
+
+bool Datenbankziel::iniUrlGueltig(const QString& url, QString* fehler) {
+  if (!ausUrl(url, fehler)) return false;
+  for (const QChar c : url)
+    if (c.category() == QChar::Other_Control || c.isSpace())
+      return setzeFehler(fehler,
+                         QStringLiteral("the database URL must not contain blanks or control characters "
+                                        "(write them as %20 and the like)"));
   return true;
 }
 
 bool Datenbankziel::iniSchreiben(const QString& datenordner, const QString& url, const QString& platz,
                                  QString* fehler) {
-  QString grund;
-  if (!ausUrl(url, &grund)) return setzeFehler(fehler, grund);
-  if (url.contains(QLatin1Char('\n')) || url.contains(QLatin1Char('\r')) || url.trimmed() != url)
-    return setzeFehler(fehler, QStringLiteral("the database URL must be one line without surrounding blanks"));
+  if (!iniUrlGueltig(url, fehler)) return false;
   if (!platz.isEmpty() && !platznameGueltig(platz, fehler)) return false;
   const QString pfad = QDir(datenordner).filePath(QString::fromLatin1(IniName));
 
@@ -434,7 +442,8 @@ bool Datenbankziel::iniSchreiben(const QString& datenordner, const QString& url,
   QStringList bleiben;
   if (QFileInfo::exists(pfad)) {
     QFile alt(pfad);
-    if (!alt.open(QIODevice::ReadOnly)) return setzeFehler(fehler, QStringLiteral("%1: %2").arg(pfad, alt.errorString()));
+    if (!alt.open(QIODevice::ReadOnly))
+      return setzeFehler(fehler, QStringLiteral("%1: %2").arg(pfad, alt.errorString()));
     bool ersetzt = false;
     for (const QString& zeile : QString::fromUtf8(alt.readAll()).split(QLatin1Char('\n'))) {
       QString z = zeile.trimmed();

@@ -115,8 +115,8 @@ std::optional<int> kopieren(Datenbank& lokal, QSqlDatabase& server, const Tabell
   }
   int zeilen = 0;
   bool ok = true;
-  const QString select = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                             .arg(spalten.join(QStringLiteral(", ")), name);
+  const QString select =
+      QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(spalten.join(QStringLiteral(", ")), name);
   const bool gelesen = lokal.eachRow(select, {}, [&](const QSqlQuery& q) {
     if (!ok) return;
     for (int i = 0; i < spalten.size(); ++i) schreiben.bindValue(i, q.value(i + 1));
@@ -155,7 +155,7 @@ int Umzug::Bericht::zeilen(const QString& tabelle) const {
 }
 
 std::optional<Umzug::Bericht> Umzug::ausfuehren(Datenbank& lokal, QSqlDatabase& server, const QString& platz,
-                                               QString* fehler) {
+                                                QString* fehler) {
   if (lokal.istServer()) {
     setzeFehler(fehler, QStringLiteral("the source must be a local database file"));
     return std::nullopt;
@@ -180,8 +180,9 @@ std::optional<Umzug::Bericht> Umzug::ausfuehren(Datenbank& lokal, QSqlDatabase& 
   // Benches already joined wait until the copy has landed (or not).
   QStringList alle;
   for (const Tabelle& t : Tabellen) alle << QString::fromLatin1(t.name);
-  if (!anweisung(server, QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(alle.join(QStringLiteral(", "))),
-                  fehler))
+  if (!anweisung(server,
+                 QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(alle.join(QStringLiteral(", "))),
+                 fehler))
     return abbrechen();
 
   const auto eigene = eigeneDaten(server, fehler);
@@ -205,9 +206,11 @@ std::optional<Umzug::Bericht> Umzug::ausfuehren(Datenbank& lokal, QSqlDatabase& 
   // The server's numbering goes on after the largest copied number.
   for (const Tabelle& t : Tabellen) {
     if (!t.nummer) continue;
-    const QString sql = QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
-                                       "GREATEST(COALESCE(MAX(%2), 0), 0) + 1, false) FROM %1")
-                            .arg(QString::fromLatin1(t.name).toLower(), QString::fromLatin1(t.nummer).toLower());
+    const QString sql =
+        QStringLiteral(
+            "SELECT setval(pg_get_serial_sequence('%1', '%2'), "
+            "GREATEST(COALESCE(MAX(%2), 0), 0) + 1, false) FROM %1")
+            .arg(QString::fromLatin1(t.name).toLower(), QString::fromLatin1(t.nummer).toLower());
     if (!anweisung(server, sql, fehler)) return abbrechen();
   }
 

@@ -23,7 +23,8 @@ std::vector<QString> zeilen(QSqlDatabase& db, const QString& sql) {
   }
   while (q.next()) {
     QStringList z;
-    for (int i = 0; i < q.record().count(); ++i) z << (q.isNull(i) ? QStringLiteral("∅") : q.value(i).toString());
+    for (int i = 0; i < q.record().count(); ++i)
+      z << (q.isNull(i) ? QStringLiteral("∅") : q.value(i).toString());
     out.push_back(z.join(QLatin1Char('|')));
   }
   return out;
@@ -41,7 +42,8 @@ const Vergleich Vergleiche[] = {
     {"Pruefer", "Laufnummer, Pruefername, Passwort, Bemerkungen", "Laufnummer"},
     {"Projekte", "*", "Projektnummer"},
     {"Verbindungen", "Laufnummer, Projektnummer, Conn1, Pin1, Conn2, Pin2, Geloescht", "Laufnummer"},
-    {"Messungen", "Nr, VerbindungsFehler, WackelkontaktFehler, Datum, Uhrzeit, Projektnummer", "Projektnummer, Nr"},
+    {"Messungen", "Nr, VerbindungsFehler, WackelkontaktFehler, Datum, Uhrzeit, Projektnummer",
+     "Projektnummer, Nr"},
     {"Pruefergebnisse", "*", "Nr"},
     {"Pruefergebnisse_Tage", "*", "Datum, Kunde, Projektname"},
     {"Pruefergebnisse_Fehlerstellen", "*", "Datum, Kunde, Projektname, Kontakt"},
@@ -80,34 +82,44 @@ class UmzugTest : public PgTest {
     PgTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     const char* const zeilen[] = {
-        "INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (3, 'Müller GmbH', 'Halle 2\nTor 4')",
+        "INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (3, 'Müller GmbH', 'Halle 2\nTor "
+        "4')",
         "INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (7, 'Acme', NULL)",
         "UPDATE Pruefer SET Passwort = '$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2g' "
         "WHERE Pruefername = 'Administrator'",
         "INSERT INTO Pruefer (Laufnummer, Pruefername, Passwort, Bemerkungen) VALUES "
         "(4, 'Jürgen', '$argon2id$v=19$m=65536,t=2,p=1$YWJj$ZGVm', 'Frühschicht')",
         "INSERT INTO Pruefer (Laufnummer, Pruefername, Passwort, Bemerkungen) VALUES (9, 'Ana', NULL, '')",
-        "INSERT INTO Projekte VALUES (2, 'Kabel A', 3, 1, 1, 'AD-1', 'Bez A', 'K-1', 3, 'A-100', 4, 255, 65280, "
+        "INSERT INTO Projekte VALUES (2, 'Kabel A', 3, 1, 1, 'AD-1', 'Bez A', 'K-1', 3, 'A-100', 4, 255, "
+        "65280, "
         "16711680, 65535, 8421504, 5, 'Lief', 0, 1, 1)",
-        "INSERT INTO Projekte VALUES (5, 'Kabel B', 3, 1, 1, '', '', '', 7, '', 9, 1, 2, 3, 4, 5, 99, '', 1, 0, 0)",
-        "INSERT INTO Projekte VALUES (11, 'kabel a', 7, 1, 1, NULL, NULL, NULL, 7, NULL, 32767, 0, 0, 0, 0, 0, 12, "
+        "INSERT INTO Projekte VALUES (5, 'Kabel B', 3, 1, 1, '', '', '', 7, '', 9, 1, 2, 3, 4, 5, 99, '', 1, "
+        "0, 0)",
+        "INSERT INTO Projekte VALUES (11, 'kabel a', 7, 1, 1, NULL, NULL, NULL, 7, NULL, 32767, 0, 0, 0, 0, "
+        "0, 12, "
         "NULL, 0, 0, 1)",
-        "INSERT INTO Verbindungen (Laufnummer, Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (10, 2, 1, 1, 2, 7)",
-        "INSERT INTO Verbindungen (Laufnummer, Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (11, 2, 1, 1, 1, 9)",
+        "INSERT INTO Verbindungen (Laufnummer, Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (10, 2, 1, 1, "
+        "2, 7)",
+        "INSERT INTO Verbindungen (Laufnummer, Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (11, 2, 1, 1, "
+        "1, 9)",
         "INSERT INTO Verbindungen (Laufnummer, Projektnummer, Conn1, Pin1, Conn2, Pin2, Geloescht) "
         "VALUES (12, 2, 1, 3, 2, 96, -1)",
-        "INSERT INTO Verbindungen (Laufnummer, Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (40, 5, 2, 1, 2, 2)",
-        "INSERT INTO Verbindungen (Laufnummer, Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (41, 11, 1, 96, 2, 1)",
+        "INSERT INTO Verbindungen (Laufnummer, Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (40, 5, 2, 1, "
+        "2, 2)",
+        "INSERT INTO Verbindungen (Laufnummer, Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (41, 11, 1, "
+        "96, 2, 1)",
         "INSERT INTO Messungen (Nr, VerbindungsFehler, WackelkontaktFehler, Datum, Uhrzeit, Projektnummer) "
         "VALUES (1, 0, 0, '2026-03-01', '08:00:01', 2)",
         "INSERT INTO Messungen (Nr, VerbindungsFehler, WackelkontaktFehler, Datum, Uhrzeit, Projektnummer) "
         "VALUES (2, -1, 0, '2026-03-01', '08:00:09', 2)",
         "INSERT INTO Messungen (Nr, VerbindungsFehler, WackelkontaktFehler, Datum, Uhrzeit, Projektnummer) "
         "VALUES (1, 0, -1, '2026-03-02', '09:10:00', 5)",
-        "INSERT INTO Pruefergebnisse (Nr, Projektnummer, Projektname, Kunde, Pruefer, Platz, Serie, Folge, Zeit, "
+        "INSERT INTO Pruefergebnisse (Nr, Projektnummer, Projektname, Kunde, Pruefer, Platz, Serie, Folge, "
+        "Zeit, "
         "Urteil, Detail) VALUES (6, 2, 'Kabel A', 'Müller GmbH', 'Jürgen', 'platz-1', 's1', 1, "
         "'2026-03-01T08:00:01', 0, '')",
-        "INSERT INTO Pruefergebnisse (Nr, Projektnummer, Projektname, Kunde, Pruefer, Platz, Serie, Folge, Zeit, "
+        "INSERT INTO Pruefergebnisse (Nr, Projektnummer, Projektname, Kunde, Pruefer, Platz, Serie, Folge, "
+        "Zeit, "
         "Urteil, Detail) VALUES (8, 2, 'Kabel A', 'Müller GmbH', 'Jürgen', 'platz-1', 's1', 2, "
         "'2026-03-01T08:00:09', 1, 'missing 1/1-2/7')",
         "INSERT INTO Pruefergebnisse_Tage VALUES ('2026-03-01', 'Müller GmbH', 'Kabel A', 2, 1, 1, 0)",
@@ -176,7 +188,8 @@ TEST_F(UmzugTest, CopiesEveryRowWithItsNumbers) {
         {"INSERT INTO Verbindungen (Projektnummer) VALUES (12) RETURNING Laufnummer", nullptr, 42},
         {"INSERT INTO Kunden (Pruefername) VALUES ('neu') RETURNING Laufnummer", nullptr, 8},
         {"INSERT INTO Pruefer (Pruefername) VALUES ('neu') RETURNING Laufnummer", nullptr, 32768},
-        {"INSERT INTO Pruefergebnisse (Zeit, Urteil) VALUES ('2026-04-01T00:00:00', 0) RETURNING Nr", nullptr, 9},
+        {"INSERT INTO Pruefergebnisse (Zeit, Urteil) VALUES ('2026-04-01T00:00:00', 0) RETURNING Nr", nullptr,
+         9},
     };
     for (const auto& n : naechste)
       EXPECT_EQ(zeilen(db, QString::fromLatin1(n.insert)), std::vector<QString>{QString::number(n.erwartet)})
@@ -196,17 +209,21 @@ TEST_F(UmzugTest, RefusesAServerThatHoldsDataOfItsOwn) {
   } faelle[] = {
       {"a project", "INSERT INTO Projekte (Projektname) VALUES ('dort')", "1 projects"},
       {"a customer", "INSERT INTO Kunden (Pruefername) VALUES ('dort')", "1 customers"},
-      {"a tester", "INSERT INTO Pruefer (Pruefername) VALUES ('dort')", "1 testers besides the Administrator"},
+      {"a tester", "INSERT INTO Pruefer (Pruefername) VALUES ('dort')",
+       "1 testers besides the Administrator"},
       {"a test record", "INSERT INTO Messungen (Nr) VALUES (1)", "1 test records"},
-      {"history", "INSERT INTO Pruefergebnisse (Zeit, Urteil) VALUES ('2026-01-01T00:00:00', 0)", "1 history rows"},
-      {"a day count", "INSERT INTO Pruefergebnisse_Tage VALUES ('2026-01-01', 'K', 'P', 1, 1, 0, 0)", "1 day counts"},
+      {"history", "INSERT INTO Pruefergebnisse (Zeit, Urteil) VALUES ('2026-01-01T00:00:00', 0)",
+       "1 history rows"},
+      {"a day count", "INSERT INTO Pruefergebnisse_Tage VALUES ('2026-01-01', 'K', 'P', 1, 1, 0, 0)",
+       "1 day counts"},
   };
   for (const auto& fall : faelle) {
     SCOPED_TRACE(fall.was);
     TearDown();
     SetUpFrischeDatenbank();
     QString fehler;
-    ASSERT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Angelegt) << fehler.toStdString();
+    ASSERT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Angelegt)
+        << fehler.toStdString();
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec(QString::fromLatin1(fall.sql))) << q.lastError().text().toStdString();
     const auto vorher = serverInhalt(db);
@@ -242,7 +259,8 @@ TEST_F(UmzugTest, AFailingRowLeavesTheServerAsItWas) {
     SetUpFrischeDatenbank();
     QString fehler;
     if (vorherEingerichtet) {
-      ASSERT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Angelegt) << fehler.toStdString();
+      ASSERT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Angelegt)
+          << fehler.toStdString();
     }
     const auto vorher = serverInhalt(db);
     EXPECT_EQ(vorher.empty(), !vorherEingerichtet);
@@ -252,7 +270,8 @@ TEST_F(UmzugTest, AFailingRowLeavesTheServerAsItWas) {
     if (vorherEingerichtet) {
       EXPECT_EQ(zeilen(db, QStringLiteral("SELECT count(*) FROM Projekte")), std::vector<QString>{"0"});
       // The numbering was not moved either.
-      EXPECT_EQ(zeilen(db, QStringLiteral("INSERT INTO Projekte (Projektname) VALUES ('x') RETURNING Projektnummer")),
+      EXPECT_EQ(zeilen(db, QStringLiteral(
+                               "INSERT INTO Projekte (Projektname) VALUES ('x') RETURNING Projektnummer")),
                 std::vector<QString>{"1"});
     }
   }

@@ -142,6 +142,7 @@ std::vector<Form> forms(const QStringList& commands) {
   r5d({"init", "A", "--database", "postgresql://h/db?password=pw"});
   r5d({"init", "A", "--database", "mysql://h/db"});
   r5d({"init", "A", "--database", "postgresql://h/"});
+  r5d({"init", "A", "--database", "postgresql://h/db x"});
   r5d({"init", "A", "--bench", "B"});
   r5d({"init", "A", "--database", "postgresql://h/db", "--bench="});
   r5d({"init", "A", "--database", "postgresql://h/db", "--bench", " B"});

@@ -67,18 +67,21 @@ class ServerCommandTest : public PgTest {
   }
   QString urlFuer(const QString& name) const {
     return QStringLiteral("postgresql:///%1?host=%2&user=%3")
-        .arg(name, QString::fromLatin1(QUrl::toPercentEncoding(cluster->socketOrdner())), PgCluster::benutzer());
+        .arg(name, QString::fromLatin1(QUrl::toPercentEncoding(cluster->socketOrdner())),
+             PgCluster::benutzer());
   }
   // The server's tables and the rows of the shared ones that matter here.
   QStringList serverStand() {
     QStringList s;
     QSqlQuery q(db);
-    EXPECT_TRUE(q.exec(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() "
-                                      "ORDER BY 1")));
+    EXPECT_TRUE(
+        q.exec(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() "
+                              "ORDER BY 1")));
     while (q.next()) s << q.value(0).toString();
-    for (const char* sql : {"SELECT Version FROM Schemaversion", "SELECT count(*) FROM Projekte",
-                            "SELECT string_agg(Pruefername || ':' || coalesce(Passwort, ''), ',') FROM Pruefer",
-                            "SELECT count(*) FROM Kunden"}) {
+    for (const char* sql :
+         {"SELECT Version FROM Schemaversion", "SELECT count(*) FROM Projekte",
+          "SELECT string_agg(Pruefername || ':' || coalesce(Passwort, ''), ',') FROM Pruefer",
+          "SELECT count(*) FROM Kunden"}) {
       if (!s.contains(QStringLiteral("schemaversion"))) break;
       QSqlQuery w(db);
       if (w.exec(QString::fromLatin1(sql)) && w.next()) s << w.value(0).toString();
@@ -98,13 +101,15 @@ TEST_F(ServerCommandTest, InitCreatesThenJoinsAndBothBenchesShareTheData) {
   const Lauf erster = r5d({"init", "--data-dir", a, "--database", url, "--bench", "Platz 1"}, work.path());
   ASSERT_EQ(erster.exitCode, 0) << erster.err.toStdString();
   EXPECT_EQ(erster.err, QString());
-  EXPECT_EQ(erster.out.toStdString(),
-            (QStringLiteral("server database %1 created (schema version %2)\n").arg(url, QString::number(Serverschema::version())) +
-             QStringLiteral("delivered database written to %1/Doviruvi.mdb\n").arg(a) +
-             QStringLiteral("%1/datenbank.ini names the server and the bench 'Platz 1': the bench keeps its shared "
-                            "data there\n")
-                 .arg(a))
-                .toStdString());
+  EXPECT_EQ(
+      erster.out.toStdString(),
+      (QStringLiteral("server database %1 created (schema version %2)\n")
+           .arg(url, QString::number(Serverschema::version())) +
+       QStringLiteral("delivered database written to %1/Doviruvi.mdb\n").arg(a) +
+       QStringLiteral("%1/datenbank.ini names the server and the bench 'Platz 1': the bench keeps its shared "
+                      "data there\n")
+           .arg(a))
+          .toStdString());
   EXPECT_EQ(lesen(a + QStringLiteral("/datenbank.ini")),
             QStringLiteral("[server]\nurl=%1\n\n[bench]\nname=Platz 1\n").arg(url));
   EXPECT_TRUE(QFileInfo(a + QStringLiteral("/Protokolle")).isDir());
@@ -115,7 +120,9 @@ TEST_F(ServerCommandTest, InitCreatesThenJoinsAndBothBenchesShareTheData) {
   const Lauf zweiter = r5d({"init", b, "--database", url}, work.path());
   ASSERT_EQ(zweiter.exitCode, 0) << zweiter.err.toStdString();
   EXPECT_EQ(zweiter.out.section(QLatin1Char('\n'), 0, 0).toStdString(),
-            QStringLiteral("server database %1 joined (schema version %2)").arg(url, QString::number(Serverschema::version())).toStdString());
+            QStringLiteral("server database %1 joined (schema version %2)")
+                .arg(url, QString::number(Serverschema::version()))
+                .toStdString());
   EXPECT_EQ(lesen(b + QStringLiteral("/datenbank.ini")), QStringLiteral("[server]\nurl=%1\n").arg(url));
 
   // Both benches open the server through their folder; a customer one of
@@ -136,9 +143,10 @@ TEST_F(ServerCommandTest, InitCreatesThenJoinsAndBothBenchesShareTheData) {
   const QStringList vorher = serverStand();
   const Lauf nochmal = r5d({"init", "--data-dir", a, "--database", url}, work.path());
   EXPECT_EQ(nochmal.exitCode, 1);
-  EXPECT_EQ(nochmal.err, QStringLiteral("r5d init: %1/Doviruvi.mdb already exists; not overwritten (r5d migrate "
-                                        "moves its shared data to the server). Nothing changed.\n")
-                             .arg(a));
+  EXPECT_EQ(nochmal.err,
+            QStringLiteral("r5d init: %1/Doviruvi.mdb already exists; not overwritten (r5d migrate "
+                           "moves its shared data to the server). Nothing changed.\n")
+                .arg(a));
   EXPECT_EQ(serverStand(), vorher);
 }
 
@@ -154,18 +162,33 @@ TEST_F(ServerCommandTest, InitRefusesAndChangesNothing) {
     int exitCode;
     QString grund;
   } faelle[] = {
-      {"foreign tables", "CREATE TABLE orders (id integer)", {"--database", "URL"}, 1,
+      {"foreign tables",
+       "CREATE TABLE orders (id integer)",
+       {"--database", "URL"},
+       1,
        "holds tables that are not R5D-XP's (orders)"},
-      {"a newer schema", "+UPDATE Schemaversion SET Version = 99", {"--database", "URL"}, 1,
+      {"a newer schema",
+       "+UPDATE Schemaversion SET Version = 99",
+       {"--database", "URL"},
+       1,
        "schema version 99, newer than this program's"},
-      {"a password in the URL", "", {"--database", "postgresql://r5d:geheim@/DB?host=SOCK"}, 2,
+      {"a password in the URL",
+       "",
+       {"--database", "postgresql://r5d:geheim@/DB?host=SOCK"},
+       2,
        "contains a password"},
-      {"a password parameter", "", {"--database", "postgresql:///DB?host=SOCK&password=geheim"}, 2,
+      {"a password parameter",
+       "",
+       {"--database", "postgresql:///DB?host=SOCK&password=geheim"},
+       2,
        "contains a password"},
       {"a bench without a server", "", {"--bench", "eins"}, 2, "give --database URL"},
       {"an empty bench name", "", {"--database", "URL", "--bench", " "}, 2, "the bench name is empty"},
       {"a bench name of two lines", "", {"--database", "URL", "--bench", "a\nb"}, 2, "one line"},
-      {"no such database", "", {"--database", "postgresql:///gibtsnicht?host=SOCK&user=r5d"}, 1,
+      {"no such database",
+       "",
+       {"--database", "postgresql:///gibtsnicht?host=SOCK&user=r5d"},
+       1,
        "cannot open"},
   };
   for (const auto& fall : faelle) {
@@ -189,13 +212,15 @@ TEST_F(ServerCommandTest, InitRefusesAndChangesNothing) {
     const QString dir = QDir(ort.path()).filePath(QStringLiteral("platz"));
     QStringList args{QStringLiteral("init"), QStringLiteral("--data-dir"), dir};
     for (QString a : fall.args) {
-      a.replace(QStringLiteral("SOCK"), sock).replace(QStringLiteral("/DB?"), QLatin1Char('/') + datenbank + '?');
+      a.replace(QStringLiteral("SOCK"), sock)
+          .replace(QStringLiteral("/DB?"), QLatin1Char('/') + datenbank + '?');
       args << (a == QLatin1String("URL") ? urlFuer(datenbank) : a);
     }
     const Lauf r = r5d(args, ort.path());
     EXPECT_EQ(r.exitCode, fall.exitCode) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(fall.grund)) << r.err.toStdString();
-    EXPECT_FALSE(r.err.contains(QLatin1String("geheim"))) << "the password is repeated: " << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QLatin1String("geheim")))
+        << "the password is repeated: " << r.err.toStdString();
     EXPECT_EQ(r.out, QString());
     EXPECT_EQ(eintraege(ort.path()), QStringList()) << "the folder was made";
     EXPECT_EQ(serverStand(), vorher);
@@ -216,7 +241,8 @@ TEST_F(ServerCommandTest, MigrateMovesALocalBenchToTheServer) {
     ASSERT_TRUE(lokal) << fehler.toStdString();
     for (const char* sql :
          {"INSERT INTO Kunden (Laufnummer, Pruefername) VALUES (4, 'Kunde K')",
-          "INSERT INTO Projekte VALUES (17, 'Kabel Z', 4, 1, 1, '', '', '', 4, '', 32767, 0, 0, 0, 0, 0, 5, '', 0, 0, 0)",
+          "INSERT INTO Projekte VALUES (17, 'Kabel Z', 4, 1, 1, '', '', '', 4, '', 32767, 0, 0, 0, 0, 0, 5, "
+          "'', 0, 0, 0)",
           "INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (17, 1, 2, 2, 3)",
           "INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (17, 1, 2, 1, 4)"})
       ASSERT_TRUE(lokal->exec(QString::fromLatin1(sql))) << sql;
@@ -229,15 +255,18 @@ TEST_F(ServerCommandTest, MigrateMovesALocalBenchToTheServer) {
   const QStringList zeilen = r.out.split(QLatin1Char('\n'));
   ASSERT_EQ(zeilen.size(), 5) << r.out.toStdString();
   EXPECT_EQ(zeilen[0], QStringLiteral("server database %1 created").arg(url));
-  EXPECT_TRUE(zeilen[1].startsWith(QLatin1String(
-      "copied: 1 projects with 2 stored connections, 1 customers, 1 testers, 0 test records, 0 history rows")))
+  EXPECT_TRUE(
+      zeilen[1].startsWith(QLatin1String("copied: 1 projects with 2 stored connections, 1 customers, 1 "
+                                         "testers, 0 test records, 0 history rows")))
       << zeilen[1].toStdString();
-  EXPECT_EQ(zeilen[2], QStringLiteral("%1/datenbank.ini names the server: the bench keeps its shared data there "
-                                      "from now on")
-                           .arg(dir));
-  EXPECT_EQ(zeilen[3], QStringLiteral("%1/Doviruvi.mdb is unchanged: its copy of the shared data stays there, "
-                                      "unused by this bench")
-                           .arg(dir));
+  EXPECT_EQ(zeilen[2],
+            QStringLiteral("%1/datenbank.ini names the server: the bench keeps its shared data there "
+                           "from now on")
+                .arg(dir));
+  EXPECT_EQ(zeilen[3],
+            QStringLiteral("%1/Doviruvi.mdb is unchanged: its copy of the shared data stays there, "
+                           "unused by this bench")
+                .arg(dir));
   EXPECT_EQ(lesen(dir + QStringLiteral("/datenbank.ini")),
             QStringLiteral("[server]\nurl=%1\n\n[bench]\nname=alt\n").arg(url));
   EXPECT_EQ(dateiHash(databasePath(dir)), vorher) << "the local file changed";
@@ -254,7 +283,8 @@ TEST_F(ServerCommandTest, MigrateMovesALocalBenchToTheServer) {
   const QStringList stand = serverStand();
   const Lauf nochmal = r5d({"migrate", "--data-dir", dir, "--database", url}, work.path());
   EXPECT_EQ(nochmal.exitCode, 1);
-  EXPECT_TRUE(nochmal.err.contains(QLatin1String("already keeps its shared data on"))) << nochmal.err.toStdString();
+  EXPECT_TRUE(nochmal.err.contains(QLatin1String("already keeps its shared data on")))
+      << nochmal.err.toStdString();
 
   // Another bench with a project of its own is refused; its folder keeps
   // using its local file.
@@ -263,12 +293,14 @@ TEST_F(ServerCommandTest, MigrateMovesALocalBenchToTheServer) {
   ASSERT_TRUE(initDataFolder(andere, &fehler));
   {
     auto lokal = Datenbank::open(databasePath(andere), &fehler);
-    ASSERT_TRUE(lokal->exec(QStringLiteral("INSERT INTO Projekte (Projektnummer, Projektname) VALUES (1, 'X')")));
+    ASSERT_TRUE(
+        lokal->exec(QStringLiteral("INSERT INTO Projekte (Projektnummer, Projektname) VALUES (1, 'X')")));
   }
   const Lauf abgelehnt = r5d({"migrate", "--data-dir", andere, "--database", url}, work.path());
   EXPECT_EQ(abgelehnt.exitCode, 1);
-  EXPECT_TRUE(abgelehnt.err.contains(QLatin1String("already holds data (1 customers, 1 projects, 2 stored "
-                                                   "connections)")))
+  EXPECT_TRUE(
+      abgelehnt.err.contains(QLatin1String("already holds data (1 customers, 1 projects, 2 stored "
+                                           "connections)")))
       << abgelehnt.err.toStdString();
   EXPECT_TRUE(abgelehnt.err.endsWith(QLatin1String("Nothing changed.\n"))) << abgelehnt.err.toStdString();
   EXPECT_EQ(abgelehnt.out, QString());
@@ -276,8 +308,8 @@ TEST_F(ServerCommandTest, MigrateMovesALocalBenchToTheServer) {
   EXPECT_EQ(serverStand(), stand);
 
   // A folder without a database has nothing to copy.
-  const Lauf leer = r5d({"migrate", "--data-dir", QDir(work.path()).filePath("nichts"), "--database", url},
-                        work.path());
+  const Lauf leer =
+      r5d({"migrate", "--data-dir", QDir(work.path()).filePath("nichts"), "--database", url}, work.path());
   EXPECT_EQ(leer.exitCode, 1);
   EXPECT_TRUE(leer.err.contains(QLatin1String("no database"))) << leer.err.toStdString();
   EXPECT_EQ(serverStand(), stand);

@@ -46,13 +46,14 @@ bool serverEinrichten(const Serverziel& ziel, const QString& platz) {
 }
 
 int runInit(const QStringList& args) {
-  CommandLine cl(QStringLiteral("r5d init"), QStringLiteral("DIR"),
-                 QStringLiteral("Writes a delivered database DIR/Doviruvi.mdb and the folder DIR/Protokolle.\n"
-                                "An existing database is never overwritten.\n"
-                                "With --database the bench shares its data on that PostgreSQL server:\n"
-                                "an empty server database is set up, one set up before is joined, and\n"
-                                "DIR/datenbank.ini names the server (the password goes into ~/.pgpass\n"
-                                "or PGPASSWORD, never into the URL)."));
+  CommandLine cl(
+      QStringLiteral("r5d init"), QStringLiteral("DIR"),
+      QStringLiteral("Writes a delivered database DIR/Doviruvi.mdb and the folder DIR/Protokolle.\n"
+                     "An existing database is never overwritten.\n"
+                     "With --database the bench shares its data on that PostgreSQL server:\n"
+                     "an empty server database is set up, one set up before is joined, and\n"
+                     "DIR/datenbank.ini names the server (the password goes into ~/.pgpass\n"
+                     "or PGPASSWORD, never into the URL)."));
   // The folder as every other command takes it, or as the one argument.
   cl.addOption(QStringLiteral("--data-dir"), QStringLiteral("DIR"),
                QStringLiteral("the folder, instead of DIR"));
@@ -74,10 +75,11 @@ int runInit(const QStringList& args) {
   if (mitServer) {
     QString fehler;
     ziel = Datenbankziel::ausUrl(url, &fehler);
-    if (!ziel) return cl.fail(fehler);
+    if (!ziel || !Datenbankziel::iniUrlGueltig(url, &fehler)) return cl.fail(fehler);
   }
   if (cl.isSet(QStringLiteral("--bench"))) {
-    if (!mitServer) return cl.fail(QStringLiteral("--bench names the bench on a server: give --database URL"));
+    if (!mitServer)
+      return cl.fail(QStringLiteral("--bench names the bench on a server: give --database URL"));
     QString fehler;
     if (!Datenbankziel::platznameGueltig(platz, &fehler)) return cl.fail(fehler);
   }
@@ -125,8 +127,9 @@ int runInit(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration reg("init",
-                                  "init (DIR | --data-dir DIR) [--database URL [--bench NAME]]  write a delivered "
-                                  "database DIR/Doviruvi.mdb and the folder DIR/Protokolle; with --database share "
-                                  "the data on that server",
-                                  runInit);
+static R5dCommandRegistration reg(
+    "init",
+    "init (DIR | --data-dir DIR) [--database URL [--bench NAME]]  write a delivered "
+    "database DIR/Doviruvi.mdb and the folder DIR/Protokolle; with --database share "
+    "the data on that server",
+    runInit);

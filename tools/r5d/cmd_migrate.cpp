@@ -33,7 +33,8 @@ int runMigrate(const QStringList& args) {
   cl.addOption(QStringLiteral("--data-dir"), QStringLiteral("DIR"), QStringLiteral("folder of Doviruvi.mdb"));
   cl.addOption(QStringLiteral("--database"), QStringLiteral("URL"),
                QStringLiteral("the shared server database, postgresql://HOST/DBNAME?user=USER"));
-  cl.addOption(QStringLiteral("--bench"), QStringLiteral("NAME"), QStringLiteral("the bench's name on the server"));
+  cl.addOption(QStringLiteral("--bench"), QStringLiteral("NAME"),
+               QStringLiteral("the bench's name on the server"));
   cl.setSynopsis(QStringLiteral("--data-dir DIR --database URL [--bench NAME]"));
   if (!cl.parse(args, 0, 0)) return cl.exitCode();
   if (!cl.isSet(QStringLiteral("--data-dir"))) return cl.fail(QStringLiteral("--data-dir is required"));
@@ -43,7 +44,7 @@ int runMigrate(const QStringList& args) {
   const QString platz = cl.value(QStringLiteral("--bench"));
   QString fehler;
   const std::optional<Serverziel> ziel = Datenbankziel::ausUrl(url, &fehler);
-  if (!ziel) return cl.fail(fehler);
+  if (!ziel || !Datenbankziel::iniUrlGueltig(url, &fehler)) return cl.fail(fehler);
   if (cl.isSet(QStringLiteral("--bench")) && !Datenbankziel::platznameGueltig(platz, &fehler))
     return cl.fail(fehler);
 
@@ -88,7 +89,8 @@ int runMigrate(const QStringList& args) {
   }
   QSqlDatabase::removeDatabase(verbindung);
   if (!bericht) {
-    std::fprintf(stderr, "r5d migrate: %s: %s. Nothing changed.\n", qPrintable(ziel->text()), qPrintable(fehler));
+    std::fprintf(stderr, "r5d migrate: %s: %s. Nothing changed.\n", qPrintable(ziel->text()),
+                 qPrintable(fehler));
     return 1;
   }
   const auto n = [&](const char* t) { return bericht->zeilen(QString::fromLatin1(t)); };
@@ -115,7 +117,8 @@ int runMigrate(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration reg("migrate",
-                                  "migrate --data-dir DIR --database URL [--bench NAME]  copy a local database's "
-                                  "shared data to an empty server database and use the server",
-                                  runMigrate);
+static R5dCommandRegistration reg(
+    "migrate",
+    "migrate --data-dir DIR --database URL [--bench NAME]  copy a local database's "
+    "shared data to an empty server database and use the server",
+    runMigrate);
