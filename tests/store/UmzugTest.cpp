@@ -278,3 +278,27 @@ TEST_F(UmzugTest, AFailingRowLeavesTheServerAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file from before the history was kept and before test records named
+// their project: what it has goes over, the rest is the server's default.
+TEST_F(UmzugTest, CopiesAnOlderLocalFile) {
+  for (const char* sql :
+       {"DROP TABLE Pruefergebnisse", "DROP TABLE Pruefergebnisse_Tage",
+        "DROP TABLE Pruefergebnisse_Fehlerstellen", "ALTER TABLE Messungen DROP COLUMN Projektnummer"})
+    ASSERT_TRUE(lokal.db->exec(QString::fromLatin1(sql))) << sql;
+  QString fehler;
+  const auto bericht = umziehen(&fehler);
+  ASSERT_TRUE(bericht) << fehler.toStdString();
+  EXPECT_EQ(bericht->zeilen(QStringLiteral("Messungen")), 3);
+  EXPECT_EQ(bericht->zeilen(QStringLiteral("Pruefergebnisse")), 0);
+  EXPECT_EQ(
+      zeilen(db, QStringLiteral("SELECT Nr, VerbindungsFehler, Datum, Projektnummer FROM Messungen ORDER BY "
+                                "Datum, Uhrzeit")),
+      (std::vector<QString>{"1|0|2026-03-01|∅", "2|-1|2026-03-01|∅", "1|0|2026-03-02|∅"}));
+  EXPECT_EQ(zeilen(db, QStringLiteral("SELECT count(*) FROM Pruefergebnisse")), std::vector<QString>{"0"});
+  EXPECT_EQ(zeilen(db, QStringLiteral("SELECT count(*) FROM Projekte")), std::vector<QString>{"3"});
+}
+
+}  // namespace
