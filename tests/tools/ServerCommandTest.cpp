@@ -9,12 +9,14 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "app/StartUp.h"
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
 #include "store/Projekte.h"
 #include "store/Serverschema.h"
 #include "store/Speicher.h"
 #include "support/PgCluster.h"
+#include "support/TestSupport.h"
 
 // `r5d init --database` and `r5d migrate` against the private cluster, as a
 // user runs them.
@@ -313,6 +315,23 @@ TEST_F(ServerCommandTest, MigrateMovesALocalBenchToTheServer) {
   EXPECT_EQ(leer.exitCode, 1);
   EXPECT_TRUE(leer.err.contains(QLatin1String("no database"))) << leer.err.toStdString();
   EXPECT_EQ(serverStand(), stand);
+}
+
+// The bench's store does not move under a running program: migrate is
+// refused before it touches the server.
+TEST_F(ServerCommandTest, MigrateIsRefusedWhileTheProgramRuns) {
+  QTemporaryDir temp;
+  QString fehler;
+  ASSERT_TRUE(initDataFolder(work.path(), &fehler)) << fehler.toStdString();
+  AppState state;
+  RecordingMessageSink sink;
+  StartUpResult programm = runStartUp(state, {work.path(), temp.path()}, sink);
+  ASSERT_EQ(programm.status, StartUpResult::Status::Ok);
+  const Lauf r = r5d({"migrate", "--data-dir", work.path(), "--database", url}, work.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains(QLatin1String("the program is running"))) << r.err.toStdString();
+  EXPECT_EQ(serverStand(), QStringList()) << "the server was set up";
+  EXPECT_FALSE(QFileInfo::exists(QDir(work.path()).filePath(QStringLiteral("datenbank.ini"))));
 }
 
 }  // namespace
