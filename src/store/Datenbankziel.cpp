@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QStringList>
 #include <QUrl>
@@ -408,4 +409,60 @@ QSqlDatabase Datenbankziel::oeffnen(const Serverziel& ziel, const QString& verbi
   }
   QSqlDatabase::removeDatabase(verbindungsname);
   return {};
+}
+
+bool Datenbankziel::platznameGueltig(const QString& name, QString* fehler) {
+  if (name.trimmed().isEmpty()) return setzeFehler(fehler, QStringLiteral("the bench name is empty"));
+  if (name.trimmed() != name)
+    return setzeFehler(fehler, QStringLiteral("the bench name must not begin or end with blanks"));
+  for (const QChar c : name)
+    if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+      return setzeFehler(fehler,
+                         QStringLiteral("the bench name must be one line without control characters"));
+  return true;
+}
+
+bool Datenbankziel::iniUrlGueltig(const QString& url, QString* fehler) {
+  if (!ausUrl(url, fehler)) return false;
+  for (const QChar c : url)
+    if (c.category() == QChar::Other_Control || c.isSpace())
+      return setzeFehler(fehler,
+                         QStringLiteral("the database URL must not contain blanks or control characters "
+                                        "(write them as %20 and the like)"));
+  return true;
+}
+
+bool Datenbankziel::iniSchreiben(const QString& datenordner, const QString& url, const QString& platz,
+                                 QString* fehler) {
+  if (!iniUrlGueltig(url, fehler)) return false;
+  if (!platz.isEmpty() && !platznameGueltig(platz, fehler)) return false;
+  const QString pfad = QDir(datenordner).filePath(QString::fromLatin1(IniName));
+
+  // The sections of an existing file that stay, as they were.
+  QStringList bleiben;
+  if (QFileInfo::exists(pfad)) {
+    QFile alt(pfad);
+    if (!alt.open(QIODevice::ReadOnly))
+      return setzeFehler(fehler, QStringLiteral("%1: %2").arg(pfad, alt.errorString()));
+    bool ersetzt = false;
+    for (const QString& zeile : QString::fromUtf8(alt.readAll()).split(QLatin1Char('\n'))) {
+      QString z = zeile.trimmed();
+      if (z.startsWith(QChar(0xFEFF))) z = z.mid(1).trimmed();
+      if (z.startsWith(QLatin1Char('[')) && z.endsWith(QLatin1Char(']'))) {
+        const QString abschnitt = z.mid(1, z.size() - 2).trimmed();
+        ersetzt = abschnitt.compare(QLatin1String("server"), Qt::CaseInsensitive) == 0 ||
+                  (!platz.isEmpty() && abschnitt.compare(QLatin1String("bench"), Qt::CaseInsensitive) == 0);
+      }
+      if (!ersetzt) bleiben << zeile;
+    }
+    while (!bleiben.isEmpty() && bleiben.last().trimmed().isEmpty()) bleiben.removeLast();
+  }
+  QString text = QStringLiteral("[server]\nurl=%1\n").arg(url);
+  if (!platz.isEmpty()) text += QStringLiteral("\n[bench]\nname=%1\n").arg(platz);
+  if (!bleiben.isEmpty()) text += QLatin1Char('\n') + bleiben.join(QLatin1Char('\n')) + QLatin1Char('\n');
+
+  QSaveFile f(pfad);
+  if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
+    return setzeFehler(fehler, QStringLiteral("cannot write %1: %2").arg(pfad, f.errorString()));
+  return true;
 }

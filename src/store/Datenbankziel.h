@@ -48,6 +48,21 @@ class Datenbankziel {
   static std::optional<Datenbankziel> waehlen(const QString& datenordner, const QString& url,
                                               QString* fehler);
 
+  // A bench name for "[bench] name=": not empty, one line without control
+  // characters. False with the reason in *fehler.
+  static bool platznameGueltig(const QString& name, QString* fehler);
+  // A URL that datenbank.ini can hold: ausUrl() takes it, and it has no
+  // blanks or control characters (no line of its own can sneak in).
+  static bool iniUrlGueltig(const QString& url, QString* fehler);
+  // Writes the folder's datenbank.ini so that the bench uses the server
+  // `url` (checked with iniUrlGueltig(): a URL with a password, or any wrong one, is
+  // refused)
+  // and, when `platz` is not empty, is named `platz` ([bench] name=). Other
+  // sections of an existing file are kept; its [server] (and, with a name,
+  // its [bench]) are replaced. The file is replaced whole or not at all.
+  static bool iniSchreiben(const QString& datenordner, const QString& url, const QString& platz,
+                           QString* fehler);
+
   static Datenbankziel lokal() { return Datenbankziel(); }
   explicit Datenbankziel(Serverziel s) : server_(std::move(s)) {}
 

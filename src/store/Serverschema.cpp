@@ -121,7 +121,6 @@ Serverschema::Ergebnis Serverschema::einrichten(QSqlDatabase& db, QString* fehle
 
 Serverschema::Ergebnis Serverschema::einrichten(QSqlDatabase& db, const std::vector<Schritt>& schritte,
                                                 QString* fehler) {
-  const int ziel = 1 + int(schritte.size());
   if (!db.isOpen() || db.driverName() != QLatin1String("QPSQL")) {
     setzeFehler(fehler, QStringLiteral("not an open connection to a PostgreSQL server"));
     return Ergebnis::Abgelehnt;
@@ -130,10 +129,32 @@ Serverschema::Ergebnis Serverschema::einrichten(QSqlDatabase& db, const std::vec
     setzeFehler(fehler, QStringLiteral("cannot begin a transaction: %1").arg(db.lastError().text()));
     return Ergebnis::Abgelehnt;
   }
-  const auto abbrechen = [&] {
+  const Ergebnis ergebnis = einrichtenInTransaktion(db, schritte, fehler);
+  if (ergebnis == Ergebnis::Abgelehnt) {
+    db.rollback();
+    return ergebnis;
+  }
+  if (!db.commit()) {
+    setzeFehler(fehler, QStringLiteral("cannot commit: %1").arg(db.lastError().text()));
     db.rollback();
     return Ergebnis::Abgelehnt;
-  };
+  }
+  return ergebnis;
+}
+
+Serverschema::Ergebnis Serverschema::einrichtenInTransaktion(QSqlDatabase& db, QString* fehler) {
+  return einrichtenInTransaktion(db, upgrades(), fehler);
+}
+
+Serverschema::Ergebnis Serverschema::einrichtenInTransaktion(QSqlDatabase& db,
+                                                             const std::vector<Schritt>& schritte,
+                                                             QString* fehler) {
+  const int ziel = 1 + int(schritte.size());
+  if (!db.isOpen() || db.driverName() != QLatin1String("QPSQL")) {
+    setzeFehler(fehler, QStringLiteral("not an open connection to a PostgreSQL server"));
+    return Ergebnis::Abgelehnt;
+  }
+  const auto abbrechen = [] { return Ergebnis::Abgelehnt; };
   if (!ausfuehren(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(EinrichtenSperre), fehler))
     return abbrechen();
 
@@ -197,11 +218,6 @@ Serverschema::Ergebnis Serverschema::einrichten(QSqlDatabase& db, const std::vec
         return abbrechen();
       ergebnis = Ergebnis::Aktualisiert;
     }
-  }
-  if (!db.commit()) {
-    setzeFehler(fehler, QStringLiteral("cannot commit: %1").arg(db.lastError().text()));
-    db.rollback();
-    return Ergebnis::Abgelehnt;
   }
   return ergebnis;
 }

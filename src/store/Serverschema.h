@@ -31,6 +31,12 @@ class Serverschema {
   // The same with a given list of upgrades (the version is 1 + their count);
   // steps must be numbered 2, 3, ... in order.
   static Ergebnis einrichten(QSqlDatabase& db, const std::vector<Schritt>& schritte, QString* fehler);
+  // The same inside the caller's open transaction, which the caller commits
+  // (or rolls back, always after Abgelehnt): for work that must land together
+  // with the setting up (copying a local database to a new server database).
+  static Ergebnis einrichtenInTransaktion(QSqlDatabase& db, QString* fehler);
+  static Ergebnis einrichtenInTransaktion(QSqlDatabase& db, const std::vector<Schritt>& schritte,
+                                          QString* fehler);
 
   // True when the connection's database has been set up by einrichten() at
   // this program's version; otherwise false with the reason in *fehler (what

@@ -177,6 +177,62 @@ TEST(DatenbankzielTest, ChoosesFromCommandLineThenFileElseLocal) {
   }
 }
 
+// datenbank.ini as init and migrate write it: the server and the bench name
+// replace what stood there, other sections stay, the store reads the URL
+// back; what the file must never hold is refused and the old file stays.
+TEST(DatenbankzielTest, WritesTheIniAndKeepsItsOtherSections) {
+  QTemporaryDir dir;
+  const QString ini = QDir(dir.path()).filePath(QString::fromLatin1(Datenbankziel::IniName));
+  const auto lesen = [&] {
+    QFile f(ini);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+  const auto schreiben = [&](const QString& text) {
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+  };
+  const QString url = QStringLiteral("postgresql://db.example/r5d?user=pruefer");
+  QString fehler;
+
+  ASSERT_TRUE(Datenbankziel::iniSchreiben(dir.path(), url, QString(), &fehler)) << fehler.toStdString();
+  EXPECT_EQ(lesen(), QStringLiteral("[server]\nurl=%1\n").arg(url));
+  const auto ziel = Datenbankziel::waehlen(dir.path(), QString(), &fehler);
+  ASSERT_TRUE(ziel) << fehler.toStdString();
+  EXPECT_EQ(ziel->text(), url);
+
+  schreiben(QStringLiteral("; notes\n[server]\nurl=postgresql://alt/x\n[bench]\nname=alt\n[eigenes]\nx=1\n"));
+  ASSERT_TRUE(Datenbankziel::iniSchreiben(dir.path(), url, QStringLiteral("Platz 2"), &fehler));
+  EXPECT_EQ(
+      lesen(),
+      QStringLiteral("[server]\nurl=%1\n\n[bench]\nname=Platz 2\n\n; notes\n[eigenes]\nx=1\n").arg(url));
+  // Without a name the bench keeps the one it has.
+  ASSERT_TRUE(Datenbankziel::iniSchreiben(dir.path(), url, QString(), &fehler));
+  EXPECT_EQ(
+      lesen(),
+      QStringLiteral("[server]\nurl=%1\n\n[bench]\nname=Platz 2\n\n; notes\n[eigenes]\nx=1\n").arg(url));
+
+  const QString vorher = lesen();
+  const struct {
+    QString url, platz, grund;
+  } abgelehnt[] = {
+      {QStringLiteral("postgresql://u:geheim@db/r5d"), QString(), QStringLiteral("password")},
+      {QStringLiteral("postgresql://db/r5d?password=geheim"), QString(), QStringLiteral("password")},
+      {QStringLiteral("postgresql://db/r5d\n[server]\nurl=postgresql://anders/x"), QString(),
+       QStringLiteral("control characters")},
+      {QStringLiteral("postgresql://db/r 5d"), QString(), QStringLiteral("blanks")},
+      {url, QStringLiteral("a\nname=b"), QStringLiteral("one line")},
+      {url, QStringLiteral(" a"), QStringLiteral("blanks")},
+  };
+  for (const auto& a : abgelehnt) {
+    fehler.clear();
+    EXPECT_FALSE(Datenbankziel::iniSchreiben(dir.path(), a.url, a.platz, &fehler)) << a.url.toStdString();
+    EXPECT_TRUE(fehler.contains(a.grund)) << fehler.toStdString();
+    EXPECT_FALSE(fehler.contains(QLatin1String("geheim"))) << fehler.toStdString();
+    EXPECT_EQ(lesen(), vorher);
+  }
+}
+
 TEST(DatenbankzielTest, OptionsForTheDriverAreQuotedForLibpq) {
   QString fehler;
   const auto z = Datenbankziel::ausUrl(

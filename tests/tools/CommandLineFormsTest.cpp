@@ -137,6 +137,24 @@ std::vector<Form> forms(const QStringList& commands) {
   r5d({"init", "A", "--data-dir", "B"});
   r5d({"init", "--data-dir", "B", "A"});
   r5d({"init", "--data-dir", "A", "A"});
+  r5d({"init", "A", "--database"});
+  r5d({"init", "A", "--database", "postgresql://u:pw@h/db"});
+  r5d({"init", "A", "--database", "postgresql://h/db?password=pw"});
+  r5d({"init", "A", "--database", "mysql://h/db"});
+  r5d({"init", "A", "--database", "postgresql://h/"});
+  r5d({"init", "A", "--database", "postgresql://h/db x"});
+  r5d({"init", "A", "--bench", "B"});
+  r5d({"init", "A", "--database", "postgresql://h/db", "--bench="});
+  r5d({"init", "A", "--database", "postgresql://h/db", "--bench", " B"});
+  r5d({"init", "--database", "postgresql://h/db"});
+
+  r5d({"migrate"});
+  r5d({"migrate", "--data-dir", "A"});
+  r5d({"migrate", "--database", "postgresql://h/db"});
+  r5d({"migrate", "--data-dir", "A", "--database", "postgresql://u:pw@h/db"});
+  r5d({"migrate", "--data-dir", "A", "--database", "h/db"});
+  r5d({"migrate", "--data-dir", "A", "--database", "postgresql://h/db", "--bench", "a\tb"});
+  r5d({"migrate", "--data-dir", "A", "--database", "postgresql://h/db", "B"});
 
   r5d({"diagram"});
   r5d({"diagram", "in.txt"});

@@ -86,7 +86,8 @@ TEST(CommandLine, EveryToolFollowsTheSameConventions) {
       EXPECT_TRUE(r.err.isEmpty()) << what.toStdString() << ": " << r.err.toStdString();
     else
       EXPECT_TRUE(r.err.contains(c.err)) << what.toStdString() << ": " << r.err.toStdString();
-    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList())
         << what.toStdString() << " created something";
   }
 }
@@ -103,7 +104,7 @@ TEST(CommandLine, DoubleDashEndsTheOptions) {
 TEST(CommandLine, InitTakesTheFolderAsArgumentOrOption) {
   const QString twice = QStringLiteral(
       "r5d init: the folder is given twice; give DIR or --data-dir DIR\nusage: r5d init (DIR | --data-dir "
-      "DIR)\n");
+      "DIR) [--database URL [--bench NAME]]\n");
   struct Case {
     QStringList args;
     int exitCode;
@@ -116,7 +117,10 @@ TEST(CommandLine, InitTakesTheFolderAsArgumentOrOption) {
       {{"init", "made", "--data-dir", "other"}, 2, twice, false},
       {{"init", "--data-dir", "other", "made"}, 2, twice, false},
       {{"init", "--data-dir", "made", "made"}, 2, twice, false},
-      {{"init"}, 2, "r5d init: missing argument\nusage: r5d init (DIR | --data-dir DIR)\n", false},
+      {{"init"},
+       2,
+       "r5d init: missing argument\nusage: r5d init (DIR | --data-dir DIR) [--database URL [--bench NAME]]\n",
+       false},
   };
   for (const Case& c : cases) {
     QTemporaryDir work;
