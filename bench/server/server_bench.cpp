@@ -114,8 +114,9 @@ bool arbeitslisteAufServer(Datenbank& server, Datenbank& lokal) {
   // A statement of the schema cannot be prepared: run it as it is, once a session.
   static bool angelegt = false;
   QSqlQuery ddl(server.sql());
-  if (!angelegt && !(angelegt = ddl.exec(QStringLiteral("CREATE TEMP TABLE Verbindungen_Temp (Laufnummer integer, "
-                               "Conn1 integer, Pin1 integer, Conn2 integer, Pin2 integer, ColorRed integer)")))) {
+  if (!angelegt && !(angelegt = ddl.exec(QStringLiteral(
+                         "CREATE TEMP TABLE Verbindungen_Temp (Laufnummer integer, "
+                         "Conn1 integer, Pin1 integer, Conn2 integer, Pin2 integer, ColorRed integer)")))) {
     std::fprintf(stderr, "server_bench: %s\n", qPrintable(ddl.lastError().text()));
     return false;
   }
@@ -168,7 +169,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "server_bench: no private cluster: %s\n", qPrintable(grund));
     return 1;
   }
-  std::printf("private cluster started in %.1f s (%s)\n", cluster->startSekunden(), qPrintable(cluster->socketOrdner()));
+  std::printf("private cluster started in %.1f s (%s)\n", cluster->startSekunden(),
+              qPrintable(cluster->socketOrdner()));
   const QString dbname = cluster->neueDatenbank();
   QSqlDatabase admin = cluster->verbinden(dbname);
   QString fehler;
@@ -184,7 +186,8 @@ int main(int argc, char** argv) {
   ziel.host = cluster->socketOrdner();
   ziel.datenbank = dbname;
   ziel.benutzer = PgCluster::benutzer();
-  std::unique_ptr<Datenbank> server = lokal ? Datenbank::verbinden(Datenbankziel(ziel), &fehler, "B1") : nullptr;
+  std::unique_ptr<Datenbank> server =
+      lokal ? Datenbank::verbinden(Datenbankziel(ziel), &fehler, "B1") : nullptr;
   if (!lokal || !server) {
     std::fprintf(stderr, "server_bench: %s\n", qPrintable(fehler));
     return 1;
@@ -207,8 +210,9 @@ int main(int argc, char** argv) {
         return false;
     constexpr int ProAnweisung = 50;
     for (int von = 1; von <= Projekte_; von += ProAnweisung) {
-      QString p = "INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Steckertyp1, Steckertyp2, "
-                  "Kunde, Pruefer, NormalFarbe, Pruefzyklen, LangeKabel, Hupe, Protokoll) VALUES ";
+      QString p =
+          "INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Steckertyp1, Steckertyp2, "
+          "Kunde, Pruefer, NormalFarbe, Pruefzyklen, LangeKabel, Hupe, Protokoll) VALUES ";
       QString v = "INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES ";
       for (int nr = von; nr < von + ProAnweisung; ++nr) {
         std::vector<Zeile> kabel = nr <= Gleiche + Fast ? gelernt : zufallskabel(rng);
@@ -267,16 +271,17 @@ int main(int argc, char** argv) {
     const Farbwerte f = projekte.farbwerte(name, kunde);
     editor.ms.push_back(ms(t2));
     oeffnen.ms.push_back(ms(t));
-    richtig = richtig && da && kundenZahl == std::size_t(Kunden) && liste.size() == ProKunde && gefunden == nr &&
-              geladen && p && p->Projektname == name && f[0] == 255;
+    richtig = richtig && da && kundenZahl == std::size_t(Kunden) && liste.size() == ProKunde &&
+              gefunden == nr && geladen && p && p->Projektname == name && f[0] == 255;
 
     t.restart();
     const std::vector<ProjektEintrag> ueberall = projekte.findenUeberall(name);
-    const std::optional<Projekt> q = ueberall.size() == 1 ? projekte.laden(ueberall.front().Projektnummer)
-                                                          : std::nullopt;
+    const std::optional<Projekt> q =
+        ueberall.size() == 1 ? projekte.laden(ueberall.front().Projektnummer) : std::nullopt;
     // The nominal list of the bench, from the stored list on the server.
     const std::vector<ConnectionRow> soll = projekte.verbindungen(nr);
-    const bool sollOk = Verbindungstabellen(ort).ersetzen(Verbindungstabellen::Tabelle::Soll, Verbindungsliste(soll));
+    const bool sollOk =
+        Verbindungstabellen(ort).ersetzen(Verbindungstabellen::Tabelle::Soll, Verbindungsliste(soll));
     r5dtest.ms.push_back(ms(t));
     richtig = richtig && q && q->Projektnummer == nr && soll.size() == ProVerbindungen && sollOk;
 
@@ -298,18 +303,21 @@ int main(int argc, char** argv) {
     richtig = richtig && uebergeben && treffer == std::size_t(Gleiche);
 
     t.restart();
-    richtig = Verbindungstabellen(ort).ersetzen(Verbindungstabellen::Tabelle::Aktuell, Verbindungsliste(soll)) &&
-              richtig;
+    richtig =
+        Verbindungstabellen(ort).ersetzen(Verbindungstabellen::Tabelle::Aktuell, Verbindungsliste(soll)) &&
+        richtig;
     lokalSchreiben.ms.push_back(ms(t));
   }
 
   std::printf("\n%d runs, milliseconds (goal: under %.0f ms each)\n", runs, Ziel);
   bool ueberZiel = false;
-  for (const Zeiten* z : {&dialog, &ok, &editor, &oeffnen, &r5dtest, &uebergabe, &suche, &finder, &lokalSchreiben}) {
+  for (const Zeiten* z :
+       {&dialog, &ok, &editor, &oeffnen, &r5dtest, &uebergabe, &suche, &finder, &lokalSchreiben}) {
     std::printf("  %-66s median %7.2f  max %7.2f\n", z->was, z->median(), z->max());
     if (z == &oeffnen || z == &r5dtest || z == &finder) ueberZiel = ueberZiel || z->median() >= Ziel;
   }
-  std::printf("finder matches: %zu (expected %d); results %s\n", treffer, Gleiche, richtig ? "right" : "WRONG");
+  std::printf("finder matches: %zu (expected %d); results %s\n", treffer, Gleiche,
+              richtig ? "right" : "WRONG");
 
   if (explain || ueberZiel) {
     QSqlDatabase& s = db.sql();
@@ -327,10 +335,13 @@ int main(int argc, char** argv) {
                   " COLLATE NAME_NOCASE ORDER BY Verzeichnis");
     erklaeren(s, "the project's colours",
               "SELECT NormalFarbe, Kurzschlussfarbe, WackelkontaktFarbe, JunctionFarbe FROM Projekte WHERE "
-              "Projektname = " + name + " COLLATE NAME_NOCASE ORDER BY (Verzeichnis = " + kunde + ") DESC LIMIT 1");
-    erklaeren(s, "the stored list",
-              "SELECT CASE WHEN Conn2 = 2 THEN Pin2 + 96 ELSE Pin2 END, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen "
-              "WHERE Projektnummer = " + QString::number(nr) + " ORDER BY Laufnummer");
+              "Projektname = " +
+                  name + " COLLATE NAME_NOCASE ORDER BY (Verzeichnis = " + kunde + ") DESC LIMIT 1");
+    erklaeren(
+        s, "the stored list",
+        "SELECT CASE WHEN Conn2 = 2 THEN Pin2 + 96 ELSE Pin2 END, Conn1, Pin1, Conn2, Pin2 FROM Verbindungen "
+        "WHERE Projektnummer = " +
+            QString::number(nr) + " ORDER BY Laufnummer");
     erklaeren(s, "the finder", QString::fromLatin1(FinderSql).arg(ProVerbindungen));
   }
   return richtig ? 0 : 1;

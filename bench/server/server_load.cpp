@@ -43,12 +43,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -105,9 +105,9 @@ struct Bank {
   QString kabelDatei;
   std::unique_ptr<QProcess> sim;
   std::unique_ptr<QProcess> r5d;
-  QTimer stecken;    // plugs the next cable after the gap
-  QTimer waechter;   // a cable that got no verdict is pulled and plugged again
-  int urteile = 0;   // verdict lines seen
+  QTimer stecken;   // plugs the next cable after the gap
+  QTimer waechter;  // a cable that got no verdict is pulled and plugged again
+  int urteile = 0;  // verdict lines seen
   int wiederholt = 0;
   bool fertig = false;  // all its cables tested, the last one still plugged
   bool beendet = false;
@@ -153,9 +153,10 @@ Speicherzeiten speicherzeitenLesen(const QString& logPfad) {
   QFile f(logPfad);
   if (!f.open(QIODevice::ReadOnly)) return out;
   // "2026-12-13 13:50:01.123 UTC [1234] B1 LOG:  duration: 0.123 ms  statement: BEGIN"
-  static const QRegularExpression re(QStringLiteral(
-      "^(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}) \\S+ \\[(\\d+)\\] (\\S*) LOG:  duration: ([0-9.]+) ms  "
-      "(?:statement|execute [^:]*): (.*)$"));
+  static const QRegularExpression re(
+      QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}) \\S+ \\[(\\d+)\\] (\\S*) LOG:  "
+                     "duration: ([0-9.]+) ms  "
+                     "(?:statement|execute [^:]*): (.*)$"));
   struct Offen {
     double beginn = 0;
     bool speichert = false;
@@ -258,7 +259,8 @@ int main(int argc, char** argv) {
       init.start(R5d, {"init", "--data-dir", b->ordner});
     init.waitForFinished(60000);
     if (init.exitCode() != 0) {
-      std::fprintf(stderr, "server_load: r5d init for %s: %s\n", qPrintable(b->name), init.readAll().constData());
+      std::fprintf(stderr, "server_load: r5d init for %s: %s\n", qPrintable(b->name),
+                   init.readAll().constData());
       return 1;
     }
     if (!initKannServer) {
@@ -292,19 +294,22 @@ int main(int argc, char** argv) {
     banken.push_back(std::move(b));
   }
   std::printf("%d benches set up (%s)\n", bankZahl,
-              initKannServer ? "r5d init --database URL --bench NAME" : "Serverschema directly, datenbank.ini written");
+              initKannServer ? "r5d init --database URL --bench NAME"
+                             : "Serverschema directly, datenbank.ini written");
 
   // The project every bench tests: on the server.
   QSqlDatabase pruef = cluster->verbinden(dbname);
   {
     QSqlQuery q(pruef);
     bool ok = q.exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (3, 'Kunde', '')") &&
-              q.exec("INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Steckertyp1, Steckertyp2, "
-                     "Kunde, Pruefer, Protokoll, Pruefzyklen) VALUES (7, 'Kabel1', 3, 1, 1, 3, 0, 1, 5)");
+              q.exec(
+                  "INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Steckertyp1, Steckertyp2, "
+                  "Kunde, Pruefer, Protokoll, Pruefzyklen) VALUES (7, 'Kabel1', 3, 1, 1, 3, 0, 1, 5)");
     for (int p = 1; ok && p <= 10; ++p)
-      ok = q.exec(QStringLiteral("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (7, 1, "
-                                 "%1, 2, %1)")
-                      .arg(p));
+      ok = q.exec(
+          QStringLiteral("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (7, 1, "
+                         "%1, 2, %1)")
+              .arg(p));
     if (!ok) {
       std::fprintf(stderr, "server_load: project: %s\n", qPrintable(q.lastError().text()));
       return 1;
@@ -352,7 +357,8 @@ int main(int argc, char** argv) {
 
     b.r5d = std::make_unique<QProcess>();
     QProcess* r = b.r5d.get();
-    QObject::connect(r, &QProcess::readyReadStandardError, [pb] { pb->stderrText += pb->r5d->readAllStandardError(); });
+    QObject::connect(r, &QProcess::readyReadStandardError,
+                     [pb] { pb->stderrText += pb->r5d->readAllStandardError(); });
     QObject::connect(r, &QProcess::readyReadStandardOutput, [&, r, pb] {
       Bank& b = *pb;
       while (r->canReadLine()) {
@@ -416,8 +422,8 @@ int main(int argc, char** argv) {
     b.waechter.start();
   }
   erstesStartMs = uhr.elapsed();
-  std::printf("%d series started; each bench tests %d cables (gap after pulling a cable: %d ms)\n", bankZahl, kabel,
-              luecke);
+  std::printf("%d series started; each bench tests %d cables (gap after pulling a cable: %d ms)\n", bankZahl,
+              kabel, luecke);
   std::fflush(stdout);
 
   // Runs until every bench is done (or, after a server stop, 60 s have passed
@@ -433,17 +439,19 @@ int main(int argc, char** argv) {
   int urteile = 0;
   for (auto& b : banken) urteile += b->urteile;
 
-  std::printf("\nverdicts: %d in %.1f s from the start of the series: %.2f cables per second overall\n", urteile,
-              sekunden, sekunden > 0 ? urteile / sekunden : 0.0);
+  std::printf("\nverdicts: %d in %.1f s from the start of the series: %.2f cables per second overall\n",
+              urteile, sekunden, sekunden > 0 ? urteile / sekunden : 0.0);
   for (auto& b : banken) {
-    std::printf("  %s: %d verdicts, %d cables plugged again, %s\n", qPrintable(b->name), b->urteile, b->wiederholt,
+    std::printf("  %s: %d verdicts, %d cables plugged again, %s\n", qPrintable(b->name), b->urteile,
+                b->wiederholt,
                 b->beendet ? qPrintable(QStringLiteral("ended, exit %1").arg(b->exitCode)) : "running");
     if (!b->stderrText.isEmpty())
       std::printf("    stderr: %s\n", qPrintable(QString::fromUtf8(b->stderrText).simplified().left(400)));
   }
 
   if (serverStoppen) {
-    std::printf("\nafter the server stop (%.1f s later):\n", seitStopp.isValid() ? seitStopp.elapsed() / 1000.0 : 0);
+    std::printf("\nafter the server stop (%.1f s later):\n",
+                seitStopp.isValid() ? seitStopp.elapsed() / 1000.0 : 0);
     for (auto& b : banken) {
       std::printf("  %s: %s; last lines: %s | stderr: %s\n", qPrintable(b->name),
                   b->beendet ? qPrintable(QStringLiteral("series ended, exit %1%2")
@@ -464,7 +472,7 @@ int main(int argc, char** argv) {
   const auto serien = zeilen(pruef, QStringLiteral("SELECT Platz, Serie, count(*), min(Folge), max(Folge), "
                                                    "count(DISTINCT Folge) FROM Pruefergebnisse WHERE %1 "
                                                    "GROUP BY Platz, Serie ORDER BY Platz, min(Nr)")
-                                                   .arg(projekt));
+                                        .arg(projekt));
   std::map<QString, int> historieProBank;
   for (const QStringList& s : serien) {
     const int n = s[2].toInt();
@@ -473,16 +481,19 @@ int main(int argc, char** argv) {
            QStringLiteral("series %1 of bench '%2': %3 history rows, sequence %4..%5, %6 distinct")
                .arg(s[1].left(8), s[0], s[2], s[3], s[4], s[5]));
   }
-  pruefe(int(serien.size()) == bankZahl, QStringLiteral("%1 series on the server, one per bench").arg(serien.size()));
-  const auto messungen =
-      zeilen(pruef, QStringLiteral("SELECT Platz, count(*), count(DISTINCT Nr) FROM Messungen WHERE %1 GROUP BY Platz "
-                                   "ORDER BY Platz")
-                        .arg(projekt));
+  pruefe(int(serien.size()) == bankZahl,
+         QStringLiteral("%1 series on the server, one per bench").arg(serien.size()));
+  const auto messungen = zeilen(
+      pruef,
+      QStringLiteral("SELECT Platz, count(*), count(DISTINCT Nr) FROM Messungen WHERE %1 GROUP BY Platz "
+                     "ORDER BY Platz")
+          .arg(projekt));
   std::map<QString, int> messungenProBank;
   for (const QStringList& m : messungen) messungenProBank[m[0]] = m[1].toInt();
-  const QString nrDoppelt = wert(pruef, QStringLiteral("SELECT count(*) - count(DISTINCT Nr) FROM Messungen WHERE %1")
-                                            .arg(projekt));
-  pruefe(nrDoppelt == "0", QStringLiteral("test record numbers unique in the project (%1 doubled)").arg(nrDoppelt));
+  const QString nrDoppelt = wert(
+      pruef, QStringLiteral("SELECT count(*) - count(DISTINCT Nr) FROM Messungen WHERE %1").arg(projekt));
+  pruefe(nrDoppelt == "0",
+         QStringLiteral("test record numbers unique in the project (%1 doubled)").arg(nrDoppelt));
   for (auto& bp : banken) {
     Bank& b = *bp;
     const int h = historieProBank.count(b.name) ? historieProBank[b.name] : 0;
@@ -490,39 +501,42 @@ int main(int argc, char** argv) {
     if (toeten && b.nr == 1) {
       // Committed before the kill: what it printed, or one more when the
       // kill came between the commit and the line.
-      pruefe((h == getoetetNach || h == getoetetNach + 1) && m == h,
-             QStringLiteral("killed bench %1: %2 history rows, %3 test records, %4 verdict lines printed before "
-                            "the kill")
-                 .arg(b.name)
-                 .arg(h)
-                 .arg(m)
-                 .arg(getoetetNach));
+      pruefe(
+          (h == getoetetNach || h == getoetetNach + 1) && m == h,
+          QStringLiteral("killed bench %1: %2 history rows, %3 test records, %4 verdict lines printed before "
+                         "the kill")
+              .arg(b.name)
+              .arg(h)
+              .arg(m)
+              .arg(getoetetNach));
       continue;
     }
     if (serverStoppen) {
-      std::printf("  bench %s: %d history rows, %d test records, %d verdict lines\n", qPrintable(b.name), h, m,
-                  b.urteile);
+      std::printf("  bench %s: %d history rows, %d test records, %d verdict lines\n", qPrintable(b.name), h,
+                  m, b.urteile);
       pruefe(h == m, QStringLiteral("bench %1: history rows and test records go together").arg(b.name));
       continue;
     }
-    pruefe(h == kabel && m == kabel, QStringLiteral("bench %1: %2 history rows, %3 test records (expected %4 each)")
-                                         .arg(b.name)
-                                         .arg(h)
-                                         .arg(m)
-                                         .arg(kabel));
+    pruefe(h == kabel && m == kabel,
+           QStringLiteral("bench %1: %2 history rows, %3 test records (expected %4 each)")
+               .arg(b.name)
+               .arg(h)
+               .arg(m)
+               .arg(kabel));
   }
   const auto tage = zeilen(
-      pruef, QStringLiteral(
-                 "SELECT T.Datum, T.Geprueft, T.Ok, T.Defekt, T.Wackelkontakt, S.n, S.ok, S.defekt, S.wackel FROM "
-                 "Pruefergebnisse_Tage T FULL JOIN (SELECT substr(Zeit, 1, 10) AS Datum, Kunde, Projektname, "
-                 "count(*) AS n, count(*) FILTER (WHERE Urteil = 0) AS ok, count(*) FILTER (WHERE Urteil = 1) AS "
-                 "defekt, count(*) FILTER (WHERE Urteil = 2) AS wackel FROM Pruefergebnisse GROUP BY 1, 2, 3) S "
-                 "ON S.Datum = T.Datum AND S.Kunde = T.Kunde AND S.Projektname = T.Projektname"));
+      pruef,
+      QStringLiteral(
+          "SELECT T.Datum, T.Geprueft, T.Ok, T.Defekt, T.Wackelkontakt, S.n, S.ok, S.defekt, S.wackel FROM "
+          "Pruefergebnisse_Tage T FULL JOIN (SELECT substr(Zeit, 1, 10) AS Datum, Kunde, Projektname, "
+          "count(*) AS n, count(*) FILTER (WHERE Urteil = 0) AS ok, count(*) FILTER (WHERE Urteil = 1) AS "
+          "defekt, count(*) FILTER (WHERE Urteil = 2) AS wackel FROM Pruefergebnisse GROUP BY 1, 2, 3) S "
+          "ON S.Datum = T.Datum AND S.Kunde = T.Kunde AND S.Projektname = T.Projektname"));
   for (const QStringList& t : tage)
     pruefe(t.size() == 9 && t[1] == t[5] && t[2] == t[6] && t[3] == t[7] && t[4] == t[8],
            QStringLiteral("day %1: counted %2 tested / %3 ok / %4 defect / %5 loose; rows %6 / %7 / %8 / %9")
-               .arg(t.value(0), t.value(1), t.value(2), t.value(3), t.value(4), t.value(5), t.value(6), t.value(7),
-                    t.value(8)));
+               .arg(t.value(0), t.value(1), t.value(2), t.value(3), t.value(4), t.value(5), t.value(6),
+                    t.value(7), t.value(8)));
   pruefe(!tage.empty(), QStringLiteral("per-day counts present"));
 
   // The slowest save, from the server's log.
@@ -537,15 +551,18 @@ int main(int argc, char** argv) {
     }
   std::sort(alle.begin(), alle.end());
   if (!alle.empty())
-    std::printf("\nsaves in the server log: %zu; median %.1f ms, 99th percentile %.1f ms, slowest %.1f ms (bench %s)\n",
-                alle.size(), alle[alle.size() / 2], alle[std::min(alle.size() - 1, alle.size() * 99 / 100)], slowest,
-                qPrintable(slowestBank));
+    std::printf(
+        "\nsaves in the server log: %zu; median %.1f ms, 99th percentile %.1f ms, slowest %.1f ms (bench "
+        "%s)\n",
+        alle.size(), alle[alle.size() / 2], alle[std::min(alle.size() - 1, alle.size() * 99 / 100)], slowest,
+        qPrintable(slowestBank));
   else
     std::printf("\nno saves found in the server log\n");
 
   // End every running series as Ctrl+C does: the report is written.
   for (auto& b : banken)
-    if (!b->beendet && b->r5d->state() == QProcess::Running) ::kill(static_cast<pid_t>(b->r5d->processId()), SIGINT);
+    if (!b->beendet && b->r5d->state() == QProcess::Running)
+      ::kill(static_cast<pid_t>(b->r5d->processId()), SIGINT);
   QElapsedTimer ende;
   ende.start();
   while (!alleBeendet() && ende.elapsed() < 30000) app.processEvents(QEventLoop::WaitForMoreEvents, 200);
@@ -580,7 +597,8 @@ int main(int argc, char** argv) {
                                   .arg(kabel));
     }
     pruefe(doppelt == 0, QStringLiteral("no record number in two reports (%1 found twice)").arg(doppelt));
-    const QString uebrig = wert(pruef, QStringLiteral("SELECT count(*) FROM Messungen WHERE %1").arg(projekt));
+    const QString uebrig =
+        wert(pruef, QStringLiteral("SELECT count(*) FROM Messungen WHERE %1").arg(projekt));
     const int erwartetUebrig = toeten ? historieProBank[banken[0]->name] : 0;
     pruefe(uebrig.toInt() == erwartetUebrig,
            QStringLiteral("test records left on the server after the reports: %1 (expected %2: the killed "
