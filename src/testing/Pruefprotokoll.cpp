@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <QSysInfo>
 #include <map>
 
 #include "common/AppState.h"
@@ -91,12 +92,17 @@ QString sichererDateiname(const QString& name) {
 Pruefprotokoll::Pruefprotokoll(Datenbank& db, Meldungen& meldungen, AppState& state)
     : db_(db), meldungen_(meldungen), state_(state) {}
 
+QString Pruefprotokoll::platz() const {
+  return state_.Platz.isEmpty() ? QSysInfo::machineHostName() : state_.Platz;
+}
+
 int Pruefprotokoll::Datensatz_Anlegen(bool verbindungOk) {
   const QDateTime t = jetzt();
   const bool wackel = !verbindungOk && state_.WackelkontaktGefunden;
   const bool verbindung = !verbindungOk && !state_.WackelkontaktGefunden;
-  return Messungen(db_).anlegen(state_.AktuelleProjektnummer, verbindung, wackel,
-                                t.date().toString(DatumFormat), t.time().toString(ZeitFormat));
+  return Messungen(db_, platz())
+      .anlegen(state_.AktuelleProjektnummer, verbindung, wackel, t.date().toString(DatumFormat),
+               t.time().toString(ZeitFormat));
 }
 
 QString Pruefprotokoll::berichtOrdner(const QString& kunde) const {
@@ -131,7 +137,7 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
   pfad_.clear();
   if (!state_.ProtokollAktiv) return Ergebnis::KeinBericht;
   // Another project's records wait for that project's report.
-  const std::vector<Messung> saetze = Messungen(db_).eigene(state_.AktuelleProjektnummer);
+  const std::vector<Messung> saetze = Messungen(db_, platz()).eigene(state_.AktuelleProjektnummer);
   if (saetze.empty()) return Ergebnis::KeinBericht;
   const qint64 letzterSatz = saetze.back().rowid;
 
@@ -210,6 +216,6 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
     return Ergebnis::Fehlgeschlagen;
   }
   pfad_ = datei;
-  Messungen(db_).loeschenBis(state_.AktuelleProjektnummer, letzterSatz);
+  Messungen(db_, platz()).loeschenBis(state_.AktuelleProjektnummer, letzterSatz);
   return Ergebnis::Geschrieben;
 }
