@@ -103,9 +103,7 @@ class ServerKill : public PgTest {
   }
 };
 
-// Disabled until `r5d test` writes to the server named in datenbank.ini and
-// names its records after [bench] name=; enable it once it does.
-TEST_F(ServerKill, DISABLED_AKilledBenchLeavesWholeRecordsOnlyAndTheOtherBenchGoesOn) {
+TEST_F(ServerKill, AKilledBenchLeavesWholeRecordsOnlyAndTheOtherBenchGoesOn) {
   ASSERT_TRUE(Serverschema::einrichten(db, nullptr) == Serverschema::Ergebnis::Angelegt);
   QSqlQuery q(db);
   ASSERT_TRUE(q.exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (3, 'Kunde', '')"));
