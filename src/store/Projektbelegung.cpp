@@ -10,9 +10,10 @@ namespace {
 // pg_backend_pid()) on project `nr` (a column or ?). Advisory locks of the
 // two-number form have objsubid 2; other databases of the cluster have their own.
 QString sperreVon(const QString& pid, const QString& nr) {
-  return QStringLiteral("SELECT 1 FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted "
-                        "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
-                        "AND l.classid::bigint = %1 AND l.objsubid = 2 AND l.objid::bigint = %2 AND l.pid = %3")
+  return QStringLiteral(
+             "SELECT 1 FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted "
+             "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
+             "AND l.classid::bigint = %1 AND l.objsubid = 2 AND l.objid::bigint = %2 AND l.pid = %3")
       .arg(Projektbelegung::Belegungssperre)
       .arg(nr, pid);
 }
@@ -30,7 +31,8 @@ bool Projektbelegung::belegen(int projektnummer) {
     return true;
   }
   // Waits while a delete of the project runs; the project may be gone then.
-  if (!db_.exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1, ?)").arg(Belegungssperre), {projektnummer}))
+  if (!db_.exec(QStringLiteral("SELECT pg_advisory_lock_shared(%1, ?)").arg(Belegungssperre),
+                {projektnummer}))
     return false;
   belegt_ = projektnummer;
   const bool ok = db_.transaction([&] {
@@ -63,26 +65,28 @@ void Projektbelegung::freigeben() {
 std::optional<QString> Projektbelegung::belegtVon(int projektnummer) {
   if (!db_.istServer()) return std::nullopt;
   std::optional<QString> platz;
-  db_.eachRow(QStringLiteral("SELECT COALESCE(b.Platz, a.application_name, '') FROM pg_locks l "
-                             "LEFT JOIN Projektbelegung b ON b.Projektnummer = ? AND b.Pid = l.pid "
-                             "LEFT JOIN pg_stat_activity a ON a.pid = l.pid "
-                             "WHERE l.locktype = 'advisory' AND l.granted AND l.mode = 'ShareLock' "
-                             "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
-                             "AND l.classid::bigint = %1 AND l.objsubid = 2 AND l.objid::bigint = ? "
-                             "AND l.pid <> pg_backend_pid() ORDER BY b.Seit NULLS LAST, l.pid LIMIT 1")
-                  .arg(Belegungssperre),
-              {projektnummer, projektnummer}, [&](const QSqlQuery& q) { platz = q.value(0).toString(); });
+  db_.eachRow(
+      QStringLiteral("SELECT COALESCE(b.Platz, a.application_name, '') FROM pg_locks l "
+                     "LEFT JOIN Projektbelegung b ON b.Projektnummer = ? AND b.Pid = l.pid "
+                     "LEFT JOIN pg_stat_activity a ON a.pid = l.pid "
+                     "WHERE l.locktype = 'advisory' AND l.granted AND l.mode = 'ShareLock' "
+                     "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
+                     "AND l.classid::bigint = %1 AND l.objsubid = 2 AND l.objid::bigint = ? "
+                     "AND l.pid <> pg_backend_pid() ORDER BY b.Seit NULLS LAST, l.pid LIMIT 1")
+          .arg(Belegungssperre),
+      {projektnummer, projektnummer}, [&](const QSqlQuery& q) { platz = q.value(0).toString(); });
   return platz;
 }
 
 Projektbelegung::Loeschergebnis Projektbelegung::loeschen(int projektnummer, QString* platz) {
-  if (!db_.istServer()) return Projekte(db_).loeschen(projektnummer) ? Loeschergebnis::Geloescht : Loeschergebnis::Fehler;
+  if (!db_.istServer())
+    return Projekte(db_).loeschen(projektnummer) ? Loeschergebnis::Geloescht : Loeschergebnis::Fehler;
   Loeschergebnis ergebnis = Loeschergebnis::Fehler;
   const bool ok = db_.transaction([&] {
     // Not while another session holds the project; this bench's own hold
     // does not stand in its way.
-    const QVariant frei =
-        db_.scalar(QStringLiteral("SELECT pg_try_advisory_xact_lock(%1, ?)").arg(Belegungssperre), {projektnummer});
+    const QVariant frei = db_.scalar(
+        QStringLiteral("SELECT pg_try_advisory_xact_lock(%1, ?)").arg(Belegungssperre), {projektnummer});
     if (!frei.isValid()) return false;
     if (!frei.toBool()) {
       const std::optional<QString> wer = belegtVon(projektnummer);

@@ -14,18 +14,20 @@ Stand ausZeile(const QSqlQuery& q) {
 std::optional<Stand> Projektstand::lesen(int projektnummer) {
   std::optional<Stand> s;
   if (!db_.istServer()) {
-    if (!db_.eachRow(QStringLiteral("SELECT Projektnummer FROM Projekte WHERE Projektnummer = ?"), {projektnummer},
-                     [&](const QSqlQuery&) { s = Stand{}; }))
+    if (!db_.eachRow(QStringLiteral("SELECT Projektnummer FROM Projekte WHERE Projektnummer = ?"),
+                     {projektnummer}, [&](const QSqlQuery&) { s = Stand{}; }))
       return std::nullopt;
     return s;
   }
-  if (!db_.eachRow(QStringLiteral("SELECT Stand, StandPlatz, StandZeit FROM Projekte WHERE Projektnummer = ?"),
-                   {projektnummer}, [&](const QSqlQuery& q) { s = ausZeile(q); }))
+  if (!db_.eachRow(
+          QStringLiteral("SELECT Stand, StandPlatz, StandZeit FROM Projekte WHERE Projektnummer = ?"),
+          {projektnummer}, [&](const QSqlQuery& q) { s = ausZeile(q); }))
     return std::nullopt;
   return s;
 }
 
-Projektstand::Ergebnis Projektstand::speichern(int projektnummer, const Verbindungsliste& liste, qint64 erwartet) {
+Projektstand::Ergebnis Projektstand::speichern(int projektnummer, const Verbindungsliste& liste,
+                                               qint64 erwartet) {
   Verbindungstabellen tabellen(db_);
   if (!db_.istServer()) {
     // One writer: the list goes in as it always did.

@@ -82,7 +82,9 @@ TEST_P(ProjektstandStore, ASaveStoresTheListAndStampsTheProject) {
     EXPECT_EQ(stand.speichern(3, liste(1, 40), vorher->nummer), Projektstand::Ergebnis::Geaendert);
     EXPECT_EQ(gespeichert(*f.db, 3), liste(3).zeilen());
     EXPECT_EQ(stand.speichern(99, liste(1), 0), Projektstand::Ergebnis::Fehlt);
-    EXPECT_EQ(f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM Verbindungen WHERE Projektnummer = 99")).toInt(), 0);
+    EXPECT_EQ(
+        f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM Verbindungen WHERE Projektnummer = 99")).toInt(),
+        0);
   } else {
     // One bench: a second save with the stamp it opened at goes through.
     EXPECT_EQ(nachher->nummer, 0);
@@ -101,7 +103,8 @@ class ZweiPlaetze : public ::testing::Test {
     QString grund;
     if (!PgCluster::instanz(&grund)) {
       if (qEnvironmentVariable("R5D_REQUIRE_PG") == QLatin1String("1"))
-        FAIL() << "R5D_REQUIRE_PG=1 but the private PostgreSQL cluster is not available: " << grund.toStdString();
+        FAIL() << "R5D_REQUIRE_PG=1 but the private PostgreSQL cluster is not available: "
+               << grund.toStdString();
       GTEST_SKIP() << "no private PostgreSQL cluster: " << grund.toStdString();
     }
     f = std::make_unique<SpeicherFixture>(Engine::Server);
@@ -155,11 +158,13 @@ TEST_F(ZweiPlaetze, ASaveWaitingForAnotherBenchsSaveFindsTheProjectChanged) {
   ASSERT_TRUE(b->sql().transaction());
   {
     QSqlQuery q(b->sql());
-    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE Projekte SET Stand = nextval('projektstand'), StandPlatz = 'Platz B' "
-                                      "WHERE Projektnummer = 6")))
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("UPDATE Projekte SET Stand = nextval('projektstand'), StandPlatz = 'Platz B' "
+                              "WHERE Projektnummer = 6")))
         << q.lastError().text().toStdString();
-    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) "
-                                      "VALUES (6, 1, 9, 1, 10)")));
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) "
+                              "VALUES (6, 1, 9, 1, 10)")));
   }
   std::atomic<int> ergebnis{-1};
   std::string fehler;
@@ -168,7 +173,8 @@ TEST_F(ZweiPlaetze, ASaveWaitingForAnotherBenchsSaveFindsTheProjectChanged) {
     // A connection belongs to the thread that opened it.
     QString grund;
     const auto ziel = Datenbankziel::waehlen(QString(), url, &grund);
-    std::unique_ptr<Datenbank> a = ziel ? Datenbank::verbinden(*ziel, &grund, QStringLiteral("Platz A")) : nullptr;
+    std::unique_ptr<Datenbank> a =
+        ziel ? Datenbank::verbinden(*ziel, &grund, QStringLiteral("Platz A")) : nullptr;
     if (!a) {
       fehler = grund.toStdString();
       ergebnis = 99;
@@ -197,24 +203,27 @@ TEST_F(ZweiPlaetze, AnOlderServerDatabaseIsUpgradedToTheStamp) {
   const auto spalten = [&roh] {
     QStringList s;
     QSqlQuery q(roh);
-    q.exec(QStringLiteral("SELECT table_name || '.' || column_name || ':' || data_type || ':' || "
-                          "COALESCE(column_default, '') FROM information_schema.columns "
-                          "WHERE table_schema = current_schema() ORDER BY 1"));
+    q.exec(
+        QStringLiteral("SELECT table_name || '.' || column_name || ':' || data_type || ':' || "
+                       "COALESCE(column_default, '') FROM information_schema.columns "
+                       "WHERE table_schema = current_schema() ORDER BY 1"));
     while (q.next()) s << q.value(0).toString();
     return s;
   };
   const QStringList neu = spalten();
   ASSERT_TRUE(neu.contains(QStringLiteral("projekte.stand:bigint:nextval('projektstand'::regclass)")))
       << neu.join(QLatin1Char('\n')).toStdString();
-  for (const char* sql : {"ALTER TABLE Projekte DROP COLUMN Stand", "ALTER TABLE Projekte DROP COLUMN StandPlatz",
-                          "ALTER TABLE Projekte DROP COLUMN StandZeit", "DROP SEQUENCE Projektstand",
-                          "DROP TABLE Projektbelegung", "UPDATE Schemaversion SET Version = 1"}) {
+  for (const char* sql :
+       {"ALTER TABLE Projekte DROP COLUMN Stand", "ALTER TABLE Projekte DROP COLUMN StandPlatz",
+        "ALTER TABLE Projekte DROP COLUMN StandZeit", "DROP SEQUENCE Projektstand",
+        "DROP TABLE Projektbelegung", "UPDATE Schemaversion SET Version = 1"}) {
     QSqlQuery q(roh);
     ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql << ": " << q.lastError().text().toStdString();
   }
   QString fehler;
   EXPECT_FALSE(Serverschema::pruefen(roh, &fehler)) << "this program does not join the old version";
-  EXPECT_EQ(Serverschema::einrichten(roh, &fehler), Serverschema::Ergebnis::Aktualisiert) << fehler.toStdString();
+  EXPECT_EQ(Serverschema::einrichten(roh, &fehler), Serverschema::Ergebnis::Aktualisiert)
+      << fehler.toStdString();
   EXPECT_TRUE(Serverschema::pruefen(roh, &fehler)) << fehler.toStdString();
   EXPECT_EQ(spalten(), neu);
 
@@ -260,7 +269,8 @@ TEST_F(ZweiPlaetze, AProjectOpenAtAnotherBenchIsNotDeletedUntilThatBenchLetsGo) 
   const struct {
     Ende ende;
     const char* name;
-  } faelle[] = {{Ende::Freigegeben, "released"}, {Ende::Geschlossen, "closed"}, {Ende::Beendet, "terminated"}};
+  } faelle[] = {
+      {Ende::Freigegeben, "released"}, {Ende::Geschlossen, "closed"}, {Ende::Beendet, "terminated"}};
   int nr = 10;
   for (const auto& fall : faelle) {
     SCOPED_TRACE(fall.name);
@@ -339,7 +349,9 @@ TEST_F(ZweiPlaetze, ABenchKilledWithSigkillNoLongerBlocksTheDelete) {
   t.start();
   while (a.belegtVon(30) && t.elapsed() < 5000) QThread::msleep(20);
   EXPECT_FALSE(a.belegtVon(30));
-  EXPECT_EQ(f->db->scalar(QStringLiteral("SELECT COUNT(*) FROM Projektbelegung WHERE Projektnummer = 30")).toInt(), 1)
+  EXPECT_EQ(
+      f->db->scalar(QStringLiteral("SELECT COUNT(*) FROM Projektbelegung WHERE Projektnummer = 30")).toInt(),
+      1)
       << "the dead bench's name row is still there, and counts for nothing";
   EXPECT_EQ(a.loeschen(30, &platz), Projektbelegung::Loeschergebnis::Geloescht);
   // The next bench that opens a project clears rows without their lock.
