@@ -10,8 +10,10 @@ MessageBoxRequest Meldungen::request(int messageNumber, int titleNumber, int fla
   r.flags = flags;
   if (state_.Sprache != 1 && state_.Sprache != 2) return r;  // unknown language: empty box
   const bool de = state_.Sprache == 1;
-  RecordSet m = db_.query(QStringLiteral("SELECT * FROM Messages WHERE MessageNumber=") + QString::number(messageNumber));
-  RecordSet t = db_.query(QStringLiteral("SELECT * FROM Titels WHERE TitelNumber=") + QString::number(titleNumber));
+  RecordSet m = db_.query(QStringLiteral("SELECT * FROM Messages WHERE MessageNumber=") +
+                          QString::number(messageNumber));
+  RecordSet t =
+      db_.query(QStringLiteral("SELECT * FROM Titels WHERE TitelNumber=") + QString::number(titleNumber));
   if (!m.eof()) {
     r.text = m.value(de ? "MessageD" : "MessageE").toString();
   } else {
@@ -35,6 +37,17 @@ void Meldungen::Meldung_Anzeigen(int messageNumber, int titleNumber, int flags) 
 
 int Meldungen::Meldung_Abfragen(int messageNumber, int titleNumber, int flags) {
   return sink_.show(request(messageNumber, titleNumber, flags));
+}
+
+int Meldungen::Frage(const QString& text, const QString& title, int flags, const QString& ja,
+                     const QString& nein) {
+  MessageBoxRequest r;
+  r.text = text;
+  r.title = title;
+  r.flags = (flags & ~MsgFlags::ButtonMask) | MsgFlags::YesNo;
+  r.jaText = ja;
+  r.neinText = nein;
+  return sink_.show(r);
 }
 
 int Meldungen::Box(const QString& text, const QString& title, int flags) {
