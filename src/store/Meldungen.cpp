@@ -10,10 +10,8 @@ MessageBoxRequest Meldungen::request(int messageNumber, int titleNumber, int fla
   r.flags = flags;
   if (state_.Sprache != 1 && state_.Sprache != 2) return r;  // unknown language: empty box
   const bool de = state_.Sprache == 1;
-  RecordSet m = db_.query(QStringLiteral("SELECT * FROM Messages WHERE MessageNumber=") +
-                          QString::number(messageNumber));
-  RecordSet t =
-      db_.query(QStringLiteral("SELECT * FROM Titels WHERE TitelNumber=") + QString::number(titleNumber));
+  RecordSet m = db_.query(QStringLiteral("SELECT * FROM Messages WHERE MessageNumber=") + QString::number(messageNumber));
+  RecordSet t = db_.query(QStringLiteral("SELECT * FROM Titels WHERE TitelNumber=") + QString::number(titleNumber));
   if (!m.eof()) {
     r.text = m.value(de ? "MessageD" : "MessageE").toString();
   } else {

@@ -13,21 +13,11 @@ void configureMessageBox(QMessageBox& box, const MessageBoxRequest& r) {
   box.setText(r.text);
   box.setWindowTitle(r.title);
   switch (r.flags & MsgFlags::IconMask) {
-    case MsgFlags::Critical:
-      box.setIcon(QMessageBox::Critical);
-      break;
-    case MsgFlags::Question:
-      box.setIcon(QMessageBox::Question);
-      break;
-    case MsgFlags::Exclamation:
-      box.setIcon(QMessageBox::Warning);
-      break;
-    case MsgFlags::Information:
-      box.setIcon(QMessageBox::Information);
-      break;
-    default:
-      box.setIcon(QMessageBox::NoIcon);
-      break;
+    case MsgFlags::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MsgFlags::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgFlags::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MsgFlags::Information: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
   }
   const bool yesNo = (r.flags & MsgFlags::ButtonMask) == MsgFlags::YesNo;
   if (yesNo && !r.jaText.isEmpty() && !r.neinText.isEmpty()) {
