@@ -28,11 +28,17 @@ std::optional<Stand> Projektstand::lesen(int projektnummer) {
 
 Projektstand::Ergebnis Projektstand::speichern(int projektnummer, const Verbindungsliste& liste,
                                                qint64 erwartet) {
-  Verbindungstabellen tabellen(db_);
+  return speichern(
+      projektnummer, [&] { return Verbindungstabellen(db_).projektlisteSpeichern(projektnummer, liste); },
+      erwartet);
+}
+
+Projektstand::Ergebnis Projektstand::speichern(int projektnummer, const std::function<bool()>& listeSchreiben,
+                                               qint64 erwartet) {
   if (!db_.istServer()) {
     // One writer: the list goes in as it always did.
     stand_ = Stand{};
-    return tabellen.projektlisteSpeichern(projektnummer, liste) ? Ergebnis::Gespeichert : Ergebnis::Fehler;
+    return listeSchreiben() ? Ergebnis::Gespeichert : Ergebnis::Fehler;
   }
   Ergebnis ergebnis = Ergebnis::Fehler;
   const bool ok = db_.transaction([&] {
@@ -54,7 +60,7 @@ Projektstand::Ergebnis Projektstand::speichern(int projektnummer, const Verbindu
       }
       return false;
     }
-    if (!tabellen.projektlisteSpeichern(projektnummer, liste)) return false;
+    if (!listeSchreiben()) return false;
     stand_ = *neu;
     ergebnis = Ergebnis::Gespeichert;
     return true;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "common/Verbindungsliste.h"
@@ -42,6 +43,9 @@ class Projektstand {
   // still `erwartet`, and gives it a new stamp, all in one transaction.
   // "Keep mine" after Geaendert saves again with the stamp just reported.
   Ergebnis speichern(int projektnummer, const Verbindungsliste& liste, qint64 erwartet);
+  // The same with the list written by `listeSchreiben` (on the shared
+  // database, inside this transaction).
+  Ergebnis speichern(int projektnummer, const std::function<bool()>& listeSchreiben, qint64 erwartet);
 
   // The stamp after the last speichern(): the new one, or the other bench's.
   const Stand& stand() const { return stand_; }
