@@ -91,8 +91,12 @@ void Projektabgleich::geschlossen() {
 Projektabgleich::Ergebnis Projektabgleich::speichern(int projektnummer, const Messverbindungen& listen) {
   Verbindungslisten verbindungen(lokal_);
   Projektstand stand(gemeinsam_, platz());
-  if (!stand_ || projekt() != projektnummer) geoeffnet(projektnummer);
-  // Without a stamp (the project could not be read) nothing is overwritten.
+  if (projekt() != projektnummer) {
+    // Not opened through geoeffnet(): registered now, but with no stamp to
+    // compare with a change of another bench is assumed and asked about.
+    stand_.reset();
+    belegung_.belegen(projektnummer);
+  }
   qint64 erwartet = stand_.value_or(-1);
   const bool englisch = state_.englisch();
   for (;;) {
