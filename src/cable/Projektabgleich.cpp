@@ -7,7 +7,26 @@
 #include "common/MessageSink.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
+#include "store/Projekte.h"
 #include "store/Projektstand.h"
+#include "store/Verbindungstabellen.h"
+
+namespace {
+// What the diagram shows, in list order 1-1, 1-2, 2-2.
+Verbindungsliste gezeichnet(const Messverbindungen& listen) {
+  Verbindungsliste liste;
+  const struct {
+    const std::vector<Messverbindung>* eintraege;
+    int conn1, conn2;
+  } reihenfolge[] = {{&listen.Messverbindungen11, 1, 1},
+                     {&listen.Messverbindungen12, 1, 2},
+                     {&listen.Messverbindungen22, 2, 2}};
+  for (const auto& l : reihenfolge)
+    for (const Messverbindung& m : *l.eintraege)
+      liste.hinzufuegen(ConnectionRow{0, l.conn1, m.PinA, l.conn2, m.PinB, false});
+  return liste;
+}
+}  // namespace
 
 Projektabgleich::Projektabgleich(Datenbank& gemeinsam, Datenbank& lokal, Meldungen& meldungen,
                                  const AppState& state)
@@ -56,14 +75,20 @@ QString Projektabgleich::text(bool englisch, const QString& platz, const QDateTi
              "Änderungen an diesem Platz werden verworfen.");
 }
 
+bool Projektabgleich::sollAusGespeichertem(int projektnummer) {
+  // Numbered by the test point of the second contact, in stored order.
+  return Verbindungstabellen(lokal_).ersetzen(
+      Verbindungstabellen::Tabelle::Soll, Verbindungsliste(Projekte(gemeinsam_).verbindungen(projektnummer)));
+}
+
 bool Projektabgleich::ladenMitStand(int projektnummer) {
   Projektstand stand(gemeinsam_, platz());
-  Verbindungslisten listen(lokal_);
+  Projekte projekte(gemeinsam_, lokal_);
   // A save of another bench between reading the stamp and reading the list
   // would pair an old list with a new stamp: read until both agree.
   for (int versuch = 0; versuch < 5; ++versuch) {
     const std::optional<Stand> vorher = stand.lesen(projektnummer);
-    if (!vorher || !listen.ProjektLaden(projektnummer)) break;
+    if (!vorher || !projekte.arbeitslisteLaden(projektnummer)) break;
     const std::optional<Stand> nachher = stand.lesen(projektnummer);
     if (nachher && nachher->nummer == vorher->nummer) {
       stand_ = nachher->nummer;
@@ -89,8 +114,12 @@ void Projektabgleich::geschlossen() {
 }
 
 Projektabgleich::Ergebnis Projektabgleich::speichern(int projektnummer, const Messverbindungen& listen) {
-  Verbindungslisten verbindungen(lokal_);
-  Projektstand stand(gemeinsam_, platz());
+  if (!gemeinsam_.istServer()) {
+    // One bench: stored and made the nominal list in one transaction, as always.
+    if (projekt() != projektnummer) belegung_.belegen(projektnummer);
+    return Verbindungslisten(lokal_).SpeichernAlsSoll(projektnummer, listen) ? Ergebnis::Gespeichert
+                                                                             : Ergebnis::NichtGespeichert;
+  }
   if (projekt() != projektnummer) {
     // Not opened through geoeffnet(): registered now, but with no stamp to
     // compare with a change of another bench is assumed and asked about.
@@ -98,15 +127,15 @@ Projektabgleich::Ergebnis Projektabgleich::speichern(int projektnummer, const Me
     belegung_.belegen(projektnummer);
   }
   qint64 erwartet = stand_.value_or(-1);
+  const Verbindungsliste liste = gezeichnet(listen);
+  Projektstand stand(gemeinsam_, platz());
   const bool englisch = state_.englisch();
   for (;;) {
-    const Projektstand::Ergebnis r = stand.speichern(
-        projektnummer, [&] { return verbindungen.Verbindungen_Speichern(projektnummer, listen); }, erwartet);
+    const Projektstand::Ergebnis r = stand.speichern(projektnummer, liste, erwartet);
     if (r == Projektstand::Ergebnis::Gespeichert) {
       stand_ = stand.stand().nummer;
       // The next test judges against the list stored now.
-      verbindungen.SollverbindungenLaden(projektnummer);
-      return Ergebnis::Gespeichert;
+      return sollAusGespeichertem(projektnummer) ? Ergebnis::Gespeichert : Ergebnis::NichtGespeichert;
     }
     if (r == Projektstand::Ergebnis::Fehlt) {
       meldungen_.Box(englisch
@@ -126,8 +155,10 @@ Projektabgleich::Ergebnis Projektabgleich::speichern(int projektnummer, const Me
       erwartet = anderer.nummer;
       continue;
     }
-    if (!ladenMitStand(projektnummer)) return Ergebnis::NichtGespeichert;
-    verbindungen.SollverbindungenLaden(projektnummer);
+    // Nothing of this bench's list is stored: the other bench's becomes the
+    // working and the nominal list.
+    if (!ladenMitStand(projektnummer) || !sollAusGespeichertem(projektnummer))
+      return Ergebnis::NichtGespeichert;
     return Ergebnis::Uebernommen;
   }
 }

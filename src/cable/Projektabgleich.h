@@ -52,6 +52,8 @@ class Projektabgleich {
   QString platz() const;
   // Loads the stored list into the working list with the stamp it was read at.
   bool ladenMitStand(int projektnummer);
+  // The stored list becomes the nominal list Verbindungen_Soll.
+  bool sollAusGespeichertem(int projektnummer);
 
   Datenbank& gemeinsam_;
   Datenbank& lokal_;

@@ -30,6 +30,7 @@ std::vector<std::array<int, 4>> kontakte(const std::vector<ConnectionRow>& rows)
 struct Bank {
   explicit Bank(Engine e) : f(e) {
     f.state.Platz = QStringLiteral("Platz A");
+    f.state.Sprache = 1;
     EXPECT_TRUE(Projekte(*f.db, *f.lokal).anlegen(7, QStringLiteral("Kabel"), 0, f.state));
     EXPECT_TRUE(Projektstand(*f.db, QString()).speichern(7, Verbindungsliste(gespeichert0), 0) ==
                 Projektstand::Ergebnis::Gespeichert);
@@ -37,7 +38,9 @@ struct Bank {
   SpeicherFixture f;
   const std::vector<ConnectionRow> gespeichert0 = zeilen({{1, 1, 2, 1}, {1, 2, 2, 2}});
 
-  Verbindungslisten listen() { return Verbindungslisten(Datenbanken(*f.db, *f.lokal)); }
+  // The bench's working tables.
+  Verbindungslisten listen() { return Verbindungslisten(*f.lokal); }
+  bool laden() { return Projekte(*f.db, *f.lokal).arbeitslisteLaden(7); }
   std::vector<std::array<int, 4>> gespeichert() { return kontakte(Projekte(*f.db).verbindungen(7)); }
   std::vector<std::array<int, 4>> tabelle(const char* name) { return kontakte(listen().zeilen(name)); }
 };
@@ -49,7 +52,7 @@ using ProjektabgleichTest = SpeicherTest;
 TEST_P(ProjektabgleichTest, SavesWithoutAskingWhileNoOtherBenchSaved) {
   Bank b(GetParam());
   Projektabgleich abgleich(*b.f.db, *b.f.lokal, *b.f.meldungen, b.f.state);
-  ASSERT_TRUE(b.listen().ProjektLaden(7));
+  ASSERT_TRUE(b.laden());
   abgleich.geoeffnet(7);
   EXPECT_EQ(abgleich.projekt(), 7);
   for (const auto& rows : {zeilen({{1, 3, 2, 4}}), zeilen({{1, 3, 2, 4}, {2, 8, 2, 9}})}) {
@@ -84,7 +87,7 @@ class ProjektabgleichZweiPlaetze : public ::testing::TestWithParam<int> {
     andere = Datenbank::verbinden(*ziel, &fehler, QStringLiteral("Platz B"));
     ASSERT_TRUE(andere) << fehler.toStdString();
     abgleich = std::make_unique<Projektabgleich>(*b->f.db, *b->f.lokal, *b->f.meldungen, b->f.state);
-    ASSERT_TRUE(b->listen().ProjektLaden(7));
+    ASSERT_TRUE(b->laden());
     abgleich->geoeffnet(7);
   }
   // Bench B saves its list over the project.
