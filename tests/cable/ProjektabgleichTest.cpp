@@ -2,6 +2,8 @@
 // open project, saving against its stamp and the two answers of the box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cable/Projektabgleich.h"
 #include "cable/Verbindungslisten.h"
 #include "store/Datenbank.h"
@@ -26,13 +28,18 @@ std::vector<std::array<int, 4>> kontakte(const std::vector<ConnectionRow>& rows)
   for (const ConnectionRow& r : rows) out.push_back({r.Conn1, r.Pin1, r.Conn2, r.Pin2});
   return out;
 }
+std::vector<std::array<int, 4>> sortiert(std::vector<std::array<int, 4>> k) {
+  std::sort(k.begin(), k.end());
+  return k;
+}
 
 struct Bank {
   explicit Bank(Engine e) : f(e) {
     f.state.Platz = QStringLiteral("Platz A");
     f.state.Sprache = 1;
     EXPECT_TRUE(Projekte(*f.db, *f.lokal).anlegen(7, QStringLiteral("Kabel"), 0, f.state));
-    EXPECT_TRUE(Projektstand(*f.db, QString()).speichern(7, Verbindungsliste(gespeichert0), 0) ==
+    Projektstand s(*f.db, QString());
+    EXPECT_TRUE(s.speichern(7, Verbindungsliste(gespeichert0), s.lesen(7)->nummer) ==
                 Projektstand::Ergebnis::Gespeichert);
   }
   SpeicherFixture f;
@@ -41,7 +48,12 @@ struct Bank {
   // The bench's working tables.
   Verbindungslisten listen() { return Verbindungslisten(*f.lokal); }
   bool laden() { return Projekte(*f.db, *f.lokal).arbeitslisteLaden(7); }
-  std::vector<std::array<int, 4>> gespeichert() { return kontakte(Projekte(*f.db).verbindungen(7)); }
+  // The stored list, ordered by contacts.
+  std::vector<std::array<int, 4>> gespeichert() {
+    auto k = kontakte(Projekte(*f.db).verbindungen(7));
+    std::sort(k.begin(), k.end());
+    return k;
+  }
   std::vector<std::array<int, 4>> tabelle(const char* name) { return kontakte(listen().zeilen(name)); }
 };
 
@@ -58,8 +70,8 @@ TEST_P(ProjektabgleichTest, SavesWithoutAskingWhileNoOtherBenchSaved) {
   for (const auto& rows : {zeilen({{1, 3, 2, 4}}), zeilen({{1, 3, 2, 4}, {2, 8, 2, 9}})}) {
     EXPECT_EQ(abgleich.speichern(7, Verbindungslisten::gezeichneteListen(rows)),
               Projektabgleich::Ergebnis::Gespeichert);
-    EXPECT_EQ(b.gespeichert(), kontakte(rows));
-    EXPECT_EQ(b.tabelle("Verbindungen_Soll"), kontakte(rows));
+    EXPECT_EQ(b.gespeichert(), sortiert(kontakte(rows)));
+    EXPECT_EQ(sortiert(b.tabelle("Verbindungen_Soll")), sortiert(kontakte(rows)));
   }
   EXPECT_TRUE(b.f.sink.shown.empty());
   abgleich.geschlossen();
@@ -123,8 +135,8 @@ TEST_P(ProjektabgleichZweiPlaetze, KeepMineStoresThisBenchsListOverTheOther) {
                                                  ")."))
       << box.text.toStdString();
   EXPECT_EQ(box.text, Projektabgleich::text(englisch, "Platz B", bZeit));
-  EXPECT_EQ(b->gespeichert(), kontakte(vonA));
-  EXPECT_EQ(b->tabelle("Verbindungen_Soll"), kontakte(vonA));
+  EXPECT_EQ(b->gespeichert(), sortiert(kontakte(vonA)));
+  EXPECT_EQ(sortiert(b->tabelle("Verbindungen_Soll")), sortiert(kontakte(vonA)));
   // A's next save goes through: it holds the newest stamp now.
   EXPECT_EQ(abgleich->speichern(7, Verbindungslisten::gezeichneteListen(vonA)), Projektabgleich::Ergebnis::Gespeichert);
   EXPECT_EQ(b->f.sink.shown.size(), 1u);
@@ -139,7 +151,7 @@ TEST_P(ProjektabgleichZweiPlaetze, TakeTheirsLoadsTheOtherBenchsListAndStoresNot
   b->f.sink.answerNext(MsgAnswer::No);
   EXPECT_EQ(abgleich->speichern(7, Verbindungslisten::gezeichneteListen(vonA)), Projektabgleich::Ergebnis::Uebernommen);
   EXPECT_EQ(b->f.sink.shown.size(), 1u);
-  EXPECT_EQ(b->gespeichert(), kontakte(vonB));
+  EXPECT_EQ(b->gespeichert(), sortiert(kontakte(vonB)));
   EXPECT_EQ(b->tabelle("Verbindungen_Temp"), b->tabelle("Verbindungen_Soll"));
   auto temp = b->tabelle("Verbindungen_Temp");
   std::sort(temp.begin(), temp.end());
