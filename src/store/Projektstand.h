@@ -34,7 +34,8 @@ class Projektstand {
   };
 
   // `platz`: this bench's name, written with every save.
-  Projektstand(Datenbank& gemeinsam, QString platz) : db_(gemeinsam), platz_(std::move(platz)) {}
+  Projektstand(Datenbank& gemeinsam, QString platz)
+      : db_(gemeinsam), platz_(platz.isNull() ? QStringLiteral("") : std::move(platz)) {}  // never NULL
 
   // The project's stamp now; nullopt when it is not there or the read failed.
   std::optional<Stand> lesen(int projektnummer);
