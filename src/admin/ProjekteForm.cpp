@@ -12,6 +12,7 @@
 #include "common/MessageSink.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
+#include "store/Projektbelegung.h"
 
 namespace {
 const QString LoeschenTitel = QStringLiteral("Projekt löschen");
@@ -199,10 +200,32 @@ void ProjekteForm::LoeschenButton_Click() {
         LoeschenTitel, MsgFlags::Critical);
     return;
   }
+  // Not while another bench has it open (shared data on a server); asked
+  // before the question and checked again by the delete itself.
+  Projektbelegung belegung(db_, state_.Platz);
+  const auto belegtMelden = [this](const QString& platz) {
+    const bool en = state_.englisch();
+    QString text;
+    if (platz.isEmpty())
+      text = en ? QStringLiteral("The project is open at another bench and cannot be deleted.")
+                : QStringLiteral("Das Projekt ist an einem anderen Platz geöffnet und kann nicht gelöscht werden.");
+    else
+      text = (en ? QStringLiteral("The project is open at bench %1 and cannot be deleted.")
+                 : QStringLiteral("Das Projekt ist am Platz %1 geöffnet und kann nicht gelöscht werden."))
+                 .arg(platz);
+    box(text, LoeschenTitel, MsgFlags::Critical);
+  };
+  if (const std::optional<QString> platz = belegung.belegtVon(projekt->Projektnummer)) {
+    belegtMelden(*platz);
+    return;
+  }
   if (box(QStringLiteral("Ausgewähltes Projekt wirklich löschen ?"), LoeschenTitel,
           MsgFlags::YesNo | MsgFlags::Question | MsgFlags::DefaultButton2) != MsgAnswer::Yes)
     return;
-  if (!projekte_.loeschen(projekt->Projektnummer)) return;
+  QString platz;
+  const Projektbelegung::Loeschergebnis geloescht = belegung.loeschen(projekt->Projektnummer, &platz);
+  if (geloescht == Projektbelegung::Loeschergebnis::Belegt) belegtMelden(platz);
+  if (geloescht != Projektbelegung::Loeschergebnis::Geloescht) return;
 
   gewaehlt_.reset();
   ListeAuffuellen();

@@ -13,6 +13,7 @@
 #include "cable/Farben.h"
 #include "cable/Kabelmodell.h"
 #include "cable/PinBearbeitung.h"
+#include "cable/Projektabgleich.h"
 #include "cable/Verbindungslisten.h"
 #include "common/AppState.h"
 #include "common/ListFile.h"
@@ -103,6 +104,7 @@ KabeleditorForm::KabeleditorForm(EditorHost& host, KabeleditorDienste dienste, K
   diagram_->setScreenWidth(breite);
   diagram_->setMinimumWidth(twipsToPx(diagram_->schaltbild().layout().windowWidth(), *diagram_));
 
+  abgleich_ = std::make_unique<Projektabgleich>(beide().gemeinsam(), db_, meldungen_, state_);
   VerbindungenErstellen();
 
   // Strip: mode buttons hidden, logo and "back" shown, the test button with a
@@ -298,6 +300,7 @@ bool KabeleditorForm::requestClose(bool confirmed) {
 
 bool KabeleditorForm::entladen() {
   entladenAkzeptiert_ = true;
+  abgleich_->geschlossen();
   Menues_Sperren();
   Timer150->stop();
   link_->setTimer100Enabled(false);
@@ -329,6 +332,7 @@ void KabeleditorForm::mnuOpen_Click() {
   state_.ProjektGewaehlt = false;
   if (d_.projektDialog) d_.projektDialog(false, diagram_->schaltbild().listen());
   if (!state_.ProjektGewaehlt) return;
+  abgleich_->geoeffnet(state_.AktuelleProjektnummer);
   const auto projekt = Projekte(beide().gemeinsam(), db_).laden(state_.AktuelleProjektnummer);
   state_.ProtokollAktiv = projekt && projekt->Protokoll;
   Verbindungslisten(beide()).SollverbindungenAktualisieren();
@@ -343,10 +347,19 @@ void KabeleditorForm::mnuSave_Click() {
     return;
   }
   aenderungenSetzen(false);
-  // The next test judges against the list stored now.
-  if (!Verbindungslisten(beide()).SpeichernAlsSoll(state_.AktuelleProjektnummer,
-                                                   diagram_->schaltbild().listen()))
-    aenderungenSetzen(true);  // not stored: still unsaved
+  // The next test judges against the list stored now; another bench's save
+  // since the project was opened is asked about.
+  switch (abgleich_->speichern(state_.AktuelleProjektnummer, diagram_->schaltbild().listen())) {
+    case Projektabgleich::Ergebnis::Gespeichert: break;
+    case Projektabgleich::Ergebnis::Uebernommen: {
+      // The other bench's list and settings are shown.
+      const auto projekt = Projekte(beide().gemeinsam(), db_).laden(state_.AktuelleProjektnummer);
+      state_.ProtokollAktiv = projekt && projekt->Protokoll;
+      requestReload();
+      break;
+    }
+    case Projektabgleich::Ergebnis::NichtGespeichert: aenderungenSetzen(true); break;  // still unsaved
+  }
 }
 
 void KabeleditorForm::mnuSaveAs_Click() {
@@ -363,6 +376,7 @@ void KabeleditorForm::mnuSaveAs_Click() {
   // A cancelled dialog stored nothing: the changes stay unsaved.
   if (!state_.ProjektGewaehlt || state_.AktuellerProjektname.isEmpty()) return;
   aenderungenSetzen(false);
+  abgleich_->geoeffnet(state_.AktuelleProjektnummer);
   host_.setControlVisible(StripControl::PruefungButton, true);
   // What the dialog stored, not what the working table happens to hold.
   Verbindungslisten(beide()).SollverbindungenLaden(state_.AktuelleProjektnummer);

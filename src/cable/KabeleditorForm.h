@@ -24,6 +24,7 @@ class EventPump;
 class Kabelmodell;
 class Meldungen;
 class PinBearbeitung;
+class Projektabgleich;
 class SerialPort;
 class TesterLink;
 struct AppState;
@@ -195,6 +196,8 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   DiagramWidget* diagram_ = nullptr;
   Kabelmodell* modell_ = nullptr;
   std::unique_ptr<PinBearbeitung> pins_;
+  // The open project among benches: registered while open, saved against its stamp.
+  std::unique_ptr<Projektabgleich> abgleich_;
   QTimer* Timer150 = nullptr;
   QLabel* KlickSperreHinweis = nullptr;
   bool entladenAkzeptiert_ = false;

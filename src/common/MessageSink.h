@@ -31,6 +31,11 @@ struct MessageBoxRequest {
   QString text;
   QString title;
   int flags = 0;
+  // Own labels for the Yes and No buttons of a Yes/No box (both set or
+  // neither). Such a box is answered only by one of its two buttons: Escape
+  // and the window's close button do nothing.
+  QString jaText;
+  QString neinText;
 };
 
 // Shows a message box and returns the code of the button pressed.

@@ -37,6 +37,17 @@ int Meldungen::Meldung_Abfragen(int messageNumber, int titleNumber, int flags) {
   return sink_.show(request(messageNumber, titleNumber, flags));
 }
 
+int Meldungen::Frage(const QString& text, const QString& title, int flags, const QString& ja,
+                     const QString& nein) {
+  MessageBoxRequest r;
+  r.text = text;
+  r.title = title;
+  r.flags = (flags & ~MsgFlags::ButtonMask) | MsgFlags::YesNo;
+  r.jaText = ja;
+  r.neinText = nein;
+  return sink_.show(r);
+}
+
 int Meldungen::Box(const QString& text, const QString& title, int flags) {
   MessageBoxRequest r;
   r.text = text;

@@ -18,6 +18,9 @@ class Meldungen {
 
   // A box whose text and title are literals of the program.
   int Box(const QString& text, const QString& title, int flags);
+  // The same as a Yes/No box whose buttons say `ja` and `nein`; it answers
+  // MsgAnswer::Yes or MsgAnswer::No and cannot be closed otherwise.
+  int Frage(const QString& text, const QString& title, int flags, const QString& ja, const QString& nein);
 
   // The request the two functions above show (exposed for the command line).
   MessageBoxRequest request(int messageNumber, int titleNumber, int flags) const;

@@ -9,9 +9,20 @@
 
 namespace {
 
-// Upgrades of the shared tables: none yet (version 1 is the first).
+// Upgrades of the shared tables; serverschema.sql creates the newest version
+// at once, so each step here must end where that script does.
 const std::vector<Serverschema::Schritt>& upgrades() {
-  static const std::vector<Serverschema::Schritt> s;
+  static const std::vector<Serverschema::Schritt> s{
+      // 2: the change stamp of the projects and the benches that have one open.
+      {2,
+       {QStringLiteral("CREATE SEQUENCE Projektstand"),
+        QStringLiteral("ALTER TABLE Projekte ADD COLUMN Stand bigint NOT NULL DEFAULT nextval('projektstand')"),
+        QStringLiteral("ALTER TABLE Projekte ADD COLUMN StandPlatz text NOT NULL DEFAULT ''"),
+        QStringLiteral("ALTER TABLE Projekte ADD COLUMN StandZeit timestamptz NOT NULL DEFAULT now()"),
+        QStringLiteral("CREATE TABLE Projektbelegung (Projektnummer integer NOT NULL, Platz text NOT NULL "
+                       "DEFAULT '', Pid integer NOT NULL, Seit timestamptz NOT NULL DEFAULT now(), "
+                       "PRIMARY KEY (Projektnummer, Pid))")}},
+  };
   return s;
 }
 
@@ -83,7 +94,8 @@ QStringList Serverschema::tabellen() {
           QStringLiteral("titels"),
           QStringLiteral("pruefergebnisse"),
           QStringLiteral("pruefergebnisse_tage"),
-          QStringLiteral("pruefergebnisse_fehlerstellen")};
+          QStringLiteral("pruefergebnisse_fehlerstellen"),
+          QStringLiteral("projektbelegung")};
 }
 
 QStringList Serverschema::lokaleTabellen() {

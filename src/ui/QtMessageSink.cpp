@@ -2,6 +2,12 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+// The answer code a button with its own label stands for.
+constexpr const char* AntwortEigenschaft = "r5dAntwort";
+}  // namespace
 
 void configureMessageBox(QMessageBox& box, const MessageBoxRequest& r) {
   box.setText(r.text);
@@ -14,7 +20,16 @@ void configureMessageBox(QMessageBox& box, const MessageBoxRequest& r) {
     default: box.setIcon(QMessageBox::NoIcon); break;
   }
   const bool yesNo = (r.flags & MsgFlags::ButtonMask) == MsgFlags::YesNo;
-  if (yesNo) {
+  if (yesNo && !r.jaText.isEmpty() && !r.neinText.isEmpty()) {
+    // Neither button has a reject or no role, so the box has no escape
+    // button: Escape and the close button leave it open.
+    QPushButton* ja = box.addButton(r.jaText, QMessageBox::AcceptRole);
+    QPushButton* nein = box.addButton(r.neinText, QMessageBox::ActionRole);
+    ja->setProperty(AntwortEigenschaft, MsgAnswer::Yes);
+    nein->setProperty(AntwortEigenschaft, MsgAnswer::No);
+    const bool second = (r.flags & MsgFlags::DefaultMask) == MsgFlags::DefaultButton2;
+    box.setDefaultButton(second ? nein : ja);
+  } else if (yesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     const bool second = (r.flags & MsgFlags::DefaultMask) == MsgFlags::DefaultButton2;
     box.setDefaultButton(second ? QMessageBox::No : QMessageBox::Yes);
@@ -27,6 +42,8 @@ void configureMessageBox(QMessageBox& box, const MessageBoxRequest& r) {
 
 int answerCode(const QMessageBox& box) {
   const auto* clicked = box.clickedButton();
+  if (clicked && clicked->property(AntwortEigenschaft).isValid())
+    return clicked->property(AntwortEigenschaft).toInt();
   if (clicked == box.button(QMessageBox::Yes)) return MsgAnswer::Yes;
   if (clicked == box.button(QMessageBox::No)) return MsgAnswer::No;
   // A Yes/No box closed without a button answers No.

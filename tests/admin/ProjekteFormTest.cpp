@@ -11,7 +11,13 @@
 
 #include "AdminTestSupport.h"
 #include "admin/ProjekteForm.h"
+#include "store/Datenbank.h"
+#include "store/Datenbankziel.h"
+#include "store/Meldungen.h"
+#include "store/Projektbelegung.h"
 #include "store/Projekte.h"
+#include "support/PgCluster.h"
+#include "support/SpeicherFixture.h"
 
 namespace {
 
@@ -244,6 +250,85 @@ TEST(ProjekteFormTest, DeleteRemovesOnlyThePickedProjectOfTheSelectedCustomer) {
   EXPECT_TRUE(Projekte(*f.db).laden(3));
   ASSERT_EQ(f.sink.shown.size(), vorher + 1);
   EXPECT_TRUE(f.sink.shown.back().text.contains("geöffnet"));
+}
+
+// A sink that runs `beimFragen` when a Yes/No question is shown: another
+// bench acting between the question and the answer.
+struct FragendeSenke : RecordingMessageSink {
+  std::function<void()> beimFragen;
+  int show(const MessageBoxRequest& r) override {
+    if ((r.flags & MsgFlags::ButtonMask) == MsgFlags::YesNo && beimFragen) std::exchange(beimFragen, nullptr)();
+    return RecordingMessageSink::show(r);
+  }
+};
+
+// With the shared data on a server, a project that another bench has open
+// is not deleted, and the box names that bench; whether the other bench had
+// it open before Delete was pressed or opened it while the question was
+// shown. Once it let go, the delete goes through.
+TEST(ProjekteFormTest, AProjectOpenAtAnotherBenchIsNotDeletedAndTheBoxNamesTheBench) {
+  QString grund;
+  if (!PgCluster::instanz(&grund)) {
+    if (qEnvironmentVariable("R5D_REQUIRE_PG") == QLatin1String("1"))
+      FAIL() << "R5D_REQUIRE_PG=1 but the private PostgreSQL cluster is not available: " << grund.toStdString();
+    GTEST_SKIP() << "no private PostgreSQL cluster: " << grund.toStdString();
+  }
+  SpeicherFixture f(Engine::Server);
+  ASSERT_TRUE(f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (1, 'Kunde A', '')"));
+  Projekte p(*f.db, *f.lokal);
+  ASSERT_TRUE(p.anlegen(5, "Kabel 5", 1, f.state));
+  ASSERT_TRUE(p.anlegen(6, "Kabel 6", 1, f.state));
+  const auto ziel = Datenbankziel::waehlen(QString(), f.url, &grund);
+  ASSERT_TRUE(ziel) << grund.toStdString();
+  std::unique_ptr<Datenbank> andere = Datenbank::verbinden(*ziel, &grund, "Platz B");
+  ASSERT_TRUE(andere) << grund.toStdString();
+  Projektbelegung beiB(*andere, "Platz B");
+  FragendeSenke sink;
+  Meldungen meldungen(*f.db, f.state, sink);
+
+  const struct {
+    int sprache;
+    bool vorDerFrage;  // B opens the project before Delete, or while the question shows
+    const char* text;
+  } faelle[] = {
+      {1, true, "Das Projekt ist am Platz Platz B geöffnet und kann nicht gelöscht werden."},
+      {2, true, "The project is open at bench Platz B and cannot be deleted."},
+      {1, false, "Das Projekt ist am Platz Platz B geöffnet und kann nicht gelöscht werden."},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(std::string(fall.text) + (fall.vorDerFrage ? " before" : " during"));
+    f.state.Sprache = fall.sprache;
+    sink.shown.clear();
+    beiB.freigeben();
+    if (fall.vorDerFrage) ASSERT_TRUE(beiB.belegen(5));
+    else {
+      sink.beimFragen = [&] { ASSERT_TRUE(beiB.belegen(5)); };
+      sink.answerNext(MsgAnswer::Yes);
+    }
+    ProjekteForm form(*f.db, f.state, meldungen);
+    form.show();
+    klickeEintrag(form, "Kabel 5");
+    click(form, "LoeschenButton");
+    ASSERT_EQ(sink.shown.size(), fall.vorDerFrage ? 1u : 2u);
+    EXPECT_EQ(sink.shown.back().text, QString::fromUtf8(fall.text));
+    EXPECT_EQ(sink.shown.back().title, "Projekt löschen");
+    EXPECT_EQ(sink.shown.back().flags, MsgFlags::Critical);
+    EXPECT_TRUE(p.laden(5)) << "nothing deleted";
+    EXPECT_EQ(control<QLineEdit>(form, "Projektname")->text(), "Kabel 5");
+  }
+
+  // B lets go: the delete asks and goes through.
+  beiB.freigeben();
+  sink.shown.clear();
+  ProjekteForm form(*f.db, f.state, meldungen);
+  form.show();
+  klickeEintrag(form, "Kabel 5");
+  sink.answerNext(MsgAnswer::Yes);
+  click(form, "LoeschenButton");
+  EXPECT_FALSE(p.laden(5));
+  EXPECT_TRUE(p.laden(6));
+  ASSERT_EQ(sink.shown.size(), 2u);
+  EXPECT_EQ(sink.shown[1].text, "Ausgewähltes Projekt wurde gelöscht !");
 }
 
 }  // namespace

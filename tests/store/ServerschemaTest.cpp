@@ -124,7 +124,7 @@ TEST_F(ServerschemaTest, RefusesForeignTablesAndNewerVersions) {
     const char* name;
     const char* vorher;  // statements that prepare the database (after our schema when `unsere`)
     bool unsere;         // our schema first
-    const char* grund;   // part of the error text
+    const char* grund;   // part of the error text (%V: this program's version)
   } faelle[] = {
       {"foreign table", "CREATE TABLE kunden_alt (id integer)", false, "not R5D-XP's (kunden_alt)"},
       {"foreign view", "CREATE VIEW sicht AS SELECT 1 AS x", false, "not R5D-XP's (sicht)"},
@@ -132,9 +132,9 @@ TEST_F(ServerschemaTest, RefusesForeignTablesAndNewerVersions) {
        "lacks the table Schemaversion"},
       {"ours plus a foreign one", "CREATE TABLE bericht (x integer)", true, "not R5D-XP's (bericht)"},
       {"newer version", "UPDATE Schemaversion SET Version = Version + 1", true,
-       "newer than this program's 1"},
+       "newer than this program's %V"},
       {"version row gone", "DELETE FROM Schemaversion", true, "no schema version"},
-      {"our table dropped", "DROP TABLE Titels", true, "lacks tables of schema version 1 (titels)"},
+      {"our table dropped", "DROP TABLE Titels", true, "lacks tables of schema version %V (titels)"},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -152,7 +152,9 @@ TEST_F(ServerschemaTest, RefusesForeignTablesAndNewerVersions) {
     const QVariant version =
         f.unsere ? wert(QStringLiteral("SELECT max(Version) FROM Schemaversion")) : QVariant();
     EXPECT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Abgelehnt);
-    EXPECT_TRUE(fehler.contains(QString::fromUtf8(f.grund))) << fehler.toStdString();
+    const QString grund =
+        QString::fromUtf8(f.grund).replace(QStringLiteral("%V"), QString::number(Serverschema::version()));
+    EXPECT_TRUE(fehler.contains(grund)) << fehler.toStdString();
     EXPECT_EQ(tabellen(), vorher);
     if (f.unsere) {
       EXPECT_EQ(wert(QStringLiteral("SELECT max(Version) FROM Schemaversion")), version);
@@ -169,36 +171,46 @@ TEST_F(ServerschemaTest, UpgradesAnOlderVersionInOneTransaction) {
   ASSERT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Angelegt) << fehler.toStdString();
   ausfuehren(QStringLiteral("INSERT INTO Kunden (Pruefername) VALUES ('Kunde A')"));
 
-  const std::vector<Serverschema::Schritt> kaputt = {
-      {2, {QStringLiteral("ALTER TABLE Kunden ADD COLUMN Ort text")}},
-      {3,
+  // Two more steps after this program's version v; the steps up to v have
+  // run when the database was created.
+  const int v = Serverschema::version();
+  const auto mit = [v](std::vector<Serverschema::Schritt> weitere) {
+    std::vector<Serverschema::Schritt> alle;
+    for (int n = 2; n <= v; ++n) alle.push_back({n, {}});
+    for (Serverschema::Schritt& s : weitere) alle.push_back(std::move(s));
+    return alle;
+  };
+  const std::vector<Serverschema::Schritt> kaputt = mit({
+      {v + 1, {QStringLiteral("ALTER TABLE Kunden ADD COLUMN Ort text")}},
+      {v + 2,
        {QStringLiteral("ALTER TABLE Kunden ADD COLUMN Land text"),
         QStringLiteral("ALTER TABLE gibt_es_nicht ADD x int")}},
-  };
+  });
   EXPECT_EQ(Serverschema::einrichten(db, kaputt, &fehler), Serverschema::Ergebnis::Abgelehnt);
-  EXPECT_TRUE(fehler.contains(QStringLiteral("upgrade to schema version 3 failed"))) << fehler.toStdString();
-  EXPECT_EQ(wert(QStringLiteral("SELECT Version FROM Schemaversion")).toInt(), 1);
+  EXPECT_TRUE(fehler.contains(QStringLiteral("upgrade to schema version %1 failed").arg(v + 2)))
+      << fehler.toStdString();
+  EXPECT_EQ(wert(QStringLiteral("SELECT Version FROM Schemaversion")).toInt(), v);
   EXPECT_EQ(wert(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_name = 'kunden' "
                                 "AND column_name IN ('ort', 'land')"))
                 .toInt(),
             0);
 
-  const std::vector<Serverschema::Schritt> gut = {
-      {2, {QStringLiteral("ALTER TABLE Kunden ADD COLUMN Ort text")}},
-      {3,
+  const std::vector<Serverschema::Schritt> gut = mit({
+      {v + 1, {QStringLiteral("ALTER TABLE Kunden ADD COLUMN Ort text")}},
+      {v + 2,
        {QStringLiteral("ALTER TABLE Kunden ADD COLUMN Land text"),
         QStringLiteral("UPDATE Kunden SET Land = 'DE'")}},
-  };
+  });
   EXPECT_EQ(Serverschema::einrichten(db, gut, &fehler), Serverschema::Ergebnis::Aktualisiert)
       << fehler.toStdString();
-  EXPECT_EQ(wert(QStringLiteral("SELECT Version FROM Schemaversion")).toInt(), 3);
+  EXPECT_EQ(wert(QStringLiteral("SELECT Version FROM Schemaversion")).toInt(), v + 2);
   EXPECT_EQ(wert(QStringLiteral("SELECT Pruefername || '/' || Land FROM Kunden")).toString(),
             QStringLiteral("Kunde A/DE"));
-  // Once up to date it is joined; the program of version 1 now refuses it.
+  // Once up to date it is joined; the program of version v now refuses it.
   EXPECT_EQ(Serverschema::einrichten(db, gut, &fehler), Serverschema::Ergebnis::Beigetreten)
       << fehler.toStdString();
   EXPECT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Abgelehnt);
-  EXPECT_TRUE(fehler.contains(QStringLiteral("schema version 3, newer"))) << fehler.toStdString();
+  EXPECT_TRUE(fehler.contains(QStringLiteral("schema version %1, newer").arg(v + 2))) << fehler.toStdString();
 }
 
 // Two benches adding rows at the same moment get distinct numbers from the

@@ -1,0 +1,164 @@
+#include "cable/Projektabgleich.h"
+
+#include <QSysInfo>
+
+#include "cable/Verbindungslisten.h"
+#include "common/AppState.h"
+#include "common/MessageSink.h"
+#include "store/Datenbank.h"
+#include "store/Meldungen.h"
+#include "store/Projekte.h"
+#include "store/Projektstand.h"
+#include "store/Verbindungstabellen.h"
+
+namespace {
+// What the diagram shows, in list order 1-1, 1-2, 2-2.
+Verbindungsliste gezeichnet(const Messverbindungen& listen) {
+  Verbindungsliste liste;
+  const struct {
+    const std::vector<Messverbindung>* eintraege;
+    int conn1, conn2;
+  } reihenfolge[] = {{&listen.Messverbindungen11, 1, 1},
+                     {&listen.Messverbindungen12, 1, 2},
+                     {&listen.Messverbindungen22, 2, 2}};
+  for (const auto& l : reihenfolge)
+    for (const Messverbindung& m : *l.eintraege)
+      liste.hinzufuegen(ConnectionRow{0, l.conn1, m.PinA, l.conn2, m.PinB, false});
+  return liste;
+}
+}  // namespace
+
+Projektabgleich::Projektabgleich(Datenbank& gemeinsam, Datenbank& lokal, Meldungen& meldungen,
+                                 const AppState& state)
+    : gemeinsam_(gemeinsam),
+      lokal_(lokal),
+      meldungen_(meldungen),
+      state_(state),
+      belegung_(gemeinsam, state.Platz.isEmpty() ? QSysInfo::machineHostName() : state.Platz) {}
+
+QString Projektabgleich::platz() const {
+  return state_.Platz.isEmpty() ? QSysInfo::machineHostName() : state_.Platz;
+}
+
+QString Projektabgleich::titel(bool englisch) {
+  return englisch ? QStringLiteral("Project changed") : QStringLiteral("Projekt geändert");
+}
+
+QString Projektabgleich::meineBehalten(bool englisch) {
+  return englisch ? QStringLiteral("Keep mine") : QStringLiteral("Meine behalten");
+}
+
+QString Projektabgleich::ihreUebernehmen(bool englisch) {
+  return englisch ? QStringLiteral("Take theirs") : QStringLiteral("Ihre übernehmen");
+}
+
+QString Projektabgleich::text(bool englisch, const QString& platz, const QDateTime& zeit) {
+  const QString wann = zeit.toLocalTime().toString(englisch ? QStringLiteral("yyyy-MM-dd hh:mm:ss")
+                                                            : QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+  if (englisch)
+    return (platz.isEmpty()
+                ? QStringLiteral("The project was changed at another bench (%2) since it was opened "
+                                 "here.")
+                : QStringLiteral("The project was changed at bench %1 (%2) since it was opened here."))
+               .arg(platz, wann) +
+           QStringLiteral(
+               "\n\n\"Keep mine\" saves the connections of this bench over that change.\n"
+               "\"Take theirs\" loads the connections and settings saved there; the changes made "
+               "here are discarded.");
+  return (platz.isEmpty()
+              ? QStringLiteral("Das Projekt wurde seit dem Öffnen an einem anderen Platz geändert (%2).")
+              : QStringLiteral("Das Projekt wurde seit dem Öffnen am Platz %1 geändert (%2)."))
+             .arg(platz, wann) +
+         QStringLiteral(
+             "\n\n„Meine behalten“ speichert die Verbindungen dieses Platzes über diese Änderung.\n"
+             "„Ihre übernehmen“ lädt die dort gespeicherten Verbindungen und Einstellungen; die "
+             "Änderungen an diesem Platz werden verworfen.");
+}
+
+bool Projektabgleich::sollAusGespeichertem(int projektnummer) {
+  // Numbered by the test point of the second contact, in stored order.
+  return Verbindungstabellen(lokal_).ersetzen(
+      Verbindungstabellen::Tabelle::Soll, Verbindungsliste(Projekte(gemeinsam_).verbindungen(projektnummer)));
+}
+
+bool Projektabgleich::ladenMitStand(int projektnummer) {
+  Projektstand stand(gemeinsam_, platz());
+  Projekte projekte(gemeinsam_, lokal_);
+  // A save of another bench between reading the stamp and reading the list
+  // would pair an old list with a new stamp: read until both agree.
+  for (int versuch = 0; versuch < 5; ++versuch) {
+    const std::optional<Stand> vorher = stand.lesen(projektnummer);
+    if (!vorher || !projekte.arbeitslisteLaden(projektnummer)) break;
+    const std::optional<Stand> nachher = stand.lesen(projektnummer);
+    if (nachher && nachher->nummer == vorher->nummer) {
+      stand_ = nachher->nummer;
+      return true;
+    }
+  }
+  stand_.reset();
+  return false;
+}
+
+void Projektabgleich::geoeffnet(int projektnummer) {
+  belegung_.belegen(projektnummer);
+  if (!gemeinsam_.istServer()) {
+    stand_ = 0;  // one bench: nothing to compare
+    return;
+  }
+  ladenMitStand(projektnummer);
+}
+
+void Projektabgleich::geschlossen() {
+  belegung_.freigeben();
+  stand_.reset();
+}
+
+Projektabgleich::Ergebnis Projektabgleich::speichern(int projektnummer, const Messverbindungen& listen) {
+  if (!gemeinsam_.istServer()) {
+    // One bench: stored and made the nominal list in one transaction, as always.
+    if (projekt() != projektnummer) belegung_.belegen(projektnummer);
+    return Verbindungslisten(lokal_).SpeichernAlsSoll(projektnummer, listen) ? Ergebnis::Gespeichert
+                                                                             : Ergebnis::NichtGespeichert;
+  }
+  if (projekt() != projektnummer) {
+    // Not opened through geoeffnet(): registered now, but with no stamp to
+    // compare with a change of another bench is assumed and asked about.
+    stand_.reset();
+    belegung_.belegen(projektnummer);
+  }
+  qint64 erwartet = stand_.value_or(-1);
+  const Verbindungsliste liste = gezeichnet(listen);
+  Projektstand stand(gemeinsam_, platz());
+  const bool englisch = state_.englisch();
+  for (;;) {
+    const Projektstand::Ergebnis r = stand.speichern(projektnummer, liste, erwartet);
+    if (r == Projektstand::Ergebnis::Gespeichert) {
+      stand_ = stand.stand().nummer;
+      // The next test judges against the list stored now.
+      return sollAusGespeichertem(projektnummer) ? Ergebnis::Gespeichert : Ergebnis::NichtGespeichert;
+    }
+    if (r == Projektstand::Ergebnis::Fehlt) {
+      meldungen_.Box(englisch
+                         ? QStringLiteral("The project is no longer stored. Please save it under a name.")
+                         : QStringLiteral("Das Projekt ist nicht mehr gespeichert. Bitte unter einem Namen "
+                                          "speichern."),
+                     titel(englisch), MsgFlags::Critical);
+      return Ergebnis::NichtGespeichert;
+    }
+    if (r != Projektstand::Ergebnis::Geaendert) return Ergebnis::NichtGespeichert;
+    const Stand anderer = stand.stand();
+    const int antwort = meldungen_.Frage(text(englisch, anderer.platz, anderer.zeit), titel(englisch),
+                                         MsgFlags::YesNo | MsgFlags::Exclamation, meineBehalten(englisch),
+                                         ihreUebernehmen(englisch));
+    if (antwort == MsgAnswer::Yes) {
+      // Over the change just shown; a still newer one asks again.
+      erwartet = anderer.nummer;
+      continue;
+    }
+    // Nothing of this bench's list is stored: the other bench's becomes the
+    // working and the nominal list.
+    if (!ladenMitStand(projektnummer) || !sollAusGespeichertem(projektnummer))
+      return Ergebnis::NichtGespeichert;
+    return Ergebnis::Uebernommen;
+  }
+}
