@@ -9,9 +9,13 @@
 
 namespace {
 
-// Upgrades of the shared tables: none yet (version 1 is the first).
+// Upgrades of the shared tables from version 1 on; a new database gets
+// serverschema.sql, which holds every step's tables already.
 const std::vector<Serverschema::Schritt>& upgrades() {
-  static const std::vector<Serverschema::Schritt> s;
+  static const std::vector<Serverschema::Schritt> s = {
+      // The keys of the results benches hand in (as in serverschema.sql).
+      {2, {QStringLiteral("CREATE TABLE Ergebnisschluessel (Schluessel text PRIMARY KEY)")}},
+  };
   return s;
 }
 
@@ -83,13 +87,15 @@ QStringList Serverschema::tabellen() {
           QStringLiteral("titels"),
           QStringLiteral("pruefergebnisse"),
           QStringLiteral("pruefergebnisse_tage"),
-          QStringLiteral("pruefergebnisse_fehlerstellen")};
+          QStringLiteral("pruefergebnisse_fehlerstellen"),
+          QStringLiteral("ergebnisschluessel")};
 }
 
 QStringList Serverschema::lokaleTabellen() {
   return {QStringLiteral("verbindungen_temp"), QStringLiteral("verbindungen_temp_old"),
           QStringLiteral("verbindungen_soll"), QStringLiteral("verbindungen_aktuell"),
-          QStringLiteral("wackelkontakte"),    QStringLiteral("systemproperties")};
+          QStringLiteral("wackelkontakte"),    QStringLiteral("systemproperties"),
+          QStringLiteral("ergebniswarteschlange")};
 }
 
 QStringList Serverschema::statements(const QString& script) {

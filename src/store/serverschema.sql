@@ -123,3 +123,10 @@ CREATE TABLE Pruefergebnisse_Fehlerstellen (
   Kontakt integer NOT NULL,
   Anzahl integer NOT NULL DEFAULT 0,
   PRIMARY KEY (Datum, Kunde, Projektname, Kontakt));
+
+-- The keys of the cables' results the server holds (made on the bench when
+-- the cable was judged), written in the same transaction as the result: a
+-- result a bench kept while the server was out of reach is stored once,
+-- however often the bench hands it in. Added in schema version 2.
+CREATE TABLE Ergebnisschluessel (
+  Schluessel text PRIMARY KEY);
