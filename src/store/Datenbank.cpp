@@ -14,8 +14,8 @@
 #include "common/MessageSink.h"
 #include "store/Datenbankziel.h"
 #include "store/Ergebnisablage.h"
-#include "store/Serverschema.h"
 #include "store/Pruefergebnisse.h"
+#include "store/Serverschema.h"
 
 namespace {
 
@@ -160,7 +160,8 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, 
     ok = false;
     err = QStringLiteral("cannot install the name collation");
   }
-  if (ok && modus == Modus::LesenSchreiben && (!Pruefergebnisse::anlegen(*d) || !Ergebnisablage::anlegen(*d))) {
+  if (ok && modus == Modus::LesenSchreiben &&
+      (!Pruefergebnisse::anlegen(*d) || !Ergebnisablage::anlegen(*d))) {
     ok = false;
     err = d->lastError();
   }
@@ -172,7 +173,8 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, 
   return d;
 }
 
-std::unique_ptr<Datenbank> Datenbank::verbinden(const Datenbankziel& ziel, QString* error, const QString& platz) {
+std::unique_ptr<Datenbank> Datenbank::verbinden(const Datenbankziel& ziel, QString* error,
+                                                const QString& platz) {
   if (ziel.istLokal() || !ziel.server()) {
     if (error) *error = QStringLiteral("no server given: the local file is opened as a file");
     return nullptr;

@@ -68,8 +68,8 @@ Ergebnisablage::Lieferung Ergebnisablage::schreiben(const Satz& s, int* nr) {
     if (neu == 0) return Lieferung::SchonDa;
   }
   if (s.mitMessung) {
-    *nr = Messungen(gemeinsam_).anlegen(s.ergebnis.projektNr, s.verbindungsFehler, s.wackelkontaktFehler,
-                                        s.datum, s.uhrzeit);
+    *nr = Messungen(gemeinsam_)
+              .anlegen(s.ergebnis.projektNr, s.verbindungsFehler, s.wackelkontaktFehler, s.datum, s.uhrzeit);
     if (*nr == 0) return Lieferung::Fehler;
   }
   return Pruefergebnisse(gemeinsam_).eintragen(s.ergebnis) ? Lieferung::Neu : Lieferung::Fehler;
@@ -116,12 +116,12 @@ Ergebnisablage::Abgelegt Ergebnisablage::ablegen(const Satz& satz) {
 bool Ergebnisablage::einreihen(const Satz& s) {
   const Pruefergebnisse::Ergebnis& e = s.ergebnis;
   if (!e.zeit.isValid()) return false;
-  return lokal_.exec(QStringLiteral("INSERT INTO Ergebniswarteschlange (") + QLatin1String(Spalten) +
-                         QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {s.schluessel, int(s.mitMessung), int(s.verbindungsFehler), int(s.wackelkontaktFehler),
-                      wert(s.datum), wert(s.uhrzeit), e.projektNr, wert(e.projekt), wert(e.kunde),
-                      wert(e.pruefer), wert(e.platz), wert(e.serie), e.folge, e.zeit.toString(ZeitFormat),
-                      int(e.urteil), wert(e.detail)});
+  return lokal_.exec(
+      QStringLiteral("INSERT INTO Ergebniswarteschlange (") + QLatin1String(Spalten) +
+          QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+      {s.schluessel, int(s.mitMessung), int(s.verbindungsFehler), int(s.wackelkontaktFehler), wert(s.datum),
+       wert(s.uhrzeit), e.projektNr, wert(e.projekt), wert(e.kunde), wert(e.pruefer), wert(e.platz),
+       wert(e.serie), e.folge, e.zeit.toString(ZeitFormat), int(e.urteil), wert(e.detail)});
 }
 
 int Ergebnisablage::wartend() {
@@ -136,32 +136,32 @@ int Ergebnisablage::nachreichen(QString* fehler) {
   qint64 nach = 0;
   for (;;) {
     std::vector<Eintrag> stapel;
-    const bool gelesen = lokal_.eachRow(
-        QStringLiteral("SELECT Lfd, ") + QLatin1String(Spalten) +
-            QStringLiteral(" FROM Ergebniswarteschlange WHERE Lfd > ? ORDER BY Lfd LIMIT ?"),
-        {nach, stapelgroesse > 0 ? stapelgroesse : 1}, [&](const QSqlQuery& q) {
-          Eintrag t;
-          t.lfd = q.value(0).toLongLong();
-          Satz& s = t.satz;
-          s.schluessel = q.value(1).toString();
-          s.mitMessung = q.value(2).toInt() != 0;
-          s.verbindungsFehler = q.value(3).toInt() != 0;
-          s.wackelkontaktFehler = q.value(4).toInt() != 0;
-          s.datum = q.value(5).toString();
-          s.uhrzeit = q.value(6).toString();
-          Pruefergebnisse::Ergebnis& e = s.ergebnis;
-          e.projektNr = q.value(7).toInt();
-          e.projekt = q.value(8).toString();
-          e.kunde = q.value(9).toString();
-          e.pruefer = q.value(10).toString();
-          e.platz = q.value(11).toString();
-          e.serie = q.value(12).toString();
-          e.folge = q.value(13).toInt();
-          e.zeit = QDateTime::fromString(q.value(14).toString(), Qt::ISODate);
-          e.urteil = static_cast<Pruefergebnisse::Urteil>(q.value(15).toInt());
-          e.detail = q.value(16).toString();
-          stapel.push_back(std::move(t));
-        });
+    const bool gelesen =
+        lokal_.eachRow(QStringLiteral("SELECT Lfd, ") + QLatin1String(Spalten) +
+                           QStringLiteral(" FROM Ergebniswarteschlange WHERE Lfd > ? ORDER BY Lfd LIMIT ?"),
+                       {nach, stapelgroesse > 0 ? stapelgroesse : 1}, [&](const QSqlQuery& q) {
+                         Eintrag t;
+                         t.lfd = q.value(0).toLongLong();
+                         Satz& s = t.satz;
+                         s.schluessel = q.value(1).toString();
+                         s.mitMessung = q.value(2).toInt() != 0;
+                         s.verbindungsFehler = q.value(3).toInt() != 0;
+                         s.wackelkontaktFehler = q.value(4).toInt() != 0;
+                         s.datum = q.value(5).toString();
+                         s.uhrzeit = q.value(6).toString();
+                         Pruefergebnisse::Ergebnis& e = s.ergebnis;
+                         e.projektNr = q.value(7).toInt();
+                         e.projekt = q.value(8).toString();
+                         e.kunde = q.value(9).toString();
+                         e.pruefer = q.value(10).toString();
+                         e.platz = q.value(11).toString();
+                         e.serie = q.value(12).toString();
+                         e.folge = q.value(13).toInt();
+                         e.zeit = QDateTime::fromString(q.value(14).toString(), Qt::ISODate);
+                         e.urteil = static_cast<Pruefergebnisse::Urteil>(q.value(15).toInt());
+                         e.detail = q.value(16).toString();
+                         stapel.push_back(std::move(t));
+                       });
     if (!gelesen) {
       if (fehler) *fehler = lokal_.lastError();
       return geliefert;

@@ -1,5 +1,3 @@
-#include "store/Ergebnisablage.h"
-
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -8,6 +6,7 @@
 #include <QThread>
 
 #include "store/DataFolder.h"
+#include "store/Ergebnisablage.h"
 #include "support/PgCluster.h"
 #include "support/SpeicherFixture.h"
 
@@ -55,17 +54,20 @@ QStringList zeilen(Datenbank& db, const char* sql) {
 // What the shared data holds of the series: test records in the order they
 // were stored, history rows, day counts and defect contacts.
 QStringList messungen(Datenbank& db) {
-  return zeilen(db, "SELECT Nr, VerbindungsFehler, WackelkontaktFehler, Datum, Uhrzeit, Projektnummer "
-                    "FROM Messungen ORDER BY rowid");
+  return zeilen(db,
+                "SELECT Nr, VerbindungsFehler, WackelkontaktFehler, Datum, Uhrzeit, Projektnummer "
+                "FROM Messungen ORDER BY rowid");
 }
 QStringList verlauf(Datenbank& db) {
   return zeilen(db, "SELECT Folge, Zeit, Urteil, Detail, Platz FROM Pruefergebnisse ORDER BY Nr");
 }
 QStringList tage(Datenbank& db) {
-  return zeilen(db, "SELECT Datum, Geprueft, Ok, Defekt, Wackelkontakt FROM Pruefergebnisse_Tage ORDER BY Datum");
+  return zeilen(db,
+                "SELECT Datum, Geprueft, Ok, Defekt, Wackelkontakt FROM Pruefergebnisse_Tage ORDER BY Datum");
 }
 QStringList fehlerstellen(Datenbank& db) {
-  return zeilen(db, "SELECT Datum, Kontakt, Anzahl FROM Pruefergebnisse_Fehlerstellen ORDER BY Datum, Kontakt");
+  return zeilen(db,
+                "SELECT Datum, Kontakt, Anzahl FROM Pruefergebnisse_Fehlerstellen ORDER BY Datum, Kontakt");
 }
 
 // ---------------------------------------------------------------------------
@@ -99,9 +101,10 @@ TEST_P(ErgebnisablageStore, StoresEachCableWithItsRecordHistoryAndDayCounts) {
   }
   EXPECT_EQ(messungen(*f.db), QStringList({"1|0|0|2026-03-01|23:58:00|7", "2|1|0|2026-03-01|23:59:00|7",
                                            "3|0|0|2026-03-02|00:01:00|7"}));
-  EXPECT_EQ(verlauf(*f.db),
-            QStringList({"1|2026-03-01T23:58:00|0||Testplatz", "2|2026-03-01T23:59:00|1|fehlt 1/5-2/5|Testplatz",
-                         "3|2026-03-02T00:00:00|2||Testplatz", "4|2026-03-02T00:01:00|0||Testplatz"}));
+  EXPECT_EQ(
+      verlauf(*f.db),
+      QStringList({"1|2026-03-01T23:58:00|0||Testplatz", "2|2026-03-01T23:59:00|1|fehlt 1/5-2/5|Testplatz",
+                   "3|2026-03-02T00:00:00|2||Testplatz", "4|2026-03-02T00:01:00|0||Testplatz"}));
   EXPECT_EQ(tage(*f.db), QStringList({"2026-03-01|2|1|1|0", "2026-03-02|2|1|0|1"}));
   EXPECT_EQ(fehlerstellen(*f.db), QStringList({"2026-03-01|5|1", "2026-03-01|101|1"}));
   EXPECT_EQ(ablage.wartend(), 0);
@@ -118,7 +121,8 @@ TEST_P(ErgebnisablageStore, StoresEachCableWithItsRecordHistoryAndDayCounts) {
 TEST_P(ErgebnisablageStore, AFailingStatementKeepsNothingAndIsTold) {
   Ergebnisablage ablage(*f.speicher);
   QSqlQuery weg(f.db->sql());  // not prepared: the server prepares no DROP
-  ASSERT_TRUE(weg.exec(QStringLiteral("DROP TABLE Pruefergebnisse_Tage"))) << weg.lastError().text().toStdString();
+  ASSERT_TRUE(weg.exec(QStringLiteral("DROP TABLE Pruefergebnisse_Tage")))
+      << weg.lastError().text().toStdString();
   const Ergebnisablage::Abgelegt a = ablage.ablegen(kabel(1, Urteil::OK));
   EXPECT_EQ(a.ablage, Ablage::Fehlgeschlagen);
   EXPECT_FALSE(a.verbindungVerloren);
@@ -156,8 +160,9 @@ class Serververlust : public SpeicherTest {
     const QString verbindung = admin.connectionName();
     {
       QSqlQuery q(admin);
-      ASSERT_TRUE(q.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
-                                        "datname = current_database() AND pid <> pg_backend_pid()")))
+      ASSERT_TRUE(
+          q.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                                "datname = current_database() AND pid <> pg_backend_pid()")))
           << q.lastError().text().toStdString();
       QElapsedTimer uhr;
       uhr.start();
@@ -234,8 +239,8 @@ TEST_P(Serververlust, DatabaseTellsALostConnectionOnce) {
 // the server is back, and the shared data reads as if nothing had happened.
 TEST_P(Serververlust, ASeriesBrokenMidwayIsHandedInOnceWhenTheServerIsBack) {
   Ergebnisablage ablage(*f.speicher);
-  const Urteil urteile[] = {Urteil::OK,     Urteil::Defekt, Urteil::OK,
-                            Urteil::Wackelkontakt, Urteil::Defekt, Urteil::OK};
+  const Urteil urteile[] = {Urteil::OK,     Urteil::Defekt, Urteil::OK, Urteil::Wackelkontakt,
+                            Urteil::Defekt, Urteil::OK};
   for (int i = 1; i <= 6; ++i) {
     SCOPED_TRACE(i);
     if (i == 3) kappen();
@@ -265,9 +270,9 @@ TEST_P(Serververlust, ASeriesBrokenMidwayIsHandedInOnceWhenTheServerIsBack) {
   EXPECT_EQ(ablage.nachreichen(), 0);
   EXPECT_TRUE(f.sink.shown.empty());
 
-  const QStringList erwarteteMessungen = {
-      "1|0|0|2026-03-01|23:58:00|7", "2|1|0|2026-03-01|23:59:00|7", "3|0|0|2026-03-02|00:00:00|7",
-      "4|1|0|2026-03-02|00:02:00|7", "5|0|0|2026-03-02|00:03:00|7"};
+  const QStringList erwarteteMessungen = {"1|0|0|2026-03-01|23:58:00|7", "2|1|0|2026-03-01|23:59:00|7",
+                                          "3|0|0|2026-03-02|00:00:00|7", "4|1|0|2026-03-02|00:02:00|7",
+                                          "5|0|0|2026-03-02|00:03:00|7"};
   const QStringList erwarteterVerlauf = {"1|2026-03-01T23:58:00|0||Testplatz",
                                          "2|2026-03-01T23:59:00|1|fehlt 1/5-2/5|Testplatz",
                                          "3|2026-03-02T00:00:00|0||Testplatz",
@@ -315,6 +320,38 @@ TEST_P(Serververlust, AResultTheServerHoldsIsNeverDoubled) {
   EXPECT_EQ(tage(*f.db), QStringList({"2026-03-01|2|1|1|0", "2026-03-02|1|0|0|1"}));
   EXPECT_EQ(fehlerstellen(*f.db), QStringList({"2026-03-01|5|1", "2026-03-01|101|1"}));
   EXPECT_TRUE(f.sink.shown.empty());
+}
+
+// A batch the server refuses is not applied in part and stays queued whole;
+// the batches before it are delivered and gone from the queue.
+TEST_P(Serververlust, ARefusedBatchStaysQueuedWhole) {
+  Ergebnisablage ablage(*f.speicher);
+  kappen();
+  for (int i = 1; i <= 5; ++i) ASSERT_EQ(ablage.ablegen(kabel(i, Urteil::OK)).ablage, Ablage::Warteschlange);
+  QString fehler;
+  ASSERT_TRUE(f.db->wiederverbinden(&fehler)) << fehler.toStdString();
+  // The server refuses cable 4 (in the second batch of two).
+  QSqlQuery q(f.db->sql());
+  ASSERT_TRUE(
+      q.exec(QStringLiteral("ALTER TABLE Pruefergebnisse ADD CONSTRAINT ohne_vier CHECK (Folge <> 4)")))
+      << q.lastError().text().toStdString();
+  ablage.stapelgroesse = 2;
+  EXPECT_EQ(ablage.nachreichen(&fehler), 2);
+  EXPECT_TRUE(fehler.contains(QStringLiteral("ohne_vier"))) << fehler.toStdString();
+  EXPECT_EQ(f.sink.shown.size(), 1u) << "a refused row is told like any failing statement";
+  EXPECT_FALSE(f.db->verbindungVerloren());
+  EXPECT_EQ(zeilen(*f.lokal, "SELECT Folge FROM Ergebniswarteschlange ORDER BY Lfd"),
+            QStringList({"3", "4", "5"}));
+  EXPECT_EQ(zeilen(*f.db, "SELECT Folge FROM Pruefergebnisse ORDER BY Nr"), QStringList({"1", "2"}));
+  EXPECT_EQ(zeilen(*f.db, "SELECT Nr FROM Messungen ORDER BY rowid"), QStringList({"1", "2"}));
+  EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Ergebnisschluessel").toInt(), 2);
+
+  ASSERT_TRUE(q.exec(QStringLiteral("ALTER TABLE Pruefergebnisse DROP CONSTRAINT ohne_vier")));
+  EXPECT_EQ(ablage.nachreichen(), 3);
+  EXPECT_EQ(ablage.wartend(), 0);
+  EXPECT_EQ(zeilen(*f.db, "SELECT Folge FROM Pruefergebnisse ORDER BY Nr"),
+            QStringList({"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(tage(*f.db), QStringList({"2026-03-01|2|2|0|0", "2026-03-02|3|3|0|0"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Serververlust, ::testing::Values(Engine::Server), engineName);

@@ -124,7 +124,7 @@ TEST_F(ServerschemaTest, RefusesForeignTablesAndNewerVersions) {
     const char* name;
     const char* vorher;  // statements that prepare the database (after our schema when `unsere`)
     bool unsere;         // our schema first
-    const char* grund;   // part of the error text
+    const char* grund;   // part of the error text; %v: this program's version
   } faelle[] = {
       {"foreign table", "CREATE TABLE kunden_alt (id integer)", false, "not R5D-XP's (kunden_alt)"},
       {"foreign view", "CREATE VIEW sicht AS SELECT 1 AS x", false, "not R5D-XP's (sicht)"},
@@ -132,9 +132,9 @@ TEST_F(ServerschemaTest, RefusesForeignTablesAndNewerVersions) {
        "lacks the table Schemaversion"},
       {"ours plus a foreign one", "CREATE TABLE bericht (x integer)", true, "not R5D-XP's (bericht)"},
       {"newer version", "UPDATE Schemaversion SET Version = Version + 1", true,
-       "newer than this program's 1"},
+       "newer than this program's %v"},
       {"version row gone", "DELETE FROM Schemaversion", true, "no schema version"},
-      {"our table dropped", "DROP TABLE Titels", true, "lacks tables of schema version 1 (titels)"},
+      {"our table dropped", "DROP TABLE Titels", true, "lacks tables of schema version %v (titels)"},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -152,7 +152,9 @@ TEST_F(ServerschemaTest, RefusesForeignTablesAndNewerVersions) {
     const QVariant version =
         f.unsere ? wert(QStringLiteral("SELECT max(Version) FROM Schemaversion")) : QVariant();
     EXPECT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Abgelehnt);
-    EXPECT_TRUE(fehler.contains(QString::fromUtf8(f.grund))) << fehler.toStdString();
+    const QString grund =
+        QString::fromUtf8(f.grund).replace(QStringLiteral("%v"), QString::number(Serverschema::version()));
+    EXPECT_TRUE(fehler.contains(grund)) << fehler.toStdString();
     EXPECT_EQ(tabellen(), vorher);
     if (f.unsere) {
       EXPECT_EQ(wert(QStringLiteral("SELECT max(Version) FROM Schemaversion")), version);
@@ -166,7 +168,9 @@ TEST_F(ServerschemaTest, RefusesForeignTablesAndNewerVersions) {
 // leaves it at its old version with nothing changed.
 TEST_F(ServerschemaTest, UpgradesAnOlderVersionInOneTransaction) {
   QString fehler;
-  ASSERT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Angelegt) << fehler.toStdString();
+  // A database at version 1 (no upgrades).
+  ASSERT_EQ(Serverschema::einrichten(db, {}, &fehler), Serverschema::Ergebnis::Angelegt)
+      << fehler.toStdString();
   ausfuehren(QStringLiteral("INSERT INTO Kunden (Pruefername) VALUES ('Kunde A')"));
 
   const std::vector<Serverschema::Schritt> kaputt = {
@@ -194,11 +198,58 @@ TEST_F(ServerschemaTest, UpgradesAnOlderVersionInOneTransaction) {
   EXPECT_EQ(wert(QStringLiteral("SELECT Version FROM Schemaversion")).toInt(), 3);
   EXPECT_EQ(wert(QStringLiteral("SELECT Pruefername || '/' || Land FROM Kunden")).toString(),
             QStringLiteral("Kunde A/DE"));
-  // Once up to date it is joined; the program of version 1 now refuses it.
+  // Once up to date it is joined; this program, at an older version, now refuses it.
   EXPECT_EQ(Serverschema::einrichten(db, gut, &fehler), Serverschema::Ergebnis::Beigetreten)
       << fehler.toStdString();
   EXPECT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Abgelehnt);
   EXPECT_TRUE(fehler.contains(QStringLiteral("schema version 3, newer"))) << fehler.toStdString();
+}
+
+// A database a program before the result keys set up (version 1) is
+// upgraded by the next set-up: its rows kept, the keys' table as a new
+// database gets it, and this program's benches join it.
+TEST_F(ServerschemaTest, UpgradesAVersionOneDatabaseWithTheResultKeys) {
+  QString fehler;
+  ASSERT_EQ(Serverschema::einrichten(db, {}, &fehler), Serverschema::Ergebnis::Angelegt)
+      << fehler.toStdString();
+  ausfuehren(QStringLiteral("DROP TABLE Ergebnisschluessel"));  // as version 1 had it
+  ausfuehren(QStringLiteral("INSERT INTO Kunden (Pruefername) VALUES ('Kunde A')"));
+  EXPECT_FALSE(Serverschema::pruefen(db, &fehler));
+  EXPECT_TRUE(fehler.contains(QStringLiteral("schema version 1, older"))) << fehler.toStdString();
+
+  ASSERT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Aktualisiert)
+      << fehler.toStdString();
+  EXPECT_EQ(wert(QStringLiteral("SELECT Version FROM Schemaversion")).toInt(), Serverschema::version());
+  EXPECT_TRUE(Serverschema::pruefen(db, &fehler)) << fehler.toStdString();
+  EXPECT_EQ(wert(QStringLiteral("SELECT string_agg(Pruefername, ',') FROM Kunden")).toString(),
+            QStringLiteral("Kunde A"));
+
+  // Columns, types and keys as in a database set up new.
+  const auto form = [](QSqlDatabase& d) {
+    QSqlQuery q(d);
+    q.exec(QStringLiteral(
+        "SELECT column_name || ' ' || data_type || ' ' || is_nullable FROM information_schema.columns "
+        "WHERE table_name = 'ergebnisschluessel' UNION ALL "
+        "SELECT regexp_replace(indexdef, ' ON .*\\.', ' ON ') FROM pg_indexes WHERE tablename = "
+        "'ergebnisschluessel' "
+        "ORDER BY 1"));
+    return zeilen(std::move(q));
+  };
+  const QString neuName = cluster->neueDatenbank();
+  QSqlDatabase neu = cluster->verbinden(neuName);
+  ASSERT_EQ(Serverschema::einrichten(neu, &fehler), Serverschema::Ergebnis::Angelegt) << fehler.toStdString();
+  const std::vector<QString> erwartet = form(neu);
+  EXPECT_EQ(form(db), erwartet);
+  EXPECT_EQ(erwartet.size(), 2u) << "one column and its key";
+  const QString neuVerbindung = neu.connectionName();
+  neu.close();
+  neu = QSqlDatabase();
+  QSqlDatabase::removeDatabase(neuVerbindung);
+
+  // A key is held once.
+  ausfuehren(QStringLiteral("INSERT INTO Ergebnisschluessel VALUES ('k1')"));
+  QSqlQuery zweimal(db);
+  EXPECT_FALSE(zweimal.exec(QStringLiteral("INSERT INTO Ergebnisschluessel VALUES ('k1')")));
 }
 
 // Two benches adding rows at the same moment get distinct numbers from the
