@@ -14,8 +14,8 @@
 #include "common/MessageSink.h"
 #include "store/Datenbankziel.h"
 #include "store/Ergebnisablage.h"
-#include "store/Pruefergebnisse.h"
 #include "store/Serverschema.h"
+#include "store/Pruefergebnisse.h"
 
 namespace {
 
@@ -173,8 +173,7 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, 
   return d;
 }
 
-std::unique_ptr<Datenbank> Datenbank::verbinden(const Datenbankziel& ziel, QString* error,
-                                                const QString& platz) {
+std::unique_ptr<Datenbank> Datenbank::verbinden(const Datenbankziel& ziel, QString* error, const QString& platz) {
   if (ziel.istLokal() || !ziel.server()) {
     if (error) *error = QStringLiteral("no server given: the local file is opened as a file");
     return nullptr;

@@ -92,9 +92,9 @@ QStringList Serverschema::tabellen() {
 }
 
 QStringList Serverschema::lokaleTabellen() {
-  return {QStringLiteral("verbindungen_temp"),    QStringLiteral("verbindungen_temp_old"),
-          QStringLiteral("verbindungen_soll"),    QStringLiteral("verbindungen_aktuell"),
-          QStringLiteral("wackelkontakte"),       QStringLiteral("systemproperties"),
+  return {QStringLiteral("verbindungen_temp"), QStringLiteral("verbindungen_temp_old"),
+          QStringLiteral("verbindungen_soll"), QStringLiteral("verbindungen_aktuell"),
+          QStringLiteral("wackelkontakte"),    QStringLiteral("systemproperties"),
           QStringLiteral("ergebniswarteschlange")};
 }
 
@@ -218,31 +218,27 @@ bool Serverschema::pruefen(QSqlDatabase& db, QString* fehler) {
   QStringList vorhanden;
   if (!vorhandeneTabellen(db, &vorhanden, fehler)) return false;
   if (vorhanden.isEmpty())
-    return setzeFehler(fehler,
-                       QStringLiteral("the database is not set up for R5D-XP: run r5d init --database URL "
-                                      "once to set it up"));
+    return setzeFehler(fehler, QStringLiteral("the database is not set up for R5D-XP: run r5d init --database URL "
+                                              "once to set it up"));
   if (!vorhanden.contains(QStringLiteral("schemaversion")))
-    return setzeFehler(fehler,
-                       QStringLiteral("the database lacks the table Schemaversion: not set up by R5D-XP "
-                                      "(give the benches a database of their own and run r5d init "
-                                      "--database URL)"));
+    return setzeFehler(fehler, QStringLiteral("the database lacks the table Schemaversion: not set up by R5D-XP "
+                                              "(give the benches a database of their own and run r5d init "
+                                              "--database URL)"));
   QSqlQuery q(db);
   if (!q.exec(QStringLiteral("SELECT Version FROM Schemaversion")) || !q.next())
     return setzeFehler(fehler, QStringLiteral("the database has no schema version"));
   const int v = q.value(0).toInt();
   q.finish();
   if (v > version())
-    return setzeFehler(fehler,
-                       QStringLiteral("the database has schema version %1, newer than this program's %2: "
-                                      "update the program on this bench")
-                           .arg(v)
-                           .arg(version()));
+    return setzeFehler(fehler, QStringLiteral("the database has schema version %1, newer than this program's %2: "
+                                              "update the program on this bench")
+                                   .arg(v)
+                                   .arg(version()));
   if (v < version())
-    return setzeFehler(fehler,
-                       QStringLiteral("the database has schema version %1, older than this program's %2: "
-                                      "run r5d init --database URL to upgrade it")
-                           .arg(v)
-                           .arg(version()));
+    return setzeFehler(fehler, QStringLiteral("the database has schema version %1, older than this program's %2: "
+                                              "run r5d init --database URL to upgrade it")
+                                   .arg(v)
+                                   .arg(version()));
   QStringList fehlend;
   for (const QString& t : tabellen())
     if (!vorhanden.contains(t)) fehlend << t;
