@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 
 #include "store/DataFolder.h"
 #include "store/Ergebnisablage.h"
-#include "support/PgCluster.h"
+#include "support/Serverausfall.h"
 #include "support/SpeicherFixture.h"
 
 namespace {
@@ -150,42 +148,13 @@ class Serververlust : public SpeicherTest {
     ASSERT_FALSE(name.isEmpty());
   }
 
-  // Ends every other connection to the fixture's database, as a stopped
-  // server or a broken network does, and waits until they are gone.
   void kappen() {
-    QString grund;
-    PgCluster* c = PgCluster::instanz(&grund);
-    ASSERT_NE(c, nullptr) << grund.toStdString();
-    QSqlDatabase admin = c->verbinden(name);
-    const QString verbindung = admin.connectionName();
-    {
-      QSqlQuery q(admin);
-      ASSERT_TRUE(
-          q.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
-                                "datname = current_database() AND pid <> pg_backend_pid()")))
-          << q.lastError().text().toStdString();
-      QElapsedTimer uhr;
-      uhr.start();
-      for (;;) {
-        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
-                                          "current_database() AND pid <> pg_backend_pid()")) &&
-                    q.next());
-        if (q.value(0).toInt() == 0) break;
-        ASSERT_LT(uhr.elapsed(), 10000) << "the backends did not end";
-        QThread::msleep(10);
-      }
-    }
-    admin.close();
-    admin = QSqlDatabase();
-    QSqlDatabase::removeDatabase(verbindung);
+    QString fehler;
+    ASSERT_TRUE(serverausfall::trennen(name, &fehler)) << fehler.toStdString();
   }
-
-  // New connections to the database refused (the server still away) or allowed again.
   void zulassen(bool ja) {
     QString fehler;
-    ASSERT_TRUE(PgCluster::instanz(&fehler)->verwalten(
-        QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2").arg(name, ja ? "true" : "false"), &fehler))
-        << fehler.toStdString();
+    ASSERT_TRUE(serverausfall::zulassen(name, ja, &fehler)) << fehler.toStdString();
   }
 
   int queued() { return f.lokal->scalar("SELECT COUNT(*) FROM Ergebniswarteschlange").toInt(); }
