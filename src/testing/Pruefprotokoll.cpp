@@ -92,11 +92,19 @@ Pruefprotokoll::Pruefprotokoll(Datenbank& db, Meldungen& meldungen, AppState& st
     : db_(db), meldungen_(meldungen), state_(state) {}
 
 int Pruefprotokoll::Datensatz_Anlegen(bool verbindungOk) {
+  Ergebnisablage::Satz s;
+  Datensatz_Fuellen(verbindungOk, &s);
+  return Messungen(db_).anlegen(state_.AktuelleProjektnummer, s.verbindungsFehler, s.wackelkontaktFehler,
+                                s.datum, s.uhrzeit);
+}
+
+void Pruefprotokoll::Datensatz_Fuellen(bool verbindungOk, Ergebnisablage::Satz* satz) {
   const QDateTime t = jetzt();
-  const bool wackel = !verbindungOk && state_.WackelkontaktGefunden;
-  const bool verbindung = !verbindungOk && !state_.WackelkontaktGefunden;
-  return Messungen(db_).anlegen(state_.AktuelleProjektnummer, verbindung, wackel,
-                                t.date().toString(DatumFormat), t.time().toString(ZeitFormat));
+  satz->mitMessung = true;
+  satz->wackelkontaktFehler = !verbindungOk && state_.WackelkontaktGefunden;
+  satz->verbindungsFehler = !verbindungOk && !state_.WackelkontaktGefunden;
+  satz->datum = t.date().toString(DatumFormat);
+  satz->uhrzeit = t.time().toString(ZeitFormat);
 }
 
 QString Pruefprotokoll::berichtOrdner(const QString& kunde) const {
