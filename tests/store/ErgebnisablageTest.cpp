@@ -323,6 +323,41 @@ TEST_P(Serververlust, ARefusedBatchStaysQueuedWhole) {
   EXPECT_EQ(tage(*f.db), QStringList({"2026-03-01|2|2|0|0", "2026-03-02|3|3|0|0"}));
 }
 
+// The bench starts again (the program, or an r5d command opening the
+// store): what it kept goes over before anything else, once.
+TEST_P(Serververlust, TheNextStartHandsTheQueueIn) {
+  {
+    Ergebnisablage ablage(*f.speicher);
+    ASSERT_EQ(ablage.ablegen(kabel(1, Urteil::OK)).ablage, Ablage::Gespeichert);
+    kappen();
+    ASSERT_EQ(ablage.ablegen(kabel(2, Urteil::Defekt)).ablage, Ablage::Warteschlange);
+    ASSERT_EQ(ablage.ablegen(kabel(3, Urteil::OK, false)).ablage, Ablage::Warteschlange);
+  }
+  EXPECT_EQ(f.speicher->nachgereicht(), 0);
+  f.speicher.reset();
+  f.db = f.lokal = nullptr;
+
+  // Still away: the store does not open, the queue stays.
+  zulassen(false);
+  QString fehler;
+  EXPECT_FALSE(Speicher::oeffnen(f.dataDir(), QString(), &fehler, QStringLiteral("Testplatz")));
+  zulassen(true);
+
+  for (const int erwartet : {2, 0}) {
+    SCOPED_TRACE(erwartet);
+    std::unique_ptr<Speicher> s =
+        Speicher::oeffnen(f.dataDir(), QString(), &fehler, QStringLiteral("Testplatz"));
+    ASSERT_TRUE(s) << fehler.toStdString();
+    EXPECT_EQ(s->nachgereicht(), erwartet);
+    EXPECT_EQ(s->lokal().scalar("SELECT COUNT(*) FROM Ergebniswarteschlange").toInt(), 0);
+    EXPECT_EQ(zeilen(s->gemeinsam(), "SELECT Folge FROM Pruefergebnisse ORDER BY Nr"),
+              QStringList({"1", "2", "3"}));
+    EXPECT_EQ(messungen(s->gemeinsam()),
+              QStringList({"1|0|0|2026-03-01|23:58:00|7", "2|1|0|2026-03-01|23:59:00|7"}));
+    EXPECT_EQ(tage(s->gemeinsam()), QStringList({"2026-03-01|2|1|1|0", "2026-03-02|1|1|0|0"}));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Serververlust, ::testing::Values(Engine::Server), engineName);
 
 // ---------------------------------------------------------------------------
