@@ -2,7 +2,8 @@
 
 #include <QtGlobal>
 
-void EventPump::waitForEvents() {
+void EventPump::waitForEvents(int ticksToWake) {
+  ticksToWake_ = ticksToWake < 1 ? 1 : ticksToWake;
   if (inTransaction_ && inTransaction_()) {
     // A click handled during this wait would join the open transaction and
     // could be rolled back with it.

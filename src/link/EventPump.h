@@ -24,7 +24,15 @@ class EventPump {
   // one arrives (bytes on the port, a click, or the next tick). Waiting while
   // a database transaction is open is an error: asserted in a debug build,
   // logged with qCritical otherwise (the wait still runs).
-  void waitForEvents();
+  // `ticksToWake`: the caller's wait cannot end by time before that many more
+  // ticks, so a pump that counts ticks by the clock need not wake for the
+  // ticks before (other events still wake it); the ticks all reach the
+  // handler all the same, at the latest when the wait looks next.
+  void waitForEvents(int ticksToWake = 1);
+  // Calls the tick handler for every tick that is due but has not reached it
+  // yet. Called before the tick counter is reset, so that no tick of the time
+  // before the reset is counted after it.
+  virtual void catchUpTicks() {}
 
   // Held by every polling loop for its whole length (RAII, exception-safe).
   class WaitScope {
@@ -55,6 +63,8 @@ class EventPump {
  protected:
   // One round of the event loop (see waitForEvents()).
   virtual void processEvents() = 0;
+  // The ticksToWake of the round processEvents() runs (at least 1).
+  int ticksToWake() const { return ticksToWake_; }
   // Arranges for runIdleWork() to be called from the main event loop, outside
   // every wait.
   virtual void postIdleWork() = 0;
@@ -65,6 +75,7 @@ class EventPump {
 
  private:
   int depth_ = 0;
+  int ticksToWake_ = 1;
   bool quitPending_ = false;
   bool idlePosted_ = false;
   std::vector<std::function<void()>> idle_;

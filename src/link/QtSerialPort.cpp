@@ -50,7 +50,7 @@ QtSerialPort::QtSerialPort(QString dataDir) : dataDir_(std::move(dataDir)) {
   });
   holdTimer_.setSingleShot(true);
   holdTimer_.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&holdTimer_, &QTimer::timeout, [this] { release(); });
+  QObject::connect(&holdTimer_, &QTimer::timeout, [this] { holdEnded(); });
 }
 
 QtSerialPort::~QtSerialPort() { close(); }
@@ -84,6 +84,9 @@ bool QtSerialPort::open() {
 
 void QtSerialPort::close() {
   release();
+  taken_.clear();
+  expected_ = 0;
+  hold_.forget();
   if (port_.isOpen()) port_.close();
   port_.clearError();
 }
@@ -91,13 +94,25 @@ void QtSerialPort::close() {
 qint64 QtSerialPort::bytesWaiting() {
   if (!port_.isOpen()) return 0;
   takeHeld();
-  return port_.bytesAvailable();
+  return arrived();
+}
+
+qint64 QtSerialPort::arrived() {
+  const qint64 n = taken_.size() + port_.bytesAvailable();
+  if (expected_ > 0 && n >= expected_ && hold_.watching() && sinceWrite_.isValid())
+    hold_.completedAfter(expected_, sinceWrite_.elapsed());
+  return n;
 }
 
 QByteArray QtSerialPort::readAll() {
   if (!port_.isOpen()) return {};
   release();
-  const QByteArray bytes = port_.readAll();
+  arrived();
+  QByteArray bytes = std::move(taken_);
+  taken_ = QByteArray();
+  bytes += port_.readAll();
+  expected_ = 0;
+  hold_.forget();
   if (!bytes.isEmpty()) logBytes(number_, "<", bytes);
   return bytes;
 }
@@ -136,15 +151,19 @@ bool QtSerialPort::write(const QByteArray& bytes) {
 
 void QtSerialPort::expectReply(qint64 bytes) {
   release();
+  expected_ = 0;
+  hold_.forget();
 #ifdef Q_OS_UNIX
   if (bytes <= 1 || !port_.isOpen() || !sinceWrite_.isValid()) return;
-  // Whole milliseconds, rounded up: the notifier is never on again before the
-  // last bit can be in.
-  const qint64 lineMs = (bytes * BitsPerByte * 1000 + Baud - 1) / Baud;
-  const qint64 due = lineMs - sinceWrite_.elapsed();
+  expected_ = bytes;
+  const qint64 due = hold_.holdMs(bytes) - sinceWrite_.elapsed();
   if (due <= 0) return;
   for (QSocketNotifier* n : port_.findChildren<QSocketNotifier*>(Qt::FindDirectChildrenOnly)) {
     if (n->type() != QSocketNotifier::Read || !n->isEnabled()) continue;
+    // From here on takeHeld() reads the driver itself: what the port has
+    // buffered so far goes first. (Reading the port switches its notifier
+    // on, so this comes before the notifier goes off.)
+    taken_ += port_.readAll();
     n->setEnabled(false);
     held_ = n;
     holdTimer_.start(static_cast<int>(due));
@@ -155,13 +174,28 @@ void QtSerialPort::expectReply(qint64 bytes) {
 #endif
 }
 
+void QtSerialPort::holdEnded() {
+  takeHeld();
+  hold_.ended(expected_ > 0 && arrived() >= expected_);
+  // Read just now: the notifier reports whatever comes after.
+  QPointer<QSocketNotifier> n = held_;
+  held_ = nullptr;
+  if (n && port_.isOpen()) n->setEnabled(true);
+}
+
 void QtSerialPort::takeHeld() {
 #ifdef Q_OS_UNIX
   if (!held_ || !port_.isOpen()) return;
-  int queued = 0;
-  // The port reads them itself, into its own buffer and in order, as its
-  // notifier would have done.
-  if (::ioctl(port_.handle(), FIONREAD, &queued) == 0 && queued > 0) port_.waitForReadyRead(0);
+  // The descriptor does not block: a short read means the driver is empty.
+  // A failed read leaves the failure to the port, once its notifier is back.
+  for (;;) {
+    char buf[4096];
+    const ssize_t n = ::read(port_.handle(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    taken_.append(buf, n);
+    if (n < static_cast<ssize_t>(sizeof buf)) return;
+  }
 #endif
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "link/ReplyHold.h"
 #include "link/SerialPort.h"
 
 // Every command and reply on the tester's port, as hex with a time stamp;
@@ -38,18 +39,28 @@ class QtSerialPort : public SerialPort {
   bool write(const QByteArray& bytes) override;
   QString lastOpenError() const override { return lastOpenError_; }
   // Switches the port's read notifier off until the reply can be complete
-  // (bytes x 10 bits at 115200 baud, from the end of the last write), so
-  // that the event loop sleeps through the pieces the line delivers.
+  // (its line time at 115200 baud from the end of the last write, plus the
+  // lateness learned from earlier replies: see ReplyHold), so that the event
+  // loop sleeps through the pieces the line delivers and wakes once.
   void expectReply(qint64 bytes) override;
 
-  static constexpr int BitsPerByte = 10;  // 8N1: start, eight data bits, stop
-  static constexpr qint64 Baud = 115200;
+  static constexpr int BitsPerByte = ReplyHold::BitsPerByte;
+  static constexpr qint64 Baud = ReplyHold::Baud;
+
+  // The hold's learned lateness (for tests and benchmarks).
+  const ReplyHold& replyHold() const { return hold_; }
 
  private:
-  // Moves what the driver holds into the port's buffer while the notifier is off.
+  // Reads what the driver holds into taken_ while the notifier is off: one
+  // read() a look, no poll.
   void takeHeld();
   // Switches the notifier back on.
   void release();
+  // The hold's timer ran out.
+  void holdEnded();
+  // Bytes arrived so far: taken_ and the port's own buffer. Tells the hold
+  // when a reply it ended too early for is complete.
+  qint64 arrived();
 
   QString dataDir_;
   QString lastOpenError_;
@@ -58,4 +69,10 @@ class QtSerialPort : public SerialPort {
   QElapsedTimer sinceWrite_;
   QTimer holdTimer_;
   QPointer<QSocketNotifier> held_;  // the read notifier while it is off
+  // Bytes read while the notifier was off, with everything the port's buffer
+  // held when it went off: all older than what the port buffers after it is
+  // back on, so they come first.
+  QByteArray taken_;
+  qint64 expected_ = 0;  // length of the awaited reply, 0 when none
+  ReplyHold hold_;
 };

@@ -21,6 +21,11 @@ std::int16_t TesterLink::nextTick(std::int16_t ticks) {
 
 void TesterLink::Timer100_Timer() { Tickzaehler = nextTick(Tickzaehler); }
 
+void TesterLink::resetTicks() {
+  pump_.catchUpTicks();
+  Tickzaehler = 0;
+}
+
 void TesterLink::setTimer100Enabled(bool enabled) { pump_.setTickTimerEnabled(enabled); }
 bool TesterLink::timer100Enabled() const { return pump_.tickTimerEnabled(); }
 
@@ -35,19 +40,22 @@ TesterLink::WaitEnd TesterLink::waitUntil(const std::function<bool()>& met, Dead
     }
   } hint{port_, deadline.replyBytes > 0};
   if (hint.on) port_.expectReply(deadline.replyBytes);
-  if (deadline.eventsFirst) pump_.waitForEvents();
+  // Only the tick that reaches the deadline can end the wait by time (and,
+  // once it is reached, every tick is a look that counts).
+  const auto ticksToWake = [&] { return deadline.ticks - Tickzaehler; };
+  if (deadline.eventsFirst) pump_.waitForEvents(ticksToWake());
   int overdue = 0;  // looks that found the deadline's ticks reached
   for (;;) {
     if (pump_.quitPending() || (ended && ended())) return WaitEnd::Ended;
     if (met()) return WaitEnd::Met;
     if (Tickzaehler >= deadline.ticks && ++overdue >= deadline.polls) return WaitEnd::TimedOut;
-    pump_.waitForEvents();
+    pump_.waitForEvents(ticksToWake());
   }
 }
 
 bool TesterLink::Warten(int n, const std::function<bool()>& ended) {
   setTimer100Enabled(true);
-  Tickzaehler = 0;
+  resetTicks();
   return waitUntil([] { return false; }, {n}, ended) == WaitEnd::TimedOut;
 }
 
@@ -83,7 +91,7 @@ bool TesterLink::Befehl_Senden(QByteArray& text, qint64 laenge) {
   for (;;) {
     Antwort = port_.readAll();
     port_.write(text);
-    Tickzaehler = 0;
+    resetTicks();
     switch (waitUntil(accepted, {ReplyTicks})) {
       case WaitEnd::Met:
         return true;
@@ -117,13 +125,13 @@ void TesterLink::Befehl_Abschicken(QByteArray& text) {
   text.append(Ctl::ETX);
   Antwort = port_.readAll();
   port_.write(text);
-  Tickzaehler = 0;
+  resetTicks();
 }
 
 QByteArray TesterLink::probe() {
   port_.readAll();
   port_.write(QByteArray() + Ctl::STX + "HJ" + Ctl::ETX);
-  Tickzaehler = 0;
+  resetTicks();
   waitUntil([this] { return port_.bytesWaiting() >= 1; }, {ProbeTicks + 1});
   if (port_.bytesWaiting() > 0) return port_.readAll();
   return {};

@@ -147,6 +147,8 @@ class TesterLink {
   // laenge bytes: the single ACK, or ACK and a well-formed frame of exactly
   // that length with a matching checksum (Antwort then loses its ACK).
   bool replyAccepted(qint64 laenge);
+  // Starts counting ticks from now; ticks due before are counted first.
+  void resetTicks();
   void melden(LinkMeldung m);
 
   PortEinstellungen einstellungen_;

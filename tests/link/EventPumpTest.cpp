@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/Hex.h"
 #include "link/LinkTestSupport.h"
 #include "link/QtEventPump.h"
+#include "link/QtSerialPort.h"
 #include "link/TesterLink.h"
 #include "sim/SimTester.h"
 
@@ -157,6 +160,40 @@ TEST(EventPump, WaitingInsideATransactionIsAnError) {
       },
       "transaction");
 #endif
+}
+
+// The real pump counts ticks by the clock: a wait wakes for the tick at which
+// it can end, not for every tick before, and still counts every tick, so
+// tick limits keep their count. Ticks that fell due before the counter is
+// reset are counted before the reset, not after it.
+struct QtTicks : ::testing::Test {
+  QtEventPump pump;
+  QtSerialPort port{QString()};  // never opened: waits that only count ticks
+  TesterLink link{port, pump};
+};
+
+TEST_F(QtTicks, AWaitForNTicksWakesOnceAndCountsEveryTick) {
+  ASSERT_TRUE(link.Warten(5));
+  EXPECT_EQ(link.tickCount(), 5);
+  EXPECT_EQ(pump.ticks(), 5);
+  EXPECT_LE(pump.rounds(), 2) << "a round for every tick";
+}
+
+TEST_F(QtTicks, AfterTheDeadlineEveryTickIsALookThatCounts) {
+  link.setTimer100Enabled(true);
+  ASSERT_TRUE(link.Warten(0));  // resets the counter
+  const auto end = link.waitUntil([] { return false; }, {2, 3});
+  EXPECT_EQ(end, TesterLink::WaitEnd::TimedOut);
+  EXPECT_EQ(link.tickCount(), 4);  // looks at ticks 2, 3 and 4
+}
+
+TEST_F(QtTicks, TicksDueBeforeAResetAreNotCountedAfterIt) {
+  link.setTimer100Enabled(true);
+  // Two ticks fall due while nothing runs the event loop.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  ASSERT_TRUE(link.Warten(3));
+  EXPECT_EQ(link.tickCount(), 3);
+  EXPECT_GE(pump.ticks(), 2 + 3) << "a tick of the time before the reset ended the wait early";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -10,10 +10,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
 #include <thread>
 
 #include "link/Hex.h"
+#include "link/QtEventPump.h"
 #include "link/QtSerialPort.h"
+#include "link/TesterLink.h"
 
 namespace {
 
@@ -42,7 +45,8 @@ struct PortDir {
 bool waitForBytes(QtSerialPort& port, qint64 n) {
   QElapsedTimer t;
   t.start();
-  while (port.bytesWaiting() < n && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (port.bytesWaiting() < n && t.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   return port.bytesWaiting() >= n;
 }
 
@@ -59,7 +63,8 @@ TEST(QtSerialPort, FailedOpenKeepsItsReasonUntilAnOpenWorks) {
   port.setPortNumber(3);
   EXPECT_FALSE(port.open());
   const QString missing = port.lastOpenError();
-  EXPECT_TRUE(missing.startsWith("COM3 (" + QDir(d.dir.path()).filePath("ports/COM3") + "): ")) << qPrintable(missing);
+  EXPECT_TRUE(missing.startsWith("COM3 (" + QDir(d.dir.path()).filePath("ports/COM3") + "): "))
+      << qPrintable(missing);
   EXPECT_GT(missing.size(), missing.indexOf("): ") + 3) << "no reason given: " << qPrintable(missing);
 
   // A port another program holds: refused, with its own reason.
@@ -98,10 +103,15 @@ TEST(QtSerialPort, LinkLogShowsEveryCommandAndReplyAsHexWhenSwitchedOn) {
     QtSerialPort port(d.dir.path());
     port.setPortNumber(2);
     ASSERT_TRUE(port.open());
-    EXPECT_TRUE(port.write(QByteArray("\x02" "EG\x03")));
+    EXPECT_TRUE(
+        port.write(QByteArray("\x02"
+                              "EG\x03")));
     char sent[8] = {};
     EXPECT_EQ(::read(pty.master, sent, 4), 4);
-    const QByteArray reply = QByteArray("\x06\x02" "E85800000") + "D6\x03";
+    const QByteArray reply = QByteArray(
+                                 "\x06\x02"
+                                 "E85800000") +
+                             "D6\x03";
     ASSERT_EQ(::write(pty.master, reply.constData(), reply.size()), reply.size());
     ASSERT_TRUE(waitForBytes(port, reply.size()));
     EXPECT_EQ(port.readAll(), reply);
@@ -153,7 +163,9 @@ TEST(QtSerialPort, AwaitedReplyWakesNoOneForItsPiecesButCountsThemWhenAsked) {
 
   for (const bool hint : {false, true}) {
     SCOPED_TRACE(hint);
-    ASSERT_TRUE(port.write(QByteArray("\x02" "GI\x03")));
+    ASSERT_TRUE(
+        port.write(QByteArray("\x02"
+                              "GI\x03")));
     ASSERT_EQ(::read(pty.master, sent, 4), 4);
     if (hint) port.expectReply(4000);
     const int rounds = roundsWhilePiecesArrive(pty.master, pieces, 150);
@@ -167,7 +179,9 @@ TEST(QtSerialPort, AwaitedReplyWakesNoOneForItsPiecesButCountsThemWhenAsked) {
   }
 
   // A hint that nobody ends runs out: the port wakes for bytes again.
-  ASSERT_TRUE(port.write(QByteArray("\x02" "GI\x03")));
+  ASSERT_TRUE(
+      port.write(QByteArray("\x02"
+                            "GI\x03")));
   ASSERT_EQ(::read(pty.master, sent, 4), 4);
   port.expectReply(400);  // 35 ms
   QElapsedTimer t;
@@ -175,6 +189,74 @@ TEST(QtSerialPort, AwaitedReplyWakesNoOneForItsPiecesButCountsThemWhenAsked) {
   while (t.elapsed() < 60) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_GE(roundsWhilePiecesArrive(pty.master, pieces, 150), 3);
   EXPECT_EQ(port.readAll(), pieces);
+}
+
+// A tester on the pty's far end that answers every "GI" as the simulator
+// does at line speed: 390 bytes in pieces of 115, the first 10 ms after the
+// command, one every 10 ms, so that the last comes ~6 ms after the line time.
+struct PacedTester {
+  int master;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  explicit PacedTester(int m) : master(m) {
+    thread = std::thread([this] {
+      QByteArray reply(1, Ctl::ACK);
+      while (reply.size() < 390) reply += char('0' + reply.size() % 10);
+      char cmd[4];
+      while (!stop) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20) != 1) continue;
+        if (::read(master, cmd, sizeof cmd) != sizeof cmd) return;
+        for (int at = 0; at < reply.size(); at += 115) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          const QByteArray piece = reply.mid(at, 115);
+          if (::write(master, piece.constData(), piece.size()) != piece.size()) return;
+        }
+      }
+    });
+  }
+  ~PacedTester() {
+    stop = true;
+    thread.join();
+  }
+};
+
+// While the series waits for a cable it asks for a reading again and again:
+// each costs one round of the event loop once the port has learned how late
+// the replies come (the hold then ends on the whole reply), and the 100 ms tick
+// wakes no one while the reading's six-tick deadline is far off. It cost at
+// least two before (the hold's end, then the last piece) plus a round for
+// every tick.
+TEST(QtSerialPort, AReadingWhileWaitingForACableCostsOneRoundOfTheEventLoop) {
+  PortDir d;
+  Pty pty;
+  ASSERT_TRUE(d.link(1, pty.name));
+  QtSerialPort port(d.dir.path());
+  QtEventPump pump;
+  TesterLink link(port, pump, PortEinstellungen{1, false});
+  port.setPortNumber(1);
+  PacedTester tester(pty.master);
+
+  constexpr qint64 Laenge = 390;
+  const auto reading = [&] {
+    link.Befehl_Abschicken(QByteArray(1, Ctl::STX) + "GI");
+    const auto end = link.waitUntil([&] { return port.bytesWaiting() == Laenge; }, {6, 1, true, Laenge});
+    const QByteArray got = port.readAll();
+    return end == TesterLink::WaitEnd::Met && got.size() == Laenge;
+  };
+  // The hold learns the replies' lateness of ~6 ms a millisecond at a time.
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(reading()) << "warm-up reading " << i;
+  EXPECT_GT(port.replyHold().lateMs(), 0);
+
+  constexpr int Readings = 20;
+  const qint64 before = pump.rounds();
+  for (int i = 0; i < Readings; ++i) ASSERT_TRUE(reading()) << "reading " << i;
+  const qint64 rounds = pump.rounds() - before;
+  RecordProperty("rounds", static_cast<int>(rounds));
+  // About one reply in five comes after the hold and costs a second round,
+  // more on a busy machine; two or more a reading is the old way.
+  EXPECT_LE(rounds, Readings * 7 / 4) << rounds << " rounds for " << Readings << " readings";
+  link.setTimer100Enabled(false);
 }
 
 }  // namespace
