@@ -99,8 +99,11 @@ std::optional<QColor> farbeWaehlenMitDialog(const QColor& anfang, QWidget* paren
   return c;
 }
 
-EinstellungenForm::EinstellungenForm(Datenbank& db, AppState& state, FarbWahl farbWahl, QWidget* parent)
-    : QDialog(parent), db_(db), state_(state), farbWahl_(farbWahl ? std::move(farbWahl) : FarbWahl(farbeWaehlenMitDialog)) {
+EinstellungenForm::EinstellungenForm(Datenbanken db, AppState& state, FarbWahl farbWahl, QWidget* parent)
+    : QDialog(parent),
+      db_(db),
+      state_(state),
+      farbWahl_(farbWahl ? std::move(farbWahl) : FarbWahl(farbeWaehlenMitDialog)) {
   setObjectName(QStringLiteral("EinstellungenForm"));
 
   PruefzyklenLabel = label(this, "PruefzyklenLabel");
@@ -243,17 +246,18 @@ void EinstellungenForm::SpracheEinstellen() {
 void EinstellungenForm::FarbenEinstellen() {
   projekt_.reset();
   if (!state_.AktuellerProjektname.isEmpty())
-    projekt_ = Projekte(db_).finden(state_.AktuellerProjektname, state_.AktuellesVerzeichnis);
+    projekt_ = Projekte(db_.gemeinsam(), db_.lokal())
+                   .finden(state_.AktuellerProjektname, state_.AktuellesVerzeichnis);
 
   std::array<QColor, 4> farben;
   int zyklen = 0;
   if (projekt_) {
-    const std::optional<Projekt> p = Projekte(db_).laden(*projekt_);
+    const std::optional<Projekt> p = Projekte(db_.gemeinsam(), db_.lokal()).laden(*projekt_);
     if (p) {
       for (int i = 0; i < 4; ++i) farben[i] = farbeToColor((*p).*Projektspalten[i]);
       zyklen = p->Pruefzyklen;
     }
-  } else if (const std::optional<Einstellungen> e = Einstellungen::laden(db_)) {
+  } else if (const std::optional<Einstellungen> e = Einstellungen::laden(db_.lokal())) {
     for (int i = 0; i < 4; ++i) farben[i] = (*e).*Spalten[i];
     zyklen = e->Pruefzyklen;
   }
@@ -269,11 +273,11 @@ void EinstellungenForm::FarbenEinstellen() {
 }
 
 void EinstellungenForm::werteLaden() {
-  namenFuellen(Kunde, Projekteinstellungen::kunden(db_));
-  namenFuellen(Pruefer, Projekteinstellungen::pruefer(db_));
+  namenFuellen(Kunde, Projekteinstellungen::kunden(db_.gemeinsam()));
+  namenFuellen(Pruefer, Projekteinstellungen::pruefer(db_.gemeinsam()));
 
   std::optional<Projekt> p;
-  if (projekt_) p = Projekte(db_).laden(*projekt_);
+  if (projekt_) p = Projekte(db_.gemeinsam(), db_.lokal()).laden(*projekt_);
   if (p) {
     Adapter->setText(p->Adapter);
     Kabelbezeichnung->setText(p->Kabelbezeichnung);
@@ -285,7 +289,7 @@ void EinstellungenForm::werteLaden() {
     HupeCheck->setChecked(p->Hupe);
     LangeKabelCheck->setChecked(p->LangeKabel);
     ProtokollGenerieren->setChecked(p->Protokoll);
-  } else if (const std::optional<Einstellungen> e = Einstellungen::laden(db_)) {
+  } else if (const std::optional<Einstellungen> e = Einstellungen::laden(db_.lokal())) {
     LieferantName->setText(e->Lieferant);
     nummerWaehlen(Pruefer, e->Pruefer);
     nummerWaehlen(Kunde, e->Kunde);
@@ -300,7 +304,7 @@ QColor EinstellungenForm::musterfarbe(Farbe farbe) const { return muster[farbe]-
 void EinstellungenForm::AendernButton_Click(Farbe farbe) {
   if (!administrator()) return;
   // The chooser starts on the global colour, also while a project is open.
-  std::optional<Einstellungen> e = Einstellungen::laden(db_);
+  std::optional<Einstellungen> e = Einstellungen::laden(db_.lokal());
   if (!e) return;
   const std::optional<QColor> neu = farbWahl_((*e).*Spalten[farbe], this);
   if (!neu || !neu->isValid()) return;
@@ -308,7 +312,7 @@ void EinstellungenForm::AendernButton_Click(Farbe farbe) {
   muster[farbe]->setFarbe(c);
   state_.*Globale[farbe] = c;
   (*e).*Spalten[farbe] = c;
-  e->speichern(db_);
+  e->speichern(db_.lokal());
 }
 
 void EinstellungenForm::OKButton_Click() {
@@ -317,9 +321,12 @@ void EinstellungenForm::OKButton_Click() {
   const int kunde = gewaehlteNummer(Kunde);
   const int pruefer = gewaehlteNummer(Pruefer);
 
-  const bool ok = db_.transaction([&] {
+  // The project's row is shared data, the settings row the bench's own: with
+  // a server the settings row is written in the local file's own transaction
+  // inside the shared one (a failed local write rolls the project back).
+  const bool ok = db_.gemeinsam().transaction([&] {
     if (projekt_) {
-      std::optional<Projekt> p = Projekte(db_).laden(*projekt_);
+      std::optional<Projekt> p = Projekte(db_.gemeinsam(), db_.lokal()).laden(*projekt_);
       if (p) {
         p->Pruefzyklen = zyklen;
         p->Lieferant = LieferantName->text();
@@ -333,20 +340,22 @@ void EinstellungenForm::OKButton_Click() {
         p->Hupe = HupeCheck->isChecked();
         p->LangeKabel = LangeKabelCheck->isChecked();
         p->Protokoll = ProtokollGenerieren->isChecked();
-        if (!Projekteinstellungen::speichern(db_, *p)) return false;
+        if (!Projekteinstellungen::speichern(db_.gemeinsam(), *p)) return false;
       }
     }
-    std::optional<Einstellungen> e = Einstellungen::laden(db_);
-    if (!e) return false;
-    e->Pruefzyklen = zyklen;
-    e->Lieferant = LieferantName->text();
-    e->Kunde = kunde;
-    e->Pruefer = pruefer;
-    for (int i = 0; i < 4; ++i) (*e).*Spalten[i] = state_.*Globale[i];
-    e->Protokoll = ProtokollGenerieren->isChecked();
-    e->Hupe = HupeCheck->isChecked();
-    e->LangeKabel = LangeKabelCheck->isChecked();
-    return e->speichern(db_);
+    return db_.lokal().transaction([&] {
+      std::optional<Einstellungen> e = Einstellungen::laden(db_.lokal());
+      if (!e) return false;
+      e->Pruefzyklen = zyklen;
+      e->Lieferant = LieferantName->text();
+      e->Kunde = kunde;
+      e->Pruefer = pruefer;
+      for (int i = 0; i < 4; ++i) (*e).*Spalten[i] = state_.*Globale[i];
+      e->Protokoll = ProtokollGenerieren->isChecked();
+      e->Hupe = HupeCheck->isChecked();
+      e->LangeKabel = LangeKabelCheck->isChecked();
+      return e->speichern(db_.lokal());
+    });
   });
   // A failed write was reported by the database; the dialog stays open.
   if (!ok) return;
@@ -362,7 +371,7 @@ void EinstellungenForm::OKButton_Click() {
   accept();
 }
 
-bool zeigeEinstellungenForm(QWidget* parent, Datenbank& db, AppState& state, FarbWahl farbWahl) {
+bool zeigeEinstellungenForm(QWidget* parent, Datenbanken db, AppState& state, FarbWahl farbWahl) {
   if (!state.AdministratorAngemeldet) return false;
   EinstellungenForm dlg(db, state, std::move(farbWahl), parent);
   return dlg.exec() == QDialog::Accepted;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "store/Datenbanken.h"
+
 class Datenbank;
 class QCheckBox;
 class QComboBox;
@@ -32,7 +34,7 @@ class EinstellungenForm : public QDialog {
  public:
   enum Farbe { Normal = 0, Kurzschluss = 1, Wackelkontakt = 2, Junction = 3 };
 
-  EinstellungenForm(Datenbank& db, AppState& state, FarbWahl farbWahl = {}, QWidget* parent = nullptr);
+  EinstellungenForm(Datenbanken db, AppState& state, FarbWahl farbWahl = {}, QWidget* parent = nullptr);
 
   void SpracheEinstellen();
   void FarbenEinstellen();
@@ -45,7 +47,7 @@ class EinstellungenForm : public QDialog {
   void werteLaden();
   bool administrator() const;
 
-  Datenbank& db_;
+  Datenbanken db_;  // project rows shared, the settings row the bench's own
   AppState& state_;
   FarbWahl farbWahl_;
   // The open project's number; none when no project is open or its row is gone.
@@ -81,4 +83,4 @@ class EinstellungenForm : public QDialog {
 
 // Shows the dialog modally (nothing for a tester who is not the administrator).
 // True when OK stored the settings.
-bool zeigeEinstellungenForm(QWidget* parent, Datenbank& db, AppState& state, FarbWahl farbWahl = {});
+bool zeigeEinstellungenForm(QWidget* parent, Datenbanken db, AppState& state, FarbWahl farbWahl = {});

@@ -17,13 +17,13 @@ namespace {
 const QString LoeschenTitel = QStringLiteral("Projekt löschen");
 }
 
-ProjekteForm::ProjekteForm(Datenbank& db, AppState& state, Meldungen& meldungen,
+ProjekteForm::ProjekteForm(Datenbanken db, AppState& state, Meldungen& meldungen,
                            std::function<bool(int)> verbindungenSpeichern, QWidget* parent)
     : QDialog(parent),
-      db_(db),
+      db_(db.gemeinsam()),
       state_(state),
       meldungen_(meldungen),
-      projekte_(db),
+      projekte_(db.gemeinsam(), db.lokal()),
       verbindungenSpeichern_(std::move(verbindungenSpeichern)),
       speichernUnter_(state.SpeichernUnterModus) {
   setObjectName(QStringLiteral("ProjekteForm"));
@@ -212,8 +212,8 @@ void ProjekteForm::LoeschenButton_Click() {
   box(QStringLiteral("Ausgewähltes Projekt wurde gelöscht !"), LoeschenTitel, MsgFlags::Information);
 }
 
-bool zeigeProjekteForm(QWidget* parent, Datenbank& db, AppState& state, Meldungen& meldungen, bool speichernUnter,
-                       std::function<bool(int)> verbindungenSpeichern) {
+bool zeigeProjekteForm(QWidget* parent, Datenbanken db, AppState& state, Meldungen& meldungen,
+                       bool speichernUnter, std::function<bool(int)> verbindungenSpeichern) {
   state.SpeichernUnterModus = speichernUnter;
   {
     ProjekteForm form(db, state, meldungen, std::move(verbindungenSpeichern), parent);

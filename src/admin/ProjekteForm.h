@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "store/Datenbanken.h"
 #include "store/Projekte.h"
 
 class Datenbank;
@@ -28,7 +29,8 @@ class ProjekteForm : public QDialog {
   // verbindungenSpeichern(number) stores the editor's shown list as the
   // connections of the project (save as only); it runs inside the save's
   // transaction, so a failure leaves the stored projects as they were.
-  ProjekteForm(Datenbank& db, AppState& state, Meldungen& meldungen,
+  // Projects in db.gemeinsam(), the working list in db.lokal().
+  ProjekteForm(Datenbanken db, AppState& state, Meldungen& meldungen,
                std::function<bool(int)> verbindungenSpeichern = {}, QWidget* parent = nullptr);
 
   void SpracheEinstellen();
@@ -46,7 +48,7 @@ class ProjekteForm : public QDialog {
   std::optional<int> gewaehlterKunde() const;
   int box(const QString& text, const QString& title, int flags);
 
-  Datenbank& db_;
+  Datenbank& db_;  // the shared data
   AppState& state_;
   Meldungen& meldungen_;
   Projekte projekte_;
@@ -66,5 +68,5 @@ class ProjekteForm : public QDialog {
 
 // Shows the dialog modally in open or save-as mode (SpeichernUnterModus is
 // set for the showing and reset afterwards). Returns ProjektGewaehlt.
-bool zeigeProjekteForm(QWidget* parent, Datenbank& db, AppState& state, Meldungen& meldungen, bool speichernUnter,
-                       std::function<bool(int)> verbindungenSpeichern = {});
+bool zeigeProjekteForm(QWidget* parent, Datenbanken db, AppState& state, Meldungen& meldungen,
+                       bool speichernUnter, std::function<bool(int)> verbindungenSpeichern = {});

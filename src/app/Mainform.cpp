@@ -40,8 +40,8 @@ QFont stripFont() {
 }
 }  // namespace
 
-Mainform::Mainform(Datenbank& db, AppState& state, Meldungen& meldungen, MainDialogs& dialogs, EventPump& pump,
-                   QWidget* parent)
+Mainform::Mainform(Datenbanken db, AppState& state, Meldungen& meldungen, MainDialogs& dialogs,
+                   EventPump& pump, QWidget* parent)
     : QMainWindow(parent), db_(db), state_(state), meldungen_(meldungen), dialogs_(dialogs), pump_(pump) {
   setObjectName(QStringLiteral("Mainform"));
   setWindowTitle(QStringLiteral("R5D-XP"));
@@ -198,7 +198,7 @@ void Mainform::Form_Load() {
   SpracheEinstellen();
   state_.Steckertyp1 = 1;
   state_.Steckertyp2 = 1;
-  Geloeschte_Verbindungen_Entfernen(db_);
+  Geloeschte_Verbindungen_Entfernen(db_.gemeinsam());
 
   // Status field of the test run.
   pruefung_->statusZeigen(Kabelstatus::KabelStecken, kabelstatusText(Kabelstatus::KabelStecken, state_.Sprache),
@@ -206,7 +206,7 @@ void Mainform::Form_Load() {
 }
 
 void Mainform::SpracheEinstellen() {
-  if (const std::optional<int> sprache = Einstellungen::sprache(db_))
+  if (const std::optional<int> sprache = Einstellungen::sprache(db_.lokal()))
     state_.Sprache = static_cast<std::uint8_t>(*sprache);
   if (state_.Sprache == 1 || state_.Sprache == 2) setCaptions(state_.Sprache == 1);
   qtTexte_->spracheSetzen(state_.Sprache);
@@ -411,14 +411,14 @@ void Mainform::Menues_Freigeben() {
 // ---- commands -----------------------------------------------------------------
 
 void Mainform::openEditorAfterLogin() {
-  if (!Kunden(db_).vorhanden()) {
+  if (!Kunden(db_.gemeinsam()).vorhanden()) {
     meldungen_.Meldung_Anzeigen(20, 6, 16);
     return;
   }
   state_.NurAdministrator = false;
   if (!loginSucceeded()) return;
   Timer100->stop();
-  Messzeilen(db_).leeren(Messzeilen::Tabelle::Arbeitsliste);
+  Messzeilen(db_.lokal()).leeren(Messzeilen::Tabelle::Arbeitsliste);
   Menues_Sperren();
   loadEditor();
   SpracheEinstellen();
@@ -514,7 +514,8 @@ void Mainform::quitNow() {
     destroyEditor();
   }
   state_.EditorGeladen = false;
-  db_.close();
+  if (db_.getrennt()) db_.gemeinsam().close();
+  db_.lokal().close();
   if (quit_) quit_();
 }
 

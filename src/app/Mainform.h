@@ -16,6 +16,8 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
+#include "store/Datenbanken.h"
+
 class Datenbank;
 class EventPump;
 class Hilfefenster;
@@ -38,7 +40,7 @@ struct AppState;
 class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost {
   Q_OBJECT
  public:
-  Mainform(Datenbank& db, AppState& state, Meldungen& meldungen, MainDialogs& dialogs, EventPump& pump,
+  Mainform(Datenbanken db, AppState& state, Meldungen& meldungen, MainDialogs& dialogs, EventPump& pump,
            QWidget* parent = nullptr);
   ~Mainform() override;
 
@@ -147,7 +149,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   void laufZeigen(Pruefsteuerung::Herkunft herkunft);
   void laufendeZeigen(Pruefsteuerung::Herkunft herkunft);
 
-  Datenbank& db_;
+  Datenbanken db_;  // the shared data and the bench's own
   AppState& state_;
   Meldungen& meldungen_;
   MainDialogs& dialogs_;

@@ -15,9 +15,10 @@
 #include "common/MessageSink.h"
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
+#include "store/Datenbankziel.h"
 #include "store/Einstellungen.h"
-#include "store/Projekte.h"
 #include "store/Kabelsuche.h"
+#include "store/Projekte.h"
 
 QString programTempFolder(const QString& tempRoot) { return QDir(tempRoot).filePath(QStringLiteral("q47-xp")); }
 
@@ -153,13 +154,51 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
   Tempordner_Leeren(options.tempRoot);
   Datenbank_Komprimieren(state);
 
-  result.db = Datenbank::open(state.Datenbankpfad, &result.error);
-  if (!result.db) {
-    showBox(sink, QStringLiteral("Datenbank nicht gefunden!"), QStringLiteral("Datenfehler"), MsgFlags::Critical);
-    result.status = StartUpResult::Status::DatabaseMissing;
+  Speicher::Fehlerart art = Speicher::Fehlerart::Datei;
+  result.speicher = Speicher::oeffnen(options.dataDir, options.url, &result.error, {}, &art);
+  if (!result.speicher) {
+    const bool deutsch = gespeicherteSprache(options.dataDir) != 2;
+    switch (art) {
+      case Speicher::Fehlerart::Datei:
+        showBox(sink, QStringLiteral("Datenbank nicht gefunden!"), QStringLiteral("Datenfehler"),
+                MsgFlags::Critical);
+        result.status = StartUpResult::Status::DatabaseMissing;
+        break;
+      case Speicher::Fehlerart::Ziel:
+        showBox(
+            sink,
+            (deutsch ? QStringLiteral("Datenbankserver falsch angegeben:\n%1\n\nDas Programm wird beendet.")
+                     : QStringLiteral("Database server wrongly given:\n%1\n\nThe program ends."))
+                .arg(result.error),
+            deutsch ? QStringLiteral("Datenfehler") : QStringLiteral("Data error"), MsgFlags::Critical);
+        result.status = StartUpResult::Status::TargetInvalid;
+        break;
+      case Speicher::Fehlerart::Server: {
+        const std::optional<Datenbankziel> ziel =
+            Datenbankziel::waehlen(options.dataDir, options.url, nullptr);
+        QString host;
+        if (ziel && ziel->server()) {
+          // Without a host libpq takes its default socket: the whole target is named then.
+          host = ziel->server()->host.isEmpty() ? ziel->text() : ziel->server()->host;
+          if (!ziel->server()->host.isEmpty() && ziel->server()->port > 0)
+            host += QLatin1Char(':') + QString::number(ziel->server()->port);
+        }
+        showBox(
+            sink,
+            (deutsch ? QStringLiteral(
+                           "Keine Verbindung zum Datenbankserver %1.\n%2\n\nDas Programm wird beendet.")
+                     : QStringLiteral("No connection to the database server %1.\n%2\n\nThe program ends."))
+                .arg(host, result.error),
+            deutsch ? QStringLiteral("Datenfehler") : QStringLiteral("Data error"), MsgFlags::Critical);
+        result.status = StartUpResult::Status::ServerUnreachable;
+        break;
+      }
+    }
     return result;
   }
-  result.db->setErrorSink(&sink);
+  result.speicher->setErrorSink(&sink);
+  result.db = &result.speicher->lokal();
+  state.Platz = result.speicher->platz();
   // A database made before the finder's index existed gets it once, here.
   Kabelsuche::IndexAnlegen(*result.db);
   return result;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "store/DataFolderLock.h"
+#include "store/Speicher.h"
 
 class Datenbank;
 class Meldungen;
@@ -35,25 +36,32 @@ int gespeicherteSprache(const QString& dataDir);
 struct StartUpResult {
   enum class Status {
     Ok,
-    SecondInstance,    // the program already runs on this database
-    HeldByCommand,     // an r5d command is writing this database
-    FolderUnusable,    // the data folder is missing, not a folder or not writable
-    DatabaseMissing
+    SecondInstance,  // the program already runs on this database
+    HeldByCommand,   // an r5d command is writing this database
+    FolderUnusable,  // the data folder is missing, not a folder or not writable
+    DatabaseMissing,
+    TargetInvalid,     // --database or datenbank.ini names no usable server
+    ServerUnreachable  // the server refused or could not be reached
   } status = Status::Ok;
   std::unique_ptr<DataFolderLock> instance;  // held for the life of the program
-  std::unique_ptr<Datenbank> db;
-  QString error;  // the engine's reason when the database could not be opened
+  // The local file and, when the folder or --database names one, the server.
+  std::unique_ptr<Speicher> speicher;
+  Datenbank* db = nullptr;  // the local file (speicher->lokal())
+  QString error;            // the engine's reason when the database could not be opened
 };
 
 struct StartUpOptions {
   QString dataDir;
   QString tempRoot;  // the system temp folder; the program's folder is below it
+  QString url;       // --database URL; wins over the folder's datenbank.ini
 };
 
 // Shows the "Info" box for a second instance (or a running r5d command) and a
 // box naming the folder and the reason for an unusable data folder, each in
 // the stored language; "Datenbank nicht gefunden!" for a missing or
-// unreadable database.
+// unreadable database. A server that cannot be reached (or refuses) is told
+// in a box with its host and the reason, in the stored language; the program
+// then ends.
 StartUpResult runStartUp(AppState& state, const StartUpOptions& options, MessageSink& sink);
 
 // Purges the connections marked as deleted.

@@ -14,11 +14,12 @@ constexpr std::array<qint64, 4> Vorgaben = {Vorgabefarben::Normal, Vorgabefarben
 
 }  // namespace
 
-void FarbenEinstellen(Datenbank& db, AppState& state) {
+void FarbenEinstellen(Datenbanken db, AppState& state) {
   Farbwerte projekt;
   if (!state.AktuellerProjektname.isEmpty())
-    projekt = Projekte(db).farbwerte(state.AktuellerProjektname, state.AktuellesVerzeichnis);
-  const Farbwerte system = Einstellungen::farbwerte(db);
+    projekt = Projekte(db.gemeinsam(), db.lokal())
+                  .farbwerte(state.AktuellerProjektname, state.AktuellesVerzeichnis);
+  const Farbwerte system = Einstellungen::farbwerte(db.lokal());
 
   std::array<QColor*, 4> ziele = {&state.FarbeNormal, &state.FarbeKurzschluss, &state.FarbeWackelkontakt,
                                   &state.FarbeJunction};

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "diagram/Farben.h"
+#include "store/Datenbanken.h"
 
-class Datenbank;
 struct AppState;
 
 // Loads the four diagram colours into the state: from the open project's
@@ -10,4 +10,4 @@ struct AppState;
 // Vorgabefarben. The project is looked up by name regardless of letter case,
 // preferring the row of the open project's customer (two customers may use
 // one name).
-void FarbenEinstellen(Datenbank& db, AppState& state);
+void FarbenEinstellen(Datenbanken db, AppState& state);

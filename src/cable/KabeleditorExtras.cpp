@@ -33,7 +33,7 @@ void KabeleditorForm::mnuKabelLernen_Click() {
   if (!aenderungenVerwerfenFragen(39)) return;
   {
     EventPump::WaitScope operation(*d_.pump);
-    KabelLernen(db_, state_, meldungen_, *link_, *this).mnuKabelLernen_Click(std::move(belegung));
+    KabelLernen(beide(), state_, meldungen_, *link_, *this).mnuKabelLernen_Click(std::move(belegung));
   }
   gehaltenesNeuLaden();
 }

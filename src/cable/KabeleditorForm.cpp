@@ -92,7 +92,7 @@ KabeleditorForm::KabeleditorForm(EditorHost& host, KabeleditorDienste dienste, K
   entladenAkzeptiert_ = false;
 
   SpracheEinstellen();
-  FarbenEinstellen(db_, state_);
+  FarbenEinstellen(beide(), state_);
   Menues_Freigeben();
   rechteAnwenden();
   portMenueAnzeigen();
@@ -144,7 +144,7 @@ bool KabeleditorForm::aenderungenVerwerfenFragen(int titel) {
 }
 
 void KabeleditorForm::AenderungenVerwerfen() {
-  Verbindungslisten listen(db_);
+  Verbindungslisten listen(beide());
   const bool geladen = state_.AktuellerProjektname.isEmpty()
                            ? listen.ArbeitslisteErsetzen({})
                            : listen.ProjektLaden(state_.AktuelleProjektnummer);
@@ -233,7 +233,7 @@ void KabeleditorForm::neuAnzeigen() {
   pinsErzeugen();
   klickSperreZeigen();
   SpracheEinstellen();
-  FarbenEinstellen(db_, state_);
+  FarbenEinstellen(beide(), state_);
   // Every entry as built; "Speichern" with unsaved changes, the test with a project.
   for (QMenu* m : alleMenues()) {
     m->menuAction()->setEnabled(true);
@@ -319,7 +319,7 @@ void KabeleditorForm::mnuOpen_Click() {
   // Between "Prüfung Ende" and the end of the series: the series still
   // gives the working list back when it ends.
   if (pruefungLaeuft_) return;
-  if (!Projekte(db_).vorhanden()) {
+  if (!Projekte(beide().gemeinsam(), db_).vorhanden()) {
     meldungen_.Meldung_Anzeigen(1, 1, 16);
     return;
   }
@@ -329,9 +329,9 @@ void KabeleditorForm::mnuOpen_Click() {
   state_.ProjektGewaehlt = false;
   if (d_.projektDialog) d_.projektDialog(false, diagram_->schaltbild().listen());
   if (!state_.ProjektGewaehlt) return;
-  const auto projekt = Projekte(db_).laden(state_.AktuelleProjektnummer);
+  const auto projekt = Projekte(beide().gemeinsam(), db_).laden(state_.AktuelleProjektnummer);
   state_.ProtokollAktiv = projekt && projekt->Protokoll;
-  Verbindungslisten(db_).SollverbindungenAktualisieren();
+  Verbindungslisten(beide()).SollverbindungenAktualisieren();
   host_.setControlVisible(StripControl::PruefungButton, true);
   if (!state_.AktuellerProjektname.isEmpty()) requestReload();
 }
@@ -344,13 +344,14 @@ void KabeleditorForm::mnuSave_Click() {
   }
   aenderungenSetzen(false);
   // The next test judges against the list stored now.
-  if (!Verbindungslisten(db_).SpeichernAlsSoll(state_.AktuelleProjektnummer, diagram_->schaltbild().listen()))
+  if (!Verbindungslisten(beide()).SpeichernAlsSoll(state_.AktuelleProjektnummer,
+                                                   diagram_->schaltbild().listen()))
     aenderungenSetzen(true);  // not stored: still unsaved
 }
 
 void KabeleditorForm::mnuSaveAs_Click() {
   if (!administrator()) return;
-  if (Projekte(db_).kunden().empty()) {
+  if (Projekte(beide().gemeinsam(), db_).kunden().empty()) {
     meldungen_.Meldung_Anzeigen(20, 20, 16);
     return;
   }
@@ -364,7 +365,7 @@ void KabeleditorForm::mnuSaveAs_Click() {
   aenderungenSetzen(false);
   host_.setControlVisible(StripControl::PruefungButton, true);
   // What the dialog stored, not what the working table happens to hold.
-  Verbindungslisten(db_).SollverbindungenLaden(state_.AktuelleProjektnummer);
+  Verbindungslisten(beide()).SollverbindungenLaden(state_.AktuelleProjektnummer);
 }
 
 void KabeleditorForm::mnuende_Click() { host_.backToMainWindow(); }
@@ -395,7 +396,7 @@ void KabeleditorForm::mnuListeImportieren_Click() {
                    titel, MsgFlags::Critical);
     return;
   }
-  if (!Verbindungslisten(db_).ArbeitslisteErsetzen(*rows)) return;
+  if (!Verbindungslisten(beide()).ArbeitslisteErsetzen(*rows)) return;
   modell_->neuLesen();
   aenderungenSetzen(true);
 }

@@ -12,6 +12,7 @@
 #include "cable/TesterAnzeige.h"
 #include "common/Contact.h"
 #include "common/EditorWindow.h"
+#include "store/Datenbanken.h"
 
 class QAction;
 class QLabel;
@@ -32,7 +33,9 @@ struct Messverbindungen;
 // serial port factory and the windows and choices it calls out to. Tests
 // hand in simulated ports and scripted dialogs.
 struct KabeleditorDienste {
-  Datenbank* db = nullptr;
+  Datenbank* db = nullptr;  // the bench's own (working lists, settings row)
+  // The shared data (projects and their stored lists); null: db holds them.
+  Datenbank* gemeinsam = nullptr;
   AppState* state = nullptr;
   Meldungen* meldungen = nullptr;
   EventPump* pump = nullptr;
@@ -180,6 +183,9 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   EditorHost& host_;
   KabeleditorDienste d_;
   KabeleditorBefehle befehle_;
+  // The working lists and settings in db_, the projects in gemeinsam().
+  Datenbanken beide() const { return Datenbanken(d_.gemeinsam ? *d_.gemeinsam : db_, db_); }
+
   Datenbank& db_;
   AppState& state_;
   Meldungen& meldungen_;

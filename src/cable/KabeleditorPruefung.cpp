@@ -20,7 +20,7 @@ void KabeleditorForm::pruefIstAnzeigen() {
   // The hourglass while the list is worked out and drawn.
   const bool schonAn = sanduhr_;
   Sanduhr(true);
-  Verbindungslisten(db_).IstAnzeigen(diagram_->schaltbild(), state_);
+  Verbindungslisten(beide()).IstAnzeigen(diagram_->schaltbild(), state_);
   diagram_->update();
   if (!schonAn) Sanduhr(false);
 }
@@ -29,7 +29,7 @@ void KabeleditorForm::pruefSollAnzeigen() {
   // The hourglass while the list is worked out and drawn.
   const bool schonAn = sanduhr_;
   Sanduhr(true);
-  Verbindungslisten(db_).SollAnzeigen(diagram_->schaltbild(), state_);
+  Verbindungslisten(beide()).SollAnzeigen(diagram_->schaltbild(), state_);
   diagram_->update();
   if (!schonAn) Sanduhr(false);
 }
@@ -54,7 +54,8 @@ void KabeleditorForm::pruefLaufBeginnt() {
   pruefungLaeuft_ = true;
   // The measured lists pass through the working table while the series runs.
   laufArbeitsliste_.reset();
-  if (ungespeichert()) laufArbeitsliste_ = Verbindungslisten(db_).zeilen(QStringLiteral("Verbindungen_Temp"));
+  if (ungespeichert())
+    laufArbeitsliste_ = Verbindungslisten(beide()).zeilen(QStringLiteral("Verbindungen_Temp"));
   laufGesperrt_.clear();
   for (QAction* a : {mnuSave, mnuSaveAs, mnuListeImportieren, mnuR5DProgrammieren})
     if (a->isEnabled()) {
@@ -65,7 +66,7 @@ void KabeleditorForm::pruefLaufBeginnt() {
 
 void KabeleditorForm::pruefLaufEndet() {
   pruefungLaeuft_ = false;
-  Verbindungslisten listen(db_);
+  Verbindungslisten listen(beide());
   const std::vector<ConnectionRow> zeilen =
       laufArbeitsliste_ ? *laufArbeitsliste_ : listen.zeilen(QStringLiteral("Verbindungen_Soll"));
   laufArbeitsliste_.reset();

@@ -103,7 +103,7 @@ KabelLernen::Ergebnis KabelLernen::lernen(std::optional<int> lesungen) {
     anzeige_.ZyklusCounterSetzen(i);
   }
 
-  e.gleicheKabel = Kabelsuche(db_).GleicheKabelSuchen();
+  e.gleicheKabel = Kabelsuche(beide_).GleicheKabelSuchen();
   e.gelernt = true;
   anzeige_.Sanduhr(false);
   Meldungen& meldungen = meldungen_;
@@ -113,7 +113,7 @@ KabelLernen::Ergebnis KabelLernen::lernen(std::optional<int> lesungen) {
   if (!e.gleicheKabel.empty()) {
     state_.ProjektGewaehlt = false;
     const std::optional<GleichesKabel> wahl = anzeige_.GleicheKabelWaehlen(e.gleicheKabel);
-    if (wahl && Kabelsuche(db_).ProjektUebernehmen(wahl->Projektnummer, state_)) {
+    if (wahl && Kabelsuche(beide_).ProjektUebernehmen(wahl->Projektnummer, state_)) {
       e.projektUebernommen = true;
       anzeige_.FormnameAendern();
     }

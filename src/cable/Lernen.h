@@ -6,9 +6,9 @@
 
 #include "common/Contact.h"
 #include "link/TesterBelegung.h"
+#include "store/Datenbanken.h"
 #include "store/Kabelsuche.h"
 
-class Datenbank;
 class Meldungen;
 class TesterLink;
 class TesterAnzeige;
@@ -20,8 +20,9 @@ struct AppState;
 // display, the command line a quiet one.
 class KabelLernen {
  public:
-  KabelLernen(Datenbank& db, AppState& state, Meldungen& meldungen, TesterLink& link, TesterAnzeige& anzeige)
-      : db_(db), state_(state), meldungen_(meldungen), link_(link), anzeige_(anzeige) {}
+  // The working lists and settings in db.lokal(); the finder asks db.gemeinsam().
+  KabelLernen(Datenbanken db, AppState& state, Meldungen& meldungen, TesterLink& link, TesterAnzeige& anzeige)
+      : db_(db.lokal()), beide_(db), state_(state), meldungen_(meldungen), link_(link), anzeige_(anzeige) {}
 
   struct Ergebnis {
     bool gelernt = false;             // every read arrived; the list is the last read
@@ -51,6 +52,7 @@ class KabelLernen {
   Ergebnis lernen(std::optional<int> lesungen);
 
   Datenbank& db_;
+  Datenbanken beide_;
   AppState& state_;
   Meldungen& meldungen_;
   TesterLink& link_;

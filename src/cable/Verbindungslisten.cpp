@@ -93,6 +93,8 @@ bool Verbindungslisten::SollverbindungenLaden(int projektnummer) {
 }
 
 bool Verbindungslisten::SpeichernAlsSoll(int projektnummer, const Messverbindungen& listen) {
+  if (&gemeinsam_ != &db_)
+    return Verbindungen_Speichern(projektnummer, listen) && SollverbindungenLaden(projektnummer);
   return db_.transaction(
       [&] { return Verbindungen_Speichern(projektnummer, listen) && SollverbindungenLaden(projektnummer); });
 }
@@ -124,7 +126,7 @@ bool Verbindungslisten::Verbindungen_Speichern(int projektnummer, const Messverb
 }
 
 bool Verbindungslisten::ProjektLaden(int projektnummer) {
-  return Projekte(db_).arbeitslisteLaden(projektnummer);
+  return Projekte(gemeinsam_, db_).arbeitslisteLaden(projektnummer);
 }
 
 bool Verbindungslisten::ArbeitslisteErsetzen(const std::vector<ConnectionRow>& rows) {

@@ -10,7 +10,6 @@
 #include "diagram/Messverbindung.h"
 #include "store/Verbindungstabellen.h"
 
-class Datenbank;
 class Schaltbild;
 struct AppState;
 
@@ -20,7 +19,8 @@ struct AppState;
 // false (after the database reported why) when a statement failed.
 class Verbindungslisten {
  public:
-  explicit Verbindungslisten(Datenbank& db) : db_(db), tabellen_(db) {}
+  // Working tables in db.lokal(), the projects' stored lists in db.gemeinsam().
+  explicit Verbindungslisten(Datenbanken db) : db_(db.lokal()), gemeinsam_(db.gemeinsam()), tabellen_(db) {}
 
   // Rows of one of the five connection tables ordered by Conn1, Pin1, Conn2, Pin2;
   // any other table name gives no rows.
@@ -42,7 +42,9 @@ class Verbindungslisten {
   // test point of the second contact), so a test judges against what is stored.
   bool SollverbindungenLaden(int projektnummer);
   // Stores what the diagram shows as the project's connections and makes
-  // that stored list the nominal list, all or nothing.
+  // that stored list the nominal list, all or nothing on one database. With
+  // a server the stored list is committed there first and the nominal list
+  // then written in the local file's own transaction.
   bool SpeichernAlsSoll(int projektnummer, const Messverbindungen& listen);
   // Working table and drawing for the measured / nominal view (the window
   // hides itself and shows the hourglass around these).
@@ -69,6 +71,7 @@ class Verbindungslisten {
   // a statement failed (nothing is changed then).
   std::optional<Verbindungsliste> normalisierenUndLesen();
 
-  Datenbank& db_;
+  Datenbank& db_;  // the bench's working tables
+  Datenbank& gemeinsam_;
   Verbindungstabellen tabellen_;
 };

@@ -14,6 +14,8 @@ struct AppState {
   // Data folder and database file.
   QString Datenverzeichnis;
   QString Datenbankpfad;
+  // The bench's name (Speicher::platz()); empty: the machine's host name.
+  QString Platz;
 
   // The open project.
   QString AktuellerProjektname;

@@ -3,7 +3,8 @@
 #include <QString>
 #include <vector>
 
-class Datenbank;
+#include "store/Datenbanken.h"
+
 struct AppState;
 
 // A stored project whose connections equal the working list. The number is
@@ -20,7 +21,8 @@ struct GleichesKabel {
 // list, and adopting one of them as the open project.
 class Kabelsuche {
  public:
-  explicit Kabelsuche(Datenbank& db) : db_(db) {}
+  // The working list in db.lokal(), the stored projects in db.gemeinsam().
+  explicit Kabelsuche(Datenbanken db) : db_(db) {}
 
   // The index the search looks connections up by; created when missing. New
   // databases have it from the schema, older ones get it when the program or
@@ -39,5 +41,9 @@ class Kabelsuche {
   bool ProjektUebernehmen(int projektnummer, AppState& state);
 
  private:
-  Datenbank& db_;
+  // Working list and stored lists on two engines: the working list is read
+  // and the server asked about the projects of its size.
+  std::vector<GleichesKabel> getrenntSuchen();
+
+  Datenbanken db_;
 };

@@ -17,9 +17,13 @@ struct Messung {
 
 // The test records waiting for a project's report. A project's own records
 // are its rows and the rows without a project (left by older versions).
+// On a server several benches test the same project at once: a record
+// carries its bench (`platz`), and a bench's report takes its own records
+// and those without a bench (moved over from a local file), never another
+// bench's. The local file has one bench and no such column.
 class Messungen {
  public:
-  explicit Messungen(Datenbank& db) : db_(db) {}
+  explicit Messungen(Datenbank& db, QString platz = {}) : db_(db), platz_(std::move(platz)) {}
 
   // Stores a record numbered one above the project's highest, in one
   // transaction; its number, or 0 when a statement failed.
@@ -32,5 +36,9 @@ class Messungen {
   bool loeschenBis(int projektnummer, qint64 bis);
 
  private:
+  // The records of this bench: a condition and its value, or empty.
+  bool nachPlatz() const;
+
   Datenbank& db_;
+  QString platz_;
 };

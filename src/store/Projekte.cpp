@@ -196,7 +196,7 @@ QString Projekte::kundeDesProjekts(int projektnummer) {
 bool Projekte::vorhanden() { return !db_.query(QStringLiteral("SELECT Projektnummer FROM Projekte LIMIT 1")).empty(); }
 
 bool Projekte::geloeschteVerbindungenEntfernen() {
-  return db_.exec(QStringLiteral("DELETE FROM Verbindungen WHERE Geloescht"));
+  return db_.exec(QStringLiteral("DELETE FROM Verbindungen WHERE Geloescht <> 0"));
 }
 
 Farbwerte Projekte::farbwerte(const QString& name, int verzeichnis) {

@@ -1,25 +1,70 @@
 #include "store/Speicher.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+
 #include "store/DataFolder.h"
 #include "store/Datenbankziel.h"
 #include "store/Ergebnisablage.h"
 
-Speicher::Speicher(std::unique_ptr<Datenbank> lokal, std::unique_ptr<Datenbank> server)
-    : lokal_(std::move(lokal)), server_(std::move(server)) {}
+Speicher::Speicher(std::unique_ptr<Datenbank> lokal, std::unique_ptr<Datenbank> server, QString platz)
+    : lokal_(std::move(lokal)), server_(std::move(server)), platz_(std::move(platz)) {
+  if (platz_.isEmpty()) platz_ = QSysInfo::machineHostName();
+}
+
+Datenbanken::Datenbanken(Speicher& speicher) : gemeinsam_(&speicher.gemeinsam()), lokal_(&speicher.lokal()) {}
+
+bool Datenbanken::inTransaction() const { return gemeinsam_->inTransaction() || lokal_->inTransaction(); }
+
+QString Speicher::platzAusOrdner(const QString& datenordner) {
+  QFile f(QDir(datenordner).filePath(QString::fromLatin1(Datenbankziel::IniName)));
+  QString name;
+  if (f.open(QIODevice::ReadOnly)) {
+    bool imPlatz = false;
+    for (QString zeile : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+      zeile = zeile.trimmed();
+      if (zeile.startsWith(QChar(0xFEFF))) zeile = zeile.mid(1).trimmed();
+      if (zeile.startsWith(QLatin1Char('['))) {
+        imPlatz =
+            zeile.endsWith(QLatin1Char(']')) &&
+            zeile.mid(1, zeile.size() - 2).trimmed().compare(QLatin1String("bench"), Qt::CaseInsensitive) ==
+                0;
+        continue;
+      }
+      const qsizetype gleich = zeile.indexOf(QLatin1Char('='));
+      if (!imPlatz || gleich < 0) continue;
+      if (zeile.left(gleich).trimmed().compare(QLatin1String("name"), Qt::CaseInsensitive) == 0)
+        name = zeile.mid(gleich + 1).trimmed();
+    }
+  }
+  return name.isEmpty() ? QSysInfo::machineHostName() : name;
+}
+
+void Speicher::schliessen() {
+  if (server_) server_->close();
+  lokal_->close();
+}
 
 std::unique_ptr<Speicher> Speicher::oeffnen(const QString& datenordner, const QString& url, QString* fehler,
-                                            const QString& platz) {
+                                            const QString& platz, Fehlerart* art, Datenbank::Modus modus) {
+  const auto fehlschlag = [art](Fehlerart a) {
+    if (art) *art = a;
+    return nullptr;
+  };
   const std::optional<Datenbankziel> ziel = Datenbankziel::waehlen(datenordner, url, fehler);
-  if (!ziel) return nullptr;
-  std::unique_ptr<Datenbank> lokal = Datenbank::open(databasePath(datenordner), fehler);
-  if (!lokal) return nullptr;
+  if (!ziel) return fehlschlag(Fehlerart::Ziel);
+  std::unique_ptr<Datenbank> lokal = Datenbank::open(databasePath(datenordner), fehler, modus);
+  if (!lokal) return fehlschlag(Fehlerart::Datei);
+  const QString name = platz.isEmpty() ? platzAusOrdner(datenordner) : platz;
   std::unique_ptr<Datenbank> server;
   if (!ziel->istLokal()) {
-    server = Datenbank::verbinden(*ziel, fehler, platz);
-    if (!server) return nullptr;
+    server = Datenbank::verbinden(*ziel, fehler, name);
+    if (!server) return fehlschlag(Fehlerart::Server);
   }
-  auto speicher = std::make_unique<Speicher>(std::move(lokal), std::move(server));
-  speicher->nachreichen();
+  auto speicher = std::make_unique<Speicher>(std::move(lokal), std::move(server), name);
+  // A read-only bench file cannot let the results go.
+  if (modus == Datenbank::Modus::LesenSchreiben) speicher->nachreichen();
   return speicher;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "store/Datenbank.h"
+#include "store/Datenbanken.h"
 
 class MessageSink;
 
@@ -17,15 +18,33 @@ class Speicher {
   // The local file of `datenordner` and, when `url` (from --database) or the
   // folder's datenbank.ini names a server, the shared data there (joined
   // only, see Datenbank::verbinden). Null with the reason in *fehler.
+  // `platz` names the bench; empty: platzAusOrdner(datenordner).
+  // *art (when given) says what failed.
+  enum class Fehlerart { Ziel, Datei, Server };
   static std::unique_ptr<Speicher> oeffnen(const QString& datenordner, const QString& url, QString* fehler,
-                                           const QString& platz = {});
+                                           const QString& platz = {}, Fehlerart* art = nullptr,
+                                           Datenbank::Modus modus = Datenbank::Modus::LesenSchreiben);
+
+  // The bench's name: `name=` of the [bench] section of the folder's
+  // datenbank.ini when it is set, else the machine's host name.
+  static QString platzAusOrdner(const QString& datenordner);
 
   // Takes a local file and, optionally, a server connection.
-  explicit Speicher(std::unique_ptr<Datenbank> lokal, std::unique_ptr<Datenbank> server = nullptr);
+  explicit Speicher(std::unique_ptr<Datenbank> lokal, std::unique_ptr<Datenbank> server = nullptr,
+                    QString platz = {});
 
   Datenbank& lokal() { return *lokal_; }
   Datenbank& gemeinsam() { return server_ ? *server_ : *lokal_; }
   bool istServer() const { return server_ != nullptr; }
+  // Both, for the classes that work on shared data and the bench's own.
+  Datenbanken beide() { return Datenbanken(gemeinsam(), lokal()); }
+  // The bench's name: the server connection's application_name, written into
+  // the test records and history rows of its series.
+  QString platz() const { return platz_; }
+  // A transaction is running on either database.
+  bool inTransaction() const { return lokal_->inTransaction() || (server_ && server_->inTransaction()); }
+  // Closes both (the program's end).
+  void schliessen();
 
   // Reports of both go to `sink`.
   void setErrorSink(MessageSink* sink);
@@ -37,6 +56,7 @@ class Speicher {
  private:
   std::unique_ptr<Datenbank> lokal_;
   std::unique_ptr<Datenbank> server_;
+  QString platz_;
   int nachgereicht_ = 0;
 
   void nachreichen();

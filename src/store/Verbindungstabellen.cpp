@@ -118,11 +118,11 @@ bool Verbindungstabellen::kopieren(Tabelle von, Tabelle nach) {
 }
 
 bool Verbindungstabellen::projektlisteSpeichern(int projektnummer, const Verbindungsliste& liste) {
-  return db_.transaction([&] {
-    if (!db_.exec(QStringLiteral("DELETE FROM Verbindungen WHERE Projektnummer=?"), {projektnummer}))
+  return gemeinsam_.transaction([&] {
+    if (!gemeinsam_.exec(QStringLiteral("DELETE FROM Verbindungen WHERE Projektnummer=?"), {projektnummer}))
       return false;
     if (liste.empty()) return true;
-    Datenbank::Anweisung einfuegen = db_.vorbereiten(QStringLiteral(
+    Datenbank::Anweisung einfuegen = gemeinsam_.vorbereiten(QStringLiteral(
         "INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (?,?,?,?,?)"));
     for (const ConnectionRow& r : liste)
       if (!einfuegen.exec({projektnummer, r.Conn1, r.Pin1, r.Conn2, r.Pin2})) return false;
@@ -131,12 +131,23 @@ bool Verbindungstabellen::projektlisteSpeichern(int projektnummer, const Verbind
 }
 
 bool Verbindungstabellen::sollAusProjekt(int projektnummer) {
-  return db_.transaction([&] {
-    return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Soll")) &&
-           db_.exec(QStringLiteral(
-                        "INSERT INTO Verbindungen_Soll (Laufnummer, Conn1, Pin1, Conn2, Pin2, ColorRed) "
-                        "SELECT CASE WHEN Conn2=2 THEN Pin2+96 ELSE Pin2 END, Conn1, Pin1, Conn2, Pin2, 0 "
-                        "FROM Verbindungen WHERE Projektnummer=? ORDER BY Laufnummer"),
-                    {projektnummer});
-  });
+  const QString soll = QStringLiteral(
+      "SELECT CASE WHEN Conn2=2 THEN Pin2+96 ELSE Pin2 END, Conn1, Pin1, Conn2, Pin2, 0 "
+      "FROM Verbindungen WHERE Projektnummer=? ORDER BY Laufnummer");
+  if (&gemeinsam_ == &db_)
+    return db_.transaction([&] {
+      return db_.exec(QStringLiteral("DELETE FROM Verbindungen_Soll")) &&
+             db_.exec(QStringLiteral("INSERT INTO Verbindungen_Soll (Laufnummer, Conn1, Pin1, Conn2, Pin2, "
+                                     "ColorRed) ") +
+                          soll,
+                      {projektnummer});
+    });
+  // Two engines: the stored list is read from the server, then written here.
+  std::vector<ConnectionRow> rows;
+  if (!gemeinsam_.transaction([&] {
+        return gemeinsam_.eachRow(soll, {projektnummer},
+                                  [&](const QSqlQuery& q) { rows.push_back(zeileAus(q, 0)); });
+      }))
+    return false;
+  return ersetzen(Tabelle::Soll, Verbindungsliste(std::move(rows)));
 }

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "common/Verbindungsliste.h"
-
-class Datenbank;
+#include "store/Datenbanken.h"
 
 // The connection lists in the database: the bench's working tables
 // (Verbindungen_Temp and the others of the same columns) and the stored
-// lists of the projects (Verbindungen). A list is read or written in one
-// transaction (or the caller's), each statement prepared once and bound.
+// lists of the projects (Verbindungen), which are shared data. A list is
+// read or written in one transaction (or the caller's), each statement
+// prepared once and bound.
 class Verbindungstabellen {
  public:
   enum class Tabelle { Arbeitsliste, VorigeLesung, Soll, Aktuell, Wackelkontakte };
@@ -19,7 +19,8 @@ class Verbindungstabellen {
   static std::optional<Tabelle> ausName(const QString& name);
   static QString name(Tabelle tabelle);
 
-  explicit Verbindungstabellen(Datenbank& db) : db_(db) {}
+  // Working tables in db.lokal(), stored lists in db.gemeinsam().
+  explicit Verbindungstabellen(Datenbanken db) : db_(db.lokal()), gemeinsam_(db.gemeinsam()) {}
 
   // The rows ordered by Conn1, Pin1, Conn2, Pin2; nullopt when the read failed.
   std::optional<std::vector<ConnectionRow>> nachKontakten(Tabelle tabelle);
@@ -45,9 +46,11 @@ class Verbindungstabellen {
   // (Projektnummer and the four contact columns; the database numbers them).
   bool projektlisteSpeichern(int projektnummer, const Verbindungsliste& liste);
   // The stored list of the project becomes the nominal list, numbered by the
-  // test point of each row's second contact.
+  // test point of each row's second contact. With a server the stored list
+  // is read there and the nominal list written in the local file.
   bool sollAusProjekt(int projektnummer);
 
  private:
-  Datenbank& db_;
+  Datenbank& db_;  // the bench's working tables
+  Datenbank& gemeinsam_;
 };

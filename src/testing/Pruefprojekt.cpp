@@ -40,7 +40,7 @@ std::optional<Pruefprojekt> Pruefprojekt::finden(Datenbank& db, const QString& n
   return p;
 }
 
-bool Pruefprojekt::oeffnen(Datenbank& db, AppState& state) const {
+bool Pruefprojekt::oeffnen(Datenbanken db, AppState& state) const {
   if (!Verbindungslisten(db).SollverbindungenLaden(Projektnummer)) return false;
   state.AktuellerProjektname = Projektname;
   state.AktuelleProjektnummer = Projektnummer;

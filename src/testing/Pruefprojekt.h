@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "store/Datenbanken.h"
+
 class Datenbank;
 struct AppState;
 
@@ -23,5 +25,5 @@ struct Pruefprojekt {
   // Opens it for testing: the shared state names it, and its stored list
   // becomes the nominal list Verbindungen_Soll (Laufnummer = test point of
   // the second contact).
-  bool oeffnen(Datenbank& db, AppState& state) const;
+  bool oeffnen(Datenbanken db, AppState& state) const;
 };

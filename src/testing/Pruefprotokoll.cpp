@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <QSysInfo>
 #include <map>
 
 #include "common/AppState.h"
@@ -91,11 +92,15 @@ QString sichererDateiname(const QString& name) {
 Pruefprotokoll::Pruefprotokoll(Datenbank& db, Meldungen& meldungen, AppState& state)
     : db_(db), meldungen_(meldungen), state_(state) {}
 
+QString Pruefprotokoll::platz() const {
+  return state_.Platz.isEmpty() ? QSysInfo::machineHostName() : state_.Platz;
+}
+
 int Pruefprotokoll::Datensatz_Anlegen(bool verbindungOk) {
   Ergebnisablage::Satz s;
   Datensatz_Fuellen(verbindungOk, &s);
-  return Messungen(db_).anlegen(state_.AktuelleProjektnummer, s.verbindungsFehler, s.wackelkontaktFehler,
-                                s.datum, s.uhrzeit);
+  return Messungen(db_, platz())
+      .anlegen(state_.AktuelleProjektnummer, s.verbindungsFehler, s.wackelkontaktFehler, s.datum, s.uhrzeit);
 }
 
 void Pruefprotokoll::Datensatz_Fuellen(bool verbindungOk, Ergebnisablage::Satz* satz) {
@@ -139,7 +144,7 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
   pfad_.clear();
   if (!state_.ProtokollAktiv) return Ergebnis::KeinBericht;
   // Another project's records wait for that project's report.
-  const std::vector<Messung> saetze = Messungen(db_).eigene(state_.AktuelleProjektnummer);
+  const std::vector<Messung> saetze = Messungen(db_, platz()).eigene(state_.AktuelleProjektnummer);
   if (saetze.empty()) return Ergebnis::KeinBericht;
   const qint64 letzterSatz = saetze.back().rowid;
 
@@ -218,6 +223,6 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
     return Ergebnis::Fehlgeschlagen;
   }
   pfad_ = datei;
-  Messungen(db_).loeschenBis(state_.AktuelleProjektnummer, letzterSatz);
+  Messungen(db_, platz()).loeschenBis(state_.AktuelleProjektnummer, letzterSatz);
   return Ergebnis::Geschrieben;
 }

@@ -65,6 +65,8 @@ class Pruefprotokoll {
 
  private:
   void fehlerMelden(const QString& datei, const QString& grund);
+  // The bench the records are written and reported for.
+  QString platz() const;
 
   Datenbank& db_;
   Meldungen& meldungen_;

@@ -45,7 +45,7 @@ void testerVerlorenMelden(Meldungen& meldungen, int sprache, int port) {
 
 }  // namespace
 
-Pruefsteuerung::Pruefsteuerung(Datenbank& db, AppState& state, Meldungen& meldungen, EventPump& pump,
+Pruefsteuerung::Pruefsteuerung(Datenbanken db, AppState& state, Meldungen& meldungen, EventPump& pump,
                                std::function<Pruefzugang*()> zugang, QObject* parent)
     : QObject(parent),
       db_(db),

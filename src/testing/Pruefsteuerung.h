@@ -5,10 +5,10 @@
 #include <QString>
 #include <functional>
 
+#include "store/Datenbanken.h"
 #include "testing/Pruefanzeige.h"
 #include "testing/Pruefungslauf.h"
 
-class Datenbank;
 class EventPump;
 class Meldungen;
 class Pruefzugang;
@@ -32,7 +32,7 @@ class Pruefsteuerung : public QObject, public Pruefanzeige {
   enum class Ansicht { Soll, Ist };
   using Herkunft = Pruefungslauf::Herkunft;
 
-  Pruefsteuerung(Datenbank& db, AppState& state, Meldungen& meldungen, EventPump& pump,
+  Pruefsteuerung(Datenbanken db, AppState& state, Meldungen& meldungen, EventPump& pump,
                  std::function<Pruefzugang*()> zugang, QObject* parent = nullptr);
   ~Pruefsteuerung() override;
 
@@ -92,7 +92,7 @@ class Pruefsteuerung : public QObject, public Pruefanzeige {
   void ansichtSetzen(Ansicht ansicht, bool umschaltbar);
   void statuszeileSetzen(const QString& text);
 
-  Datenbank& db_;
+  Datenbanken db_;
   AppState& state_;
   Meldungen& meldungen_;
   EventPump& pump_;

@@ -9,24 +9,24 @@
 #include "store/Datenbank.h"
 #include "store/Einstellungen.h"
 
-Pruefungslauf::Pruefungslauf(Datenbank& db, TesterLink& link, Meldungen& meldungen, AppState& state,
+Pruefungslauf::Pruefungslauf(Datenbanken db, TesterLink& link, Meldungen& meldungen, AppState& state,
                              Pruefanzeige& anzeige, Herkunft herkunft)
     : db_(db),
       link_(link),
       state_(state),
       anzeige_(anzeige),
       herkunft_(herkunft),
-      schritte_(db, link, meldungen, state, anzeige),
-      protokoll_(db, meldungen, state),
-      verlauf_(db, state),
-      ablage_(db, db) {
+      schritte_(db.lokal(), link, meldungen, state, anzeige),
+      protokoll_(db.gemeinsam(), meldungen, state),
+      verlauf_(db.gemeinsam(), state),
+      ablage_(db.gemeinsam(), db.lokal()) {
   // Record and history row carry the same time.
   verlauf_.jetzt = [this] { return protokoll_.jetzt(); };
 }
 
 bool Pruefungslauf::starten(int zyklen, int* port) {
   const QByteArray stx(1, Ctl::STX);
-  const std::optional<Einstellungen> e = Einstellungen::laden(db_);
+  const std::optional<Einstellungen> e = Einstellungen::laden(db_.lokal());
   if (!e) return false;
   Einstellungen gesendet = *e;
   gesendet.Pruefzyklen = zyklen;
@@ -49,7 +49,7 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung(TesterBelegung belegung) {
   if (herkunft_ == Herkunft::Hauptfenster) anzeige_.stueckzahlSetzen(0);
   anzeige_.laufBeginnt();
 
-  const std::optional<Einstellungen> e = Einstellungen::laden(db_);
+  const std::optional<Einstellungen> e = Einstellungen::laden(db_.lokal());
   // The tester and the "F" command see the same count.
   const int zyklen = gueltigePruefzyklen(e ? e->Pruefzyklen : 5);
   const bool hauptfenster = herkunft_ == Herkunft::Hauptfenster;

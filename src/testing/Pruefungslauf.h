@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "link/TesterBelegung.h"
+#include "store/Datenbanken.h"
 #include "testing/Pruefanzeige.h"
 #include "testing/Pruefprotokoll.h"
 #include "testing/Pruefschritte.h"
@@ -25,8 +26,10 @@ class Pruefungslauf {
   // and results only reach ergebnisZeigen.
   enum class Herkunft { Hauptfenster, Editor };
 
-  Pruefungslauf(Datenbank& db, TesterLink& link, Meldungen& meldungen, AppState& state, Pruefanzeige& anzeige,
-                Herkunft herkunft = Herkunft::Hauptfenster);
+  // Settings and working lists in db.lokal(); test records, history and
+  // projects in db.gemeinsam().
+  Pruefungslauf(Datenbanken db, TesterLink& link, Meldungen& meldungen, AppState& state,
+                Pruefanzeige& anzeige, Herkunft herkunft = Herkunft::Hauptfenster);
 
   struct Bericht {
     bool gestartet = false;  // the start steps passed and cables were awaited
@@ -64,7 +67,7 @@ class Pruefungslauf {
   // The start steps; *port is the port once it opened.
   bool starten(int zyklen, int* port);
 
-  Datenbank& db_;
+  Datenbanken db_;
   TesterLink& link_;
   AppState& state_;
   Pruefanzeige& anzeige_;

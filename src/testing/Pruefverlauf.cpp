@@ -9,7 +9,7 @@
 #include "store/Pruefergebnisse.h"
 
 Pruefverlauf::Pruefverlauf(Datenbank& db, AppState& state)
-    : platz(QSysInfo::machineHostName()), db_(db), state_(state) {}
+    : platz(state.Platz.isEmpty() ? QSysInfo::machineHostName() : state.Platz), db_(db), state_(state) {}
 
 void Pruefverlauf::serieBeginnen() {
   serie_ = QUuid::createUuid().toString(QUuid::WithoutBraces);

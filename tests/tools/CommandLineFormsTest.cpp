@@ -174,6 +174,17 @@ std::vector<Form> forms(const QStringList& commands) {
   r5d({"test", "--project", "P", "--tester", "T", "--cables", "-1"});
   r5d({"test", "--project", "P", "--tester", "T", "--cables", "many"});
 
+  // Every command that uses the database takes the shared data's server as
+  // --database URL; a URL that is not a server's, or carries a password, is
+  // refused before anything is opened.
+  for (const char* c :
+       {"export", "history", "import", "learn", "password", "probe", "program", "readout", "stats", "test"}) {
+    r5d({c, "--database"});
+    r5d({c, "--database="});
+  }
+  r5d({"export", "--database", "mysql://host/db", "--project", "P"});
+  r5d({"history", "--database", "postgresql://r5d:geheim@host/db"});
+
   sim({"--help"});
   sim({"--version"});
   sim({"--bogus"});

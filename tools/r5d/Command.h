@@ -9,6 +9,8 @@
 #include "CommandLine.h"
 #include "common/MessageSink.h"
 #include "store/DataFolderLock.h"
+#include "store/Datenbank.h"
+#include "store/Speicher.h"
 
 // A subcommand of `r5d`: name, one-line summary, and the function that runs it
 // with the arguments after the name. Returns the process exit code. Every
@@ -37,7 +39,19 @@ class ConsoleMessageSink : public MessageSink {
 void addDataDirOption(CommandLine& cl);
 QString dataDirOption(const CommandLine& cl);
 
-class Datenbank;
+// "--database URL", the shared data on a PostgreSQL server; wins over the
+// data folder's datenbank.ini. Every command that uses the database takes it.
+void addDatabaseOption(CommandLine& cl);
+// The URL given, or empty (the folder's datenbank.ini, or the local file).
+QString databaseOption(const CommandLine& cl);
+
+// Opens the data folder's store (its local file and, when --database or the
+// folder's datenbank.ini names one, the server) with errors going to sink;
+// on failure prints "r5d COMMAND: reason" and returns null.
+std::unique_ptr<Speicher> openDataFolderStore(const QString& dataDir, const QString& url, const char* command,
+                                              MessageSink& sink,
+                                              Datenbank::Modus modus = Datenbank::Modus::LesenSchreiben);
+
 // Opens DIR/Doviruvi.mdb with its errors going to sink; on failure prints
 // "r5d COMMAND: reason" and returns null. Only for commands that never write.
 std::unique_ptr<Datenbank> openDataFolderDatabase(const QString& dataDir, const char* command, MessageSink& sink);
@@ -59,3 +73,16 @@ struct WritableDatabase {
   Datenbank* operator->() const { return db.get(); }
 };
 WritableDatabase openDataFolderForWriting(const QString& dataDir, const char* command, MessageSink& sink);
+
+// The store of a command that writes it: the data folder's lock first (as
+// the program holds it), then the store. The store closes before the lock
+// is released.
+struct WritableStore {
+  std::unique_ptr<DataFolderLock> lock;
+  std::unique_ptr<Speicher> speicher;
+  explicit operator bool() const { return speicher != nullptr; }
+  Speicher& operator*() const { return *speicher; }
+  Speicher* operator->() const { return speicher.get(); }
+};
+WritableStore openDataFolderStoreForWriting(const QString& dataDir, const QString& url, const char* command,
+                                            MessageSink& sink);

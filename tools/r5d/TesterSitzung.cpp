@@ -10,18 +10,20 @@
 #include "store/Einstellungen.h"
 #include "store/Kabelsuche.h"
 
-bool TesterSitzung::oeffnen(const QString& dataDir, const char* command) {
+bool TesterSitzung::oeffnen(const QString& dataDir, const char* command, const QString& url) {
   // Every tester command may store a port found by the search, learning and
   // reading out also the working list: the writer's lock.
-  writable = openDataFolderForWriting(dataDir, command, sink);
+  writable = openDataFolderStoreForWriting(dataDir, url, command, sink);
   if (!writable) return false;
-  db = std::move(writable.db);
+  db = &writable->lokal();
+  gemeinsam = &writable->gemeinsam();
   Kabelsuche::IndexAnlegen(*db);
   state.Datenverzeichnis = dataDir;
   state.Datenbankpfad = databasePath(dataDir);
   state.Sprache =
       static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
-  meldungen = std::make_unique<Meldungen>(*db, state, sink);
+  state.Platz = writable->platz();
+  meldungen = std::make_unique<Meldungen>(*gemeinsam, state, sink);
   port = std::make_unique<QtSerialPort>(dataDir);
   link = std::make_unique<TesterLink>(*port, pump);
   anbinden(*link, *db, *meldungen);
@@ -63,6 +65,8 @@ int optionenLesen(const QStringList& args, const QStringList& namen, QMap<QStrin
   for (const QString& name : namen) {
     if (name == QLatin1String("--data-dir"))
       addDataDirOption(cl);
+    else if (name == QLatin1String("--database"))
+      addDatabaseOption(cl);
     else
       cl.addOption(name, name.mid(2).toUpper(), QString());
   }

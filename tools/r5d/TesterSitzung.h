@@ -16,12 +16,14 @@
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
 
-// What the tester commands share: the data folder's database, messages on
-// standard error in the stored language, the port and the link.
+// What the tester commands share: the data folder's store (its local file
+// and, with a server, the shared data), messages on standard error in the
+// stored language, the port and the link.
 struct TesterSitzung {
   ConsoleMessageSink sink;
-  WritableDatabase writable;  // holds the data folder's lock; the database moves to db
-  std::unique_ptr<Datenbank> db;
+  WritableStore writable;          // the data folder's lock and the store
+  Datenbank* db = nullptr;         // the bench's own: working lists, settings row
+  Datenbank* gemeinsam = nullptr;  // projects, testers, records, messages
   AppState state;
   std::unique_ptr<Meldungen> meldungen;
   std::unique_ptr<QtSerialPort> port;
@@ -29,8 +31,11 @@ struct TesterSitzung {
   std::unique_ptr<TesterLink> link;
   TesterAnzeige anzeige;  // no window: nothing to show, the finder offers nothing
 
-  // False (after saying why) when the database cannot be opened.
-  bool oeffnen(const QString& dataDir, const char* command);
+  // False (after saying why) when the database cannot be opened. `url`:
+  // --database, empty for the folder's datenbank.ini or the local file.
+  bool oeffnen(const QString& dataDir, const char* command, const QString& url = {});
+  // Both databases, for the classes that work on shared data and the bench's own.
+  Datenbanken beide() const { return Datenbanken(*gemeinsam, *db); }
   ~TesterSitzung();
 
   // A text of the command itself in the stored language.

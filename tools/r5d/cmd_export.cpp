@@ -10,6 +10,7 @@ static int runExport(const QStringList& argsIn) {
                  QStringLiteral("Writes the stored connection list of a project, one connection a line\n"
                                 "(standard output without FILE)."));
   addDataDirOption(cl);
+  addDatabaseOption(cl);
   cl.addOption(QStringLiteral("--project"), QStringLiteral("NAME"), QStringLiteral("the project"));
   cl.addOption(QStringLiteral("--customer"), QStringLiteral("NAME"),
                QStringLiteral("its customer (needed when two customers use the name)"));
@@ -20,9 +21,9 @@ static int runExport(const QStringList& argsIn) {
   const QString kunde = cl.value(QStringLiteral("--customer"));
   const QStringList args = cl.positional();
   ConsoleMessageSink sink;
-  auto db = openDataFolderDatabase(dataDir, "export", sink);
-  if (!db) return 1;
-  Projekte projekte(*db);
+  auto speicher = openDataFolderStore(dataDir, databaseOption(cl), "export", sink);
+  if (!speicher) return 1;
+  Projekte projekte(speicher->gemeinsam(), speicher->lokal());
 
   int nummer = 0;
   if (!kunde.isEmpty()) {
@@ -67,8 +68,8 @@ static int runExport(const QStringList& argsIn) {
   return 0;
 }
 
-static R5dCommandRegistration reg(
-    "export",
-    "export --data-dir DIR --project NAME [--customer NAME] [FILE]  write a project's stored "
-    "connection list (standard output without FILE)",
-    runExport);
+static R5dCommandRegistration reg("export",
+                                  "export --data-dir DIR [--database URL] --project NAME [--customer NAME] "
+                                  "[FILE]  write a project's stored "
+                                  "connection list (standard output without FILE)",
+                                  runExport);

@@ -31,6 +31,7 @@ bool tagOption(CommandLine& cl, const QString& name, std::optional<QDate>* out) 
 
 void addFilterOptions(CommandLine& cl, bool mitKunde) {
   addDataDirOption(cl);
+  addDatabaseOption(cl);
   cl.addOption(QStringLiteral("--project"), QStringLiteral("NAME"), QStringLiteral("only this project"));
   if (mitKunde)
     cl.addOption(QStringLiteral("--customer"), QStringLiteral("NAME"), QStringLiteral("only this customer"));
@@ -52,15 +53,10 @@ bool filterAus(CommandLine& cl, Pruefergebnisse::Filter* f) {
   return true;
 }
 
-std::unique_ptr<Datenbank> nurLesenOeffnen(const QString& dataDir, const char* command, MessageSink& sink) {
-  QString error;
-  auto db = Datenbank::open(databasePath(dataDir), &error, Datenbank::Modus::NurLesen);
-  if (!db) {
-    std::fprintf(stderr, "r5d %s: %s\n", command, qPrintable(error));
-    return nullptr;
-  }
-  db->setErrorSink(&sink);
-  return db;
+// The local file is opened read-only; the history is shared data.
+std::unique_ptr<Speicher> nurLesenOeffnen(const CommandLine& cl, const char* command, MessageSink& sink) {
+  return openDataFolderStore(dataDirOption(cl), databaseOption(cl), command, sink,
+                             Datenbank::Modus::NurLesen);
 }
 
 void ausgeben(const QString& zeile) {
@@ -82,9 +78,9 @@ int runStats(const QStringList& args) {
   Pruefergebnisse::Filter f;
   if (!filterAus(cl, &f)) return cl.exitCode();
   ConsoleMessageSink sink;
-  auto db = nurLesenOeffnen(dataDirOption(cl), "stats", sink);
-  if (!db) return 1;
-  const std::vector<Pruefergebnisse::Tag> tage = Pruefergebnisse(*db).tage(f, true);
+  auto speicher = nurLesenOeffnen(cl, "stats", sink);
+  if (!speicher) return 1;
+  const std::vector<Pruefergebnisse::Tag> tage = Pruefergebnisse(speicher->gemeinsam()).tage(f, true);
 
   const QStringList kopf{"date", "customer", "project", "tested",
                          "ok",   "defect",   "loose",   "first_pass_yield"};
@@ -147,11 +143,11 @@ int runHistory(const QStringList& args) {
   Pruefergebnisse::Filter f;
   if (!filterAus(cl, &f)) return cl.exitCode();
   ConsoleMessageSink sink;
-  auto db = nurLesenOeffnen(dataDirOption(cl), "history", sink);
-  if (!db) return 1;
+  auto speicher = nurLesenOeffnen(cl, "history", sink);
+  if (!speicher) return 1;
   static const QRegularExpression trenner(QStringLiteral("[\\r\\n\\t]"));
   const auto feld = [](QString w) { return w.replace(trenner, QStringLiteral(" ")); };
-  const bool ok = Pruefergebnisse(*db).liste(f, [&](const Pruefergebnisse::Ergebnis& e) {
+  const bool ok = Pruefergebnisse(speicher->gemeinsam()).liste(f, [&](const Pruefergebnisse::Ergebnis& e) {
     ausgeben(QStringList{QString::number(e.projektNr), feld(e.projekt), feld(e.kunde), feld(e.pruefer),
                          feld(e.platz), feld(e.serie), QString::number(e.folge),
                          e.zeit.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), urteilText(e.urteil),
@@ -167,14 +163,14 @@ int runHistory(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration regStats(
-    "stats",
-    "stats --data-dir DIR [--project NAME] [--customer NAME] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--csv]  "
-    "tested cables and first-pass yield per day and project",
-    runStats);
+static R5dCommandRegistration regStats("stats",
+                                       "stats --data-dir DIR [--database URL] [--project NAME] [--customer "
+                                       "NAME] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--csv]  "
+                                       "tested cables and first-pass yield per day and project",
+                                       runStats);
 
-static R5dCommandRegistration regHistory(
-    "history",
-    "history --data-dir DIR [--project NAME] [--from YYYY-MM-DD] [--to YYYY-MM-DD]  the kept test history, "
-    "one cable a line",
-    runHistory);
+static R5dCommandRegistration regHistory("history",
+                                         "history --data-dir DIR [--database URL] [--project NAME] [--from "
+                                         "YYYY-MM-DD] [--to YYYY-MM-DD]  the kept test history, "
+                                         "one cable a line",
+                                         runHistory);

@@ -12,6 +12,7 @@ static int runImport(const QStringList& argsIn) {
                  QStringLiteral("Stores the normalised list of FILE as the project's connections (a new\n"
                                 "project is made as \"Speichern als...\" makes it)."));
   addDataDirOption(cl);
+  addDatabaseOption(cl);
   cl.addOption(QStringLiteral("--project"), QStringLiteral("NAME"), QStringLiteral("the project"));
   cl.addOption(QStringLiteral("--customer"), QStringLiteral("NAME"), QStringLiteral("its customer"));
   if (!cl.parse(argsIn, 1, 1)) return cl.exitCode();
@@ -35,9 +36,10 @@ static int runImport(const QStringList& argsIn) {
     return 1;
   }
   ConsoleMessageSink sink;
-  auto db = openDataFolderForWriting(dataDir, "import", sink);
-  if (!db) return 1;
-  Projekte projekte(*db);
+  auto speicher = openDataFolderStoreForWriting(dataDir, databaseOption(cl), "import", sink);
+  if (!speicher) return 1;
+  Datenbank& db = speicher->gemeinsam();
+  Projekte projekte(db, speicher->lokal());
   const auto kundennummer = projekte.kundennummer(kunde);
   if (!kundennummer) {
     std::fprintf(stderr, "r5d import: no customer named '%s'; nothing stored\n", qPrintable(kunde));
@@ -47,12 +49,13 @@ static int runImport(const QStringList& argsIn) {
   // Normalised as the editor would show it, stored as saving stores the
   // drawn lists. A new project gets its row as "save as" makes it before the
   // settings dialog was confirmed: empty report data from this process.
-  Verbindungslisten listen(*db);
+  Verbindungslisten listen(*speicher);
   const AppState state;
   int nummer = 0;
   bool neu = false;
   int anzahl = 0;
-  const bool ok = db->transaction([&] {
+  // Project row and stored list are shared data: one transaction there.
+  const bool ok = db.transaction([&] {
     const auto normalisiert = listen.normalisiert(*rows);
     if (!normalisiert) return false;
     const Messverbindungen gezeichnet = Verbindungslisten::gezeichneteListen(*normalisiert);
@@ -79,6 +82,6 @@ static int runImport(const QStringList& argsIn) {
 
 static R5dCommandRegistration reg(
     "import",
-    "import --data-dir DIR --project NAME --customer NAME FILE  store a connection list "
+    "import --data-dir DIR [--database URL] --project NAME --customer NAME FILE  store a connection list "
     "(normalised) as a project's list",
     runImport);

@@ -7,13 +7,14 @@
 
 namespace {
 
-const char* const Usage = "r5d learn [--data-dir DIR] [--reads N]";
+const char* const Usage = "r5d learn [--data-dir DIR] [--database URL] [--reads N]";
 
 // Learns the plugged cable into the working list as the editor's menu entry
 // does, prints it and the stored projects with the same connections.
 int runLearn(const QStringList& args) {
   QMap<QString, QString> o;
-  if (const int rc = optionenLesen(args, {"--data-dir", "--reads"}, o, Usage); rc >= 0) return rc;
+  if (const int rc = optionenLesen(args, {"--data-dir", "--database", "--reads"}, o, Usage); rc >= 0)
+    return rc;
   std::optional<int> lesungen;
   if (o.contains("--reads")) {
     bool ok = false;
@@ -25,8 +26,10 @@ int runLearn(const QStringList& args) {
     lesungen = n;
   }
   TesterSitzung s;
-  if (!s.oeffnen(o.value("--data-dir", QCoreApplication::applicationDirPath()), "learn")) return 1;
-  KabelLernen lernen(*s.db, s.state, *s.meldungen, *s.link, s.anzeige);
+  if (!s.oeffnen(o.value("--data-dir", QCoreApplication::applicationDirPath()), "learn",
+                 o.value("--database")))
+    return 1;
+  KabelLernen lernen(s.beide(), s.state, *s.meldungen, *s.link, s.anzeige);
   // Message 23 and, when reads differed, the warning go to standard error.
   const KabelLernen::Ergebnis e = lernen.mnuKabelLernen_Click(lesungen);
   if (!e.gelernt) return 1;
@@ -42,7 +45,7 @@ int runLearn(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration reg(
-    "learn",
-    "learn [--data-dir DIR] [--reads N]  learn the plugged cable, print it and the projects equal to it",
-    runLearn);
+static R5dCommandRegistration reg("learn",
+                                  "learn [--data-dir DIR] [--database URL] [--reads N]  learn the plugged "
+                                  "cable, print it and the projects equal to it",
+                                  runLearn);

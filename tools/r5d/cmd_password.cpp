@@ -15,11 +15,12 @@ int runPassword(const QStringList& args) {
       QStringLiteral("Sets the password of tester NAME. The new password is read twice from standard\n"
                      "input (not echoed on a terminal), at most 10 characters."));
   addDataDirOption(cl);
+  addDatabaseOption(cl);
   if (!cl.parse(args, 1, 1)) return cl.exitCode();
   const QString name = cl.positional(0);
   ConsoleMessageSink sink;
   // Held until the new hash is stored: the program must not compact the file underneath.
-  auto db = openDataFolderForWriting(dataDirOption(cl), "password", sink);
+  auto db = openDataFolderStoreForWriting(dataDirOption(cl), databaseOption(cl), "password", sink);
   if (!db) return 1;
   QString first, second;
   SecretLine gelesen = readSecretLine("New password: ", &first);
@@ -37,7 +38,7 @@ int runPassword(const QStringList& args) {
     return 1;
   }
   QString error;
-  if (!PrueferPasswortSetzen(*db, name, first, &error)) {
+  if (!PrueferPasswortSetzen(db->gemeinsam(), name, first, &error)) {
     std::fprintf(stderr, "r5d password: %s\n", qPrintable(error));
     return 1;
   }
@@ -47,7 +48,7 @@ int runPassword(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration reg(
-    "password",
-    "password [--data-dir DIR] NAME   set the password of tester NAME (read twice from standard input)",
-    runPassword);
+static R5dCommandRegistration reg("password",
+                                  "password [--data-dir DIR] [--database URL] NAME   set the password of "
+                                  "tester NAME (read twice from standard input)",
+                                  runPassword);

@@ -22,11 +22,12 @@ int runProbe(const QStringList& args) {
                  QStringLiteral("Finds and opens the tester as the program does (a port found is stored)\n"
                                 "and prints its settings."));
   addDataDirOption(cl);
+  addDatabaseOption(cl);
   if (!cl.parse(args, 0, 0)) return cl.exitCode();
   const QString dataDir = dataDirOption(cl);
   // A port found by the search is stored: the session holds the writer's lock.
   TesterSitzung s;
-  if (!s.oeffnen(dataDir, "probe")) return 1;
+  if (!s.oeffnen(dataDir, "probe", databaseOption(cl))) return 1;
   TesterLink& link = *s.link;
   QtSerialPort& port = *s.port;
   const QByteArray stx(1, Ctl::STX);
@@ -56,6 +57,7 @@ int runProbe(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration reg(
-    "probe", "probe [--data-dir DIR]  find and open the tester as the program does, print its settings",
-    runProbe);
+static R5dCommandRegistration reg("probe",
+                                  "probe [--data-dir DIR] [--database URL]  find and open the tester as the "
+                                  "program does, print its settings",
+                                  runProbe);

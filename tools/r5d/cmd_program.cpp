@@ -10,7 +10,8 @@
 
 namespace {
 
-const char* const Usage = "r5d program [--data-dir DIR] (--project NAME [--customer NAME] | --list FILE)";
+const char* const Usage =
+    "r5d program [--data-dir DIR] [--database URL] (--project NAME [--customer NAME] | --list FILE)";
 
 // The stored list of a project found by name (letter case and umlauts
 // folded): under the given customer, or without one the only project of that
@@ -18,7 +19,7 @@ const char* const Usage = "r5d program [--data-dir DIR] (--project NAME [--custo
 // project or the name is not unique.
 std::optional<std::vector<ConnectionRow>> projektliste(TesterSitzung& s, const QString& projekt,
                                                        const QString& kunde) {
-  Projekte projekte(*s.db);
+  Projekte projekte(*s.gemeinsam, *s.db);
   int nr = 0;
   if (!kunde.isEmpty()) {
     const auto k = projekte.kundennummer(kunde);
@@ -59,7 +60,8 @@ std::optional<std::vector<ConnectionRow>> projektliste(TesterSitzung& s, const Q
 // file. The command itself is the confirmation: no question.
 int runProgram(const QStringList& args) {
   QMap<QString, QString> o;
-  if (const int rc = optionenLesen(args, {"--data-dir", "--project", "--customer", "--list"}, o, Usage);
+  if (const int rc =
+          optionenLesen(args, {"--data-dir", "--database", "--project", "--customer", "--list"}, o, Usage);
       rc >= 0)
     return rc;
   if (o.contains("--project") == o.contains("--list") ||
@@ -68,7 +70,9 @@ int runProgram(const QStringList& args) {
     return 2;
   }
   TesterSitzung s;
-  if (!s.oeffnen(o.value("--data-dir", QCoreApplication::applicationDirPath()), "program")) return 1;
+  if (!s.oeffnen(o.value("--data-dir", QCoreApplication::applicationDirPath()), "program",
+                 o.value("--database")))
+    return 1;
 
   std::optional<std::vector<ConnectionRow>> rows;
   if (o.contains("--list")) {
@@ -90,8 +94,8 @@ int runProgram(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration reg(
-    "program",
-    "program [--data-dir DIR] (--project NAME [--customer NAME] | --list FILE)  program the tester with the "
-    "settings and a list",
-    runProgram);
+static R5dCommandRegistration reg("program",
+                                  "program [--data-dir DIR] [--database URL] (--project NAME [--customer "
+                                  "NAME] | --list FILE)  program the tester with the "
+                                  "settings and a list",
+                                  runProgram);

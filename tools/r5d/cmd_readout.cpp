@@ -7,15 +7,17 @@
 
 namespace {
 
-const char* const Usage = "r5d readout [--data-dir DIR]";
+const char* const Usage = "r5d readout [--data-dir DIR] [--database URL]";
 
 // Reads the tester's settings and stored list into the settings row and the
 // working list, as the editor's menu entry does, and prints both.
 int runReadout(const QStringList& args) {
   QMap<QString, QString> o;
-  if (const int rc = optionenLesen(args, {"--data-dir"}, o, Usage); rc >= 0) return rc;
+  if (const int rc = optionenLesen(args, {"--data-dir", "--database"}, o, Usage); rc >= 0) return rc;
   TesterSitzung s;
-  if (!s.oeffnen(o.value("--data-dir", QCoreApplication::applicationDirPath()), "readout")) return 1;
+  if (!s.oeffnen(o.value("--data-dir", QCoreApplication::applicationDirPath()), "readout",
+                 o.value("--database")))
+    return 1;
   TesterProgrammierung p(*s.db, s.state, *s.meldungen, *s.link, s.anzeige);
   Testereinstellungen gelesen;
   if (!p.mnuKabeltesterauslesen_Click(&gelesen)) return 1;
@@ -26,7 +28,7 @@ int runReadout(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration reg(
-    "readout",
-    "readout [--data-dir DIR]  read the tester's settings and stored list into the data folder, print them",
-    runReadout);
+static R5dCommandRegistration reg("readout",
+                                  "readout [--data-dir DIR] [--database URL]  read the tester's settings and "
+                                  "stored list into the data folder, print them",
+                                  runReadout);

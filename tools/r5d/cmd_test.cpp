@@ -89,6 +89,7 @@ int runTest(const QStringList& argsIn) {
                                 "Exit status: 0 when the series ended (Ctrl+C, --cables reached), 1 when it\n"
                                 "could not start, 3 when the tester stopped answering."));
   addDataDirOption(cl);
+  addDatabaseOption(cl);
   cl.addOption(QStringLiteral("--project"), QStringLiteral("NAME"),
                QStringLiteral("the project to test against"));
   cl.addOption(QStringLiteral("--customer"), QStringLiteral("NAME"),
@@ -131,8 +132,8 @@ int runTest(const QStringList& argsIn) {
   // The series writes records and may store a found port: the session holds
   // the writer's lock.
   TesterSitzung s;
-  if (!s.oeffnen(dataDir, "test")) return 1;
-  Datenbank* db = s.db.get();
+  if (!s.oeffnen(dataDir, "test", databaseOption(cl))) return 1;
+  Datenbank* db = s.gemeinsam;  // projects, testers, records
   AppState& state = s.state;
   Meldungen& meldungen = *s.meldungen;
 
@@ -160,7 +161,7 @@ int runTest(const QStringList& argsIn) {
   state.LoginOK = true;
   state.AngemeldeterPruefer = name;
   state.AdministratorAngemeldet = pruefer.istAdministrator(angemeldet->Laufnummer);
-  if (!p->oeffnen(*db, state)) return 1;
+  if (!p->oeffnen(s.beide(), state)) return 1;
 
   // Ctrl+C ends the series through its normal end: port closed, report
   // written. The signal is noted in a pipe that the series' waits watch.
@@ -172,7 +173,7 @@ int runTest(const QStringList& argsIn) {
   });
 
   ConsoleAnzeige anzeige(state);
-  Pruefungslauf lauf(*db, *s.link, meldungen, state, anzeige);
+  Pruefungslauf lauf(s.beide(), *s.link, meldungen, state, anzeige);
   lauf.maxKabel = maxKabel;
   const Pruefungslauf::Bericht bericht = lauf.Pruefung();
   if (!bericht.protokollPfad.isEmpty())
@@ -199,8 +200,8 @@ int runTest(const QStringList& argsIn) {
 
 }  // namespace
 
-static R5dCommandRegistration reg(
-    "test",
-    "test --data-dir DIR --project NAME [--customer NAME] --tester NAME [--cables N]  run a test series "
-    "(password from standard input)",
-    runTest);
+static R5dCommandRegistration reg("test",
+                                  "test --data-dir DIR [--database URL] --project NAME [--customer NAME] "
+                                  "--tester NAME [--cables N]  run a test series "
+                                  "(password from standard input)",
+                                  runTest);

@@ -41,6 +41,37 @@ std::unique_ptr<Datenbank> openDataFolderDatabase(const QString& dataDir, const 
   return db;
 }
 
+void addDatabaseOption(CommandLine& cl) {
+  cl.addOption(
+      QStringLiteral("--database"), QStringLiteral("URL"),
+      QStringLiteral("shared data on a PostgreSQL server, postgresql://HOST/DBNAME?user=USER (default: "
+                     "the data folder's datenbank.ini, else the local file)"));
+}
+
+QString databaseOption(const CommandLine& cl) { return cl.value(QStringLiteral("--database")); }
+
+std::unique_ptr<Speicher> openDataFolderStore(const QString& dataDir, const QString& url, const char* command,
+                                              MessageSink& sink, Datenbank::Modus modus) {
+  QString error;
+  auto speicher = Speicher::oeffnen(dataDir, url, &error, {}, nullptr, modus);
+  if (!speicher) {
+    std::fprintf(stderr, "r5d %s: %s\n", command, qPrintable(error));
+    return nullptr;
+  }
+  speicher->setErrorSink(&sink);
+  return speicher;
+}
+
+WritableStore openDataFolderStoreForWriting(const QString& dataDir, const QString& url, const char* command,
+                                            MessageSink& sink) {
+  WritableStore w;
+  w.lock = lockDataFolder(dataDir, command);
+  if (!w.lock) return w;
+  w.speicher = openDataFolderStore(dataDir, url, command, sink);
+  if (!w.speicher) w.lock.reset();
+  return w;
+}
+
 std::unique_ptr<DataFolderLock> lockDataFolder(const QString& dataDir, const char* command) {
   DataFolderLock::Result r = DataFolderLock::acquire(dataDir, DataFolderLock::Holder::Command);
   const QString folder = QDir::toNativeSeparators(QFileInfo(dataDir).absoluteFilePath());

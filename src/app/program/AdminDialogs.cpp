@@ -11,27 +11,27 @@
 #include "cable/Verbindungslisten.h"
 
 void AdminDialogs::login() {
-  Pwdfrm dlg(db_, state_, meldungen_, parent_);
+  Pwdfrm dlg(db_.gemeinsam(), state_, meldungen_, parent_);
   dlg.exec();
 }
 
 void AdminDialogs::testers() {
-  PrueferForm dlg(db_, state_, meldungen_, parent_);
+  PrueferForm dlg(db_.gemeinsam(), state_, meldungen_, parent_);
   dlg.exec();
 }
 
 void AdminDialogs::customers() {
-  KundenForm dlg(db_, state_, meldungen_, parent_);
+  KundenForm dlg(db_.gemeinsam(), state_, meldungen_, parent_);
   dlg.exec();
 }
 
 void AdminDialogs::ausbeute() {
-  AusbeuteForm dlg(db_, state_, meldungen_, parent_);
+  AusbeuteForm dlg(db_.gemeinsam(), state_, meldungen_, parent_);
   dlg.exec();
 }
 
 void AdminDialogs::setup(MainWindowAccess& mainWindow) {
-  SetupForm dlg(db_, state_, meldungen_, mainWindow, parent_);
+  SetupForm dlg(db_.lokal(), state_, meldungen_, mainWindow, parent_);
   dlg.exec();
 }
 

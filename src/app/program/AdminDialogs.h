@@ -3,7 +3,8 @@
 #include "app/MainDialogs.h"
 
 class QWidget;
-class Datenbank;
+#include "store/Datenbanken.h"
+
 class Meldungen;
 struct AppState;
 struct Messverbindungen;
@@ -11,7 +12,8 @@ struct Messverbindungen;
 // The real modal dialogs of the main window.
 class AdminDialogs : public MainDialogs {
  public:
-  AdminDialogs(Datenbank& db, AppState& state, Meldungen& meldungen) : db_(db), state_(state), meldungen_(meldungen) {}
+  AdminDialogs(Datenbanken db, AppState& state, Meldungen& meldungen)
+      : db_(db), state_(state), meldungen_(meldungen) {}
   void setParent(QWidget* parent) { parent_ = parent; }
   void login() override;
   void testers() override;
@@ -26,7 +28,7 @@ class AdminDialogs : public MainDialogs {
   bool einstellungen();
 
  private:
-  Datenbank& db_;
+  Datenbanken db_;
   AppState& state_;
   Meldungen& meldungen_;
   QWidget* parent_ = nullptr;

@@ -30,6 +30,12 @@ int main(int argc, char** argv) {
                                    QStringLiteral("Folder of Doviruvi.mdb and Protokolle (default: the program's folder)."),
                                    QStringLiteral("DIR"));
   parser.addOption(dataDirOption);
+  QCommandLineOption databaseOption(
+      QStringLiteral("database"),
+      QStringLiteral("Shared data on a PostgreSQL server (postgresql://HOST/DBNAME?user=USER); wins over the "
+                     "data folder's datenbank.ini."),
+      QStringLiteral("URL"));
+  parser.addOption(databaseOption);
   parser.process(app);
   const QString dataDir = QDir(parser.isSet(dataDirOption) ? parser.value(dataDirOption)
                                                             : QApplication::applicationDirPath())
@@ -37,22 +43,28 @@ int main(int argc, char** argv) {
 
   AppState state;
   QtMessageSink sink;
-  StartUpResult started = runStartUp(state, {dataDir, QDir::tempPath()}, sink);
+  StartUpResult started = runStartUp(
+      state,
+      {dataDir, QDir::tempPath(), parser.isSet(databaseOption) ? parser.value(databaseOption) : QString()},
+      sink);
   if (started.status != StartUpResult::Status::Ok) return 1;
-  Datenbank& db = *started.db;
+  Speicher& speicher = *started.speicher;
+  Datenbank& db = speicher.lokal();
+  Datenbank& gemeinsam = speicher.gemeinsam();
 
-  Meldungen meldungen(db, state, sink);
-  AdminDialogs dialogs(db, state, meldungen);
+  Meldungen meldungen(gemeinsam, state, sink);
+  AdminDialogs dialogs(speicher, state, meldungen);
   // The one pump every wait for the tester goes through; no wait may run
-  // inside a transaction.
+  // inside a transaction of either database.
   QtEventPump pump;
-  pump.setTransactionProbe([&db] { return db.inTransaction(); });
-  Mainform form(db, state, meldungen, dialogs, pump);
+  pump.setTransactionProbe([&speicher] { return speicher.inTransaction(); });
+  Mainform form(speicher, state, meldungen, dialogs, pump);
   sink.setParent(&form);
   dialogs.setParent(&form);
   form.setEditorFactory([&](EditorHost& host) {
     KabeleditorDienste d;
     d.db = &db;
+    d.gemeinsam = &gemeinsam;
     d.state = &state;
     d.meldungen = &meldungen;
     d.pump = &pump;
@@ -80,10 +92,11 @@ int main(int argc, char** argv) {
     // True when new settings were stored: the editor shows its list again with them.
     befehle.einstellungen = [&dialogs] { return dialogs.einstellungen(); };
     // The printed page names the open project's customer.
-    auto druck =
-        std::make_shared<Bildschirmdruck>(meldungen, state, Bildschirmdruck::DruckerDialog{}, [&db, &state] {
-          return state.AktuellerProjektname.isEmpty() ? QString()
-                                                      : Projekte(db).kundenname(state.AktuellesVerzeichnis);
+    auto druck = std::make_shared<Bildschirmdruck>(
+        meldungen, state, Bildschirmdruck::DruckerDialog{}, [&gemeinsam, &state] {
+          return state.AktuellerProjektname.isEmpty()
+                     ? QString()
+                     : Projekte(gemeinsam).kundenname(state.AktuellesVerzeichnis);
         });
     befehle.drucken = [druck, &form] { druck->Drucken(form); };
     // A test series from the editor's menu runs in the main window's strip.
