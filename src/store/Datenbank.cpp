@@ -1,5 +1,6 @@
 #include "store/Datenbank.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QFile>
@@ -12,6 +13,7 @@
 
 #include "common/MessageSink.h"
 #include "store/Datenbankziel.h"
+#include "store/Ergebnisablage.h"
 #include "store/Serverschema.h"
 #include "store/Pruefergebnisse.h"
 
@@ -158,7 +160,8 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, 
     ok = false;
     err = QStringLiteral("cannot install the name collation");
   }
-  if (ok && modus == Modus::LesenSchreiben && !Pruefergebnisse::anlegen(*d)) {
+  if (ok && modus == Modus::LesenSchreiben &&
+      (!Pruefergebnisse::anlegen(*d) || !Ergebnisablage::anlegen(*d))) {
     ok = false;
     err = d->lastError();
   }
@@ -245,7 +248,8 @@ std::unique_ptr<Datenbank> Datenbank::create(const QString& path, QString* error
   const QString schema = readTextResource(QStringLiteral(":/store/schema.sql"));
   const QString seed = readTextResource(QStringLiteral(":/store/seed.sql"));
   const bool ok = !schema.isEmpty() && !seed.isEmpty() && d->transaction([&] {
-    return d->execScript(schema) && d->execScript(seed) && Pruefergebnisse::anlegen(*d);
+    return d->execScript(schema) && d->execScript(seed) && Pruefergebnisse::anlegen(*d) &&
+           Ergebnisablage::anlegen(*d);
   });
   if (!ok) {
     if (error) *error = d->lastError();
@@ -256,9 +260,51 @@ std::unique_ptr<Datenbank> Datenbank::create(const QString& path, QString* error
   return d;
 }
 
+bool Datenbank::verbindungAbgerissen() {
+  if (!server_) return false;
+  // Qt's driver closes its side itself once libpq reports the connection bad.
+  if (!db_.isOpen()) return true;
+  const QVariant handle = db_.driver()->handle();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0) return false;
+  PGconn* conn = *static_cast<PGconn* const*>(handle.data());
+  return conn && PQstatus(conn) != CONNECTION_OK;
+}
+
+bool Datenbank::wiederverbinden(QString* fehler) {
+  if (!server_) return true;
+  if (transactionDepth_ > 0) {
+    if (fehler) *fehler = QStringLiteral("cannot connect again inside a transaction");
+    return false;
+  }
+  db_.close();
+  QString grund;
+  if (!db_.open())
+    grund = db_.lastError().text();
+  else if (!Serverschema::pruefen(db_, &grund))
+    db_.close();
+  if (!grund.isEmpty()) {
+    verloren_ = true;
+    if (fehler) *fehler = QStringLiteral("%1: %2").arg(path_, grund);
+    return false;
+  }
+  verloren_ = false;
+  verlustGemeldet_ = false;
+  return true;
+}
+
 void Datenbank::reportError(const QString& sql, const QString& message) {
   lastError_ = message;
   if (transactionDepth_ > 0) transactionFailed_ = true;
+  if (!verloren_ && verbindungAbgerissen()) verloren_ = true;
+  if (verloren_) {
+    // One box for a lost connection, not one for every statement after it.
+    const bool zeigen = !verlustGemeldet_ && !verlustSelbstMelden_;
+    verlustGemeldet_ = true;
+    if (!zeigen) {
+      qWarning("connection to the server lost: %s (%s)", qPrintable(message), qPrintable(sql.left(200)));
+      return;
+    }
+  }
   if (errorSink_) {
     MessageBoxRequest r;
     r.text = QStringLiteral("%1\n\n%2").arg(message, sql.left(500));
@@ -273,6 +319,10 @@ void Datenbank::reportError(const QString& sql, const QString& message) {
 bool Datenbank::run(QSqlQuery& q, const QString& sql, const QVariantList& params) {
   if (!db_.isOpen()) {
     reportError(sql, QStringLiteral("database is not open"));
+    return false;
+  }
+  if (verloren_) {
+    reportError(sql, QStringLiteral("the connection to the server is lost"));
     return false;
   }
   q.setForwardOnly(true);
@@ -304,6 +354,10 @@ Datenbank::Anweisung::Anweisung(Datenbank& db, QString sql) : db_(&db), sql_(std
 }
 
 bool Datenbank::Anweisung::exec(const QVariantList& params) {
+  if (db_->verloren_) {
+    db_->reportError(sql_, QStringLiteral("the connection to the server is lost"));
+    return false;
+  }
   if (!vorbereitet_) {
     // Reported again: every failed call counts against its transaction.
     db_->reportError(sql_, QStringLiteral("statement not prepared"));

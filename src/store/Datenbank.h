@@ -122,6 +122,26 @@ class Datenbank {
   // True for a connection to the server, false for the local file.
   bool istServer() const { return server_; }
 
+  // The connection to the server is lost: a statement failed and the
+  // connection itself is gone (the server stopped, the backend was ended,
+  // the network broke), not just the statement. Every later statement fails
+  // at once. The first failure of a lost connection is told through the
+  // error sink, later ones are not (one box, not one per statement); while
+  // setVerlustSelbstMelden(true) the caller tells it in its own words and no
+  // box is shown for it. Always false for the local file.
+  bool verbindungVerloren() const { return verloren_; }
+  // Returns the previous setting.
+  bool setVerlustSelbstMelden(bool ja) {
+    const bool vorher = verlustSelbstMelden_;
+    verlustSelbstMelden_ = ja;
+    return vorher;
+  }
+  // Connects to the same server again with the same settings and checks its
+  // schema as verbinden() does; false with the reason in *fehler while the
+  // server is out of reach (the connection then stays lost). Never inside a
+  // transaction. True at once for the local file.
+  bool wiederverbinden(QString* fehler = nullptr);
+
   // Compacts into a new file (VACUUM INTO). The target must not exist; the
   // local file only.
   bool compactInto(const QString& target);
@@ -150,6 +170,8 @@ class Datenbank {
   static sqlite3* rawHandle(QSqlDatabase& db);
   // Adds the columns that older databases lack.
   void addLaterColumns();
+  // A server connection that libpq no longer holds open.
+  bool verbindungAbgerissen();
 
   QSqlDatabase db_;
   QString connectionName_;
@@ -159,6 +181,9 @@ class Datenbank {
   bool server_ = false;
   int transactionDepth_ = 0;
   bool transactionFailed_ = false;
+  bool verloren_ = false;
+  bool verlustGemeldet_ = false;
+  bool verlustSelbstMelden_ = false;
 };
 
 // Reads the rows of a resource or file script.

@@ -10,18 +10,25 @@
 namespace {
 
 // Upgrades of the shared tables; serverschema.sql creates the newest version
-// at once, so each step here must end where that script does.
+// at once, so each step here must end where that script does. Steps create
+// only what is missing, so that a database part-way between two versions
+// is brought to the newest all the same.
 const std::vector<Serverschema::Schritt>& upgrades() {
   static const std::vector<Serverschema::Schritt> s{
       // 2: the change stamp of the projects and the benches that have one open.
       {2,
-       {QStringLiteral("CREATE SEQUENCE Projektstand"),
-        QStringLiteral("ALTER TABLE Projekte ADD COLUMN Stand bigint NOT NULL DEFAULT nextval('projektstand')"),
-        QStringLiteral("ALTER TABLE Projekte ADD COLUMN StandPlatz text NOT NULL DEFAULT ''"),
-        QStringLiteral("ALTER TABLE Projekte ADD COLUMN StandZeit timestamptz NOT NULL DEFAULT now()"),
-        QStringLiteral("CREATE TABLE Projektbelegung (Projektnummer integer NOT NULL, Platz text NOT NULL "
+       {QStringLiteral("CREATE SEQUENCE IF NOT EXISTS Projektstand"),
+        QStringLiteral("ALTER TABLE Projekte ADD COLUMN IF NOT EXISTS Stand bigint NOT NULL DEFAULT nextval('projektstand')"),
+        QStringLiteral("ALTER TABLE Projekte ADD COLUMN IF NOT EXISTS StandPlatz text NOT NULL DEFAULT ''"),
+        QStringLiteral("ALTER TABLE Projekte ADD COLUMN IF NOT EXISTS StandZeit timestamptz NOT NULL DEFAULT now()"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS Projektbelegung (Projektnummer integer NOT NULL, Platz text NOT NULL "
                        "DEFAULT '', Pid integer NOT NULL, Seit timestamptz NOT NULL DEFAULT now(), "
                        "PRIMARY KEY (Projektnummer, Pid))")}},
+      // 3: the keys of the results benches hand in, and projects found by name
+      // through an index of the same collation.
+      {3,
+       {QStringLiteral("CREATE TABLE IF NOT EXISTS Ergebnisschluessel (Schluessel text PRIMARY KEY)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Projekte_Name ON Projekte (Projektname COLLATE name_nocase)")}},
   };
   return s;
 }
@@ -95,13 +102,15 @@ QStringList Serverschema::tabellen() {
           QStringLiteral("pruefergebnisse"),
           QStringLiteral("pruefergebnisse_tage"),
           QStringLiteral("pruefergebnisse_fehlerstellen"),
-          QStringLiteral("projektbelegung")};
+          QStringLiteral("projektbelegung"),
+          QStringLiteral("ergebnisschluessel")};
 }
 
 QStringList Serverschema::lokaleTabellen() {
   return {QStringLiteral("verbindungen_temp"), QStringLiteral("verbindungen_temp_old"),
           QStringLiteral("verbindungen_soll"), QStringLiteral("verbindungen_aktuell"),
-          QStringLiteral("wackelkontakte"),    QStringLiteral("systemproperties")};
+          QStringLiteral("wackelkontakte"),    QStringLiteral("systemproperties"),
+          QStringLiteral("ergebniswarteschlange")};
 }
 
 QStringList Serverschema::statements(const QString& script) {

@@ -6,6 +6,7 @@
 
 #include "store/DataFolder.h"
 #include "store/Datenbankziel.h"
+#include "store/Ergebnisablage.h"
 
 Speicher::Speicher(std::unique_ptr<Datenbank> lokal, std::unique_ptr<Datenbank> server, QString platz)
     : lokal_(std::move(lokal)), server_(std::move(server)), platz_(std::move(platz)) {
@@ -61,7 +62,19 @@ std::unique_ptr<Speicher> Speicher::oeffnen(const QString& datenordner, const QS
     server = Datenbank::verbinden(*ziel, fehler, name);
     if (!server) return fehlschlag(Fehlerart::Server);
   }
-  return std::make_unique<Speicher>(std::move(lokal), std::move(server), name);
+  auto speicher = std::make_unique<Speicher>(std::move(lokal), std::move(server), name);
+  // A read-only bench file cannot let the results go.
+  if (modus == Datenbank::Modus::LesenSchreiben) speicher->nachreichen();
+  return speicher;
+}
+
+void Speicher::nachreichen() {
+  if (!istServer()) return;
+  // What the bench kept while the server was away goes over first; a
+  // server still away or a refused batch leaves it queued for the next time.
+  QString grund;
+  nachgereicht_ = Ergebnisablage(*this).nachreichen(&grund);
+  if (!grund.isEmpty()) qWarning("results kept on the bench not handed in yet: %s", qPrintable(grund));
 }
 
 void Speicher::setErrorSink(MessageSink* sink) {

@@ -49,8 +49,15 @@ class Speicher {
   // Reports of both go to `sink`.
   void setErrorSink(MessageSink* sink);
 
+  // Results the bench kept while the server was away, handed in when the
+  // server was opened (see Ergebnisablage); 0 without a server.
+  int nachgereicht() const { return nachgereicht_; }
+
  private:
   std::unique_ptr<Datenbank> lokal_;
   std::unique_ptr<Datenbank> server_;
   QString platz_;
+  int nachgereicht_ = 0;
+
+  void nachreichen();
 };

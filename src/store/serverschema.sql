@@ -55,7 +55,7 @@ CREATE TABLE Projekte (
 CREATE INDEX Projekte_Verzeichnis ON Projekte (Verzeichnis);
 -- Projects are found by name (opening one for a test series, its colours)
 -- with the name collation: the index has the same collation, so the lookup
--- does not read every project.
+-- does not read every project. Added in schema version 3.
 CREATE INDEX Projekte_Name ON Projekte (Projektname COLLATE name_nocase);
 
 -- The benches that have a project open, by name. A row counts only while the
@@ -149,3 +149,10 @@ CREATE TABLE Pruefergebnisse_Fehlerstellen (
   Kontakt integer NOT NULL,
   Anzahl integer NOT NULL DEFAULT 0,
   PRIMARY KEY (Datum, Kunde, Projektname, Kontakt));
+
+-- The keys of the cables' results the server holds (made on the bench when
+-- the cable was judged), written in the same transaction as the result: a
+-- result a bench kept while the server was out of reach is stored once,
+-- however often the bench hands it in. Added in schema version 3.
+CREATE TABLE Ergebnisschluessel (
+  Schluessel text PRIMARY KEY);

@@ -97,12 +97,19 @@ QString Pruefprotokoll::platz() const {
 }
 
 int Pruefprotokoll::Datensatz_Anlegen(bool verbindungOk) {
-  const QDateTime t = jetzt();
-  const bool wackel = !verbindungOk && state_.WackelkontaktGefunden;
-  const bool verbindung = !verbindungOk && !state_.WackelkontaktGefunden;
+  Ergebnisablage::Satz s;
+  Datensatz_Fuellen(verbindungOk, &s);
   return Messungen(db_, platz())
-      .anlegen(state_.AktuelleProjektnummer, verbindung, wackel, t.date().toString(DatumFormat),
-               t.time().toString(ZeitFormat));
+      .anlegen(state_.AktuelleProjektnummer, s.verbindungsFehler, s.wackelkontaktFehler, s.datum, s.uhrzeit);
+}
+
+void Pruefprotokoll::Datensatz_Fuellen(bool verbindungOk, Ergebnisablage::Satz* satz) {
+  const QDateTime t = jetzt();
+  satz->mitMessung = true;
+  satz->wackelkontaktFehler = !verbindungOk && state_.WackelkontaktGefunden;
+  satz->verbindungsFehler = !verbindungOk && !state_.WackelkontaktGefunden;
+  satz->datum = t.date().toString(DatumFormat);
+  satz->uhrzeit = t.time().toString(ZeitFormat);
 }
 
 QString Pruefprotokoll::berichtOrdner(const QString& kunde) const {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+#include "store/Ergebnisablage.h"
+
 class Datenbank;
 class Meldungen;
 struct AppState;
@@ -37,6 +39,9 @@ class Pruefprotokoll {
   // failed cable counts as a loose contact when WackelkontaktGefunden is
   // set). Returns its Nr, 0 when it could not be stored.
   int Datensatz_Anlegen(bool verbindungOk);
+  // The record Datensatz_Anlegen() writes, put into `satz` for a caller that
+  // stores it itself (with the cable's history row, see Ergebnisablage).
+  void Datensatz_Fuellen(bool verbindungOk, Ergebnisablage::Satz* satz);
 
   enum class Ergebnis { KeinBericht, Geschrieben, Fehlgeschlagen };
   // Writes the report of the open project's records (and of records that

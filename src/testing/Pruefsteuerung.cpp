@@ -97,6 +97,13 @@ Pruefungslauf::Bericht Pruefsteuerung::laufen(Herkunft herkunft) {
     emit testerVerloren(bericht.port);
     testerVerlorenMelden(meldungen_, state_.Sprache, bericht.port);
   }
+  // The server went away: one box, however many statements failed.
+  const QString behalten = behalteneErgebnisseText(bericht, state_.Sprache);
+  if (!behalten.isEmpty())
+    meldungen_.Box(
+        behalten,
+        state_.Sprache == 1 ? QStringLiteral("Verbindung zum Server") : QStringLiteral("Server connection"),
+        MsgFlags::Exclamation);
   laeuft_ = false;
   return bericht;
 }

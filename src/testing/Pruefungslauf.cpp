@@ -18,7 +18,8 @@ Pruefungslauf::Pruefungslauf(Datenbanken db, TesterLink& link, Meldungen& meldun
       herkunft_(herkunft),
       schritte_(db.lokal(), link, meldungen, state, anzeige),
       protokoll_(db.gemeinsam(), meldungen, state),
-      verlauf_(db.gemeinsam(), state) {
+      verlauf_(db.gemeinsam(), state),
+      ablage_(db.gemeinsam(), db.lokal()) {
   // Record and history row carry the same time.
   verlauf_.jetzt = [this] { return protokoll_.jetzt(); };
 }
@@ -65,17 +66,20 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung(TesterBelegung belegung) {
       if (!schritte_.Ergebnis_OK(zyklen)) break;
       Kabelbefund befund;
       befund.ergebnis = schritte_.Zyklen_Auswerten(schritte_.antwort(), zyklen, &befund.fehler);
-      int nr = 0;
-      // The history row and the test record go in together (both shared
-      // data), before the verdict is shown: a killed program never leaves one
-      // without the other.
-      const bool festgehalten = db_.gemeinsam().transaction([&] {
-        if (state_.ProtokollAktiv &&
-            (nr = protokoll_.Datensatz_Anlegen(befund.ergebnis == Kabelergebnis::OK)) == 0)
-          return false;
-        return verlauf_.eintragen(bericht.kabel + 1, befund.ergebnis, befund.fehler);
-      });
-      if (!festgehalten) nr = 0;
+      // The history row and the test record go in together, before the
+      // verdict is shown: a killed program never leaves one without the other.
+      // Without the server they stay on the bench, and the series ends.
+      Ergebnisablage::Satz satz;
+      satz.schluessel = Ergebnisablage::neuerSchluessel();
+      if (state_.ProtokollAktiv) protokoll_.Datensatz_Fuellen(befund.ergebnis == Kabelergebnis::OK, &satz);
+      satz.ergebnis = verlauf_.ergebnis(bericht.kabel + 1, befund.ergebnis, befund.fehler);
+      const Ergebnisablage::Abgelegt abgelegt = ablage_.ablegen(satz);
+      const int nr = abgelegt.ablage == Ergebnisablage::Ablage::Gespeichert ? abgelegt.nr : 0;
+      if (abgelegt.ablage == Ergebnisablage::Ablage::Warteschlange) ++bericht.behalten;
+      if (abgelegt.verbindungVerloren) {
+        bericht.serverVerloren = true;
+        state_.PruefungBeendet = true;
+      }
       switch (befund.ergebnis) {
         case Kabelergebnis::Wackelkontakt:
           zeigen(Kabelstatus::Wackelkontakt);
@@ -108,4 +112,26 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung(TesterBelegung belegung) {
   bericht.protokollPfad = protokoll_.berichtPfad();
   anzeige_.laufEndet();
   return bericht;
+}
+
+QString behalteneErgebnisseText(const Pruefungslauf::Bericht& b, int sprache) {
+  if (b.behalten <= 0) return {};
+  if (sprache == 1)
+    return QStringLiteral(
+               "%1Die Ergebnisse von %2 %3 bleiben auf diesem Prüfplatz gespeichert und werden beim "
+               "nächsten Start an den Server übergeben.")
+        .arg(b.serverVerloren
+                 ? QStringLiteral("Die Verbindung zum Server ist unterbrochen; die Prüfung wurde "
+                                  "beendet.\n")
+                 : QStringLiteral("Der Server ist nicht erreichbar.\n"))
+        .arg(b.behalten)
+        .arg(b.behalten == 1 ? QStringLiteral("Kabel") : QStringLiteral("Kabeln"));
+  return QStringLiteral(
+             "%1The results of %2 %3 are kept on this bench and handed to the server at the next "
+             "start.")
+      .arg(b.serverVerloren
+               ? QStringLiteral("The connection to the server is lost; the test series has ended.\n")
+               : QStringLiteral("The server is out of reach.\n"))
+      .arg(b.behalten)
+      .arg(b.behalten == 1 ? QStringLiteral("cable") : QStringLiteral("cables"));
 }

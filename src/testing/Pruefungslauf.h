@@ -43,6 +43,11 @@ class Pruefungslauf {
     // Another operation held the tester: the series did not start and
     // changed nothing (no display, no flag, no report).
     bool abgelehnt = false;
+    // The connection to the server was lost during the series: the series
+    // ended there, as by "Prüfung Ende".
+    bool serverVerloren = false;
+    // Cables whose results the bench keeps until the server takes them.
+    int behalten = 0;
   };
 
   // Runs the series to its end. Nothing of it is left open afterwards. The
@@ -70,4 +75,9 @@ class Pruefungslauf {
   Pruefschritte schritte_;
   Pruefprotokoll protokoll_;
   Pruefverlauf verlauf_;
+  Ergebnisablage ablage_;
 };
+
+// What the operator is told after a series whose results the bench keeps
+// for the server (empty when it kept none), in the language `sprache`.
+QString behalteneErgebnisseText(const Pruefungslauf::Bericht& bericht, int sprache);

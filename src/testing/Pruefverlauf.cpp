@@ -14,10 +14,21 @@ Pruefverlauf::Pruefverlauf(Datenbank& db, AppState& state)
 void Pruefverlauf::serieBeginnen() {
   serie_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
   // The customer the project is filed under, by name: the row outlives both.
-  kunde_ = Projekte(db_).kundeDesProjekts(state_.AktuelleProjektnummer);
+  // While the server is out of reach the name read for the project before
+  // stays: the results kept on the bench carry it to the server later.
+  const int projekt = state_.AktuelleProjektnummer;
+  const QString kunde = Projekte(db_).kundeDesProjekts(projekt);
+  if (db_.verbindungVerloren() && projekt == kundeVon_) return;
+  kunde_ = kunde;
+  kundeVon_ = projekt;
 }
 
 bool Pruefverlauf::eintragen(int folge, Kabelergebnis ergebnis, const Fehlerbild& fehler) {
+  return Pruefergebnisse(db_).eintragen(this->ergebnis(folge, ergebnis, fehler));
+}
+
+Pruefergebnisse::Ergebnis Pruefverlauf::ergebnis(int folge, Kabelergebnis ergebnis,
+                                                 const Fehlerbild& fehler) {
   if (serie_.isEmpty()) serieBeginnen();
   Pruefergebnisse::Ergebnis e;
   e.projektNr = state_.AktuelleProjektnummer;
@@ -40,5 +51,5 @@ bool Pruefverlauf::eintragen(int folge, Kabelergebnis ergebnis, const Fehlerbild
       break;
   }
   e.detail = fehler.text(state_.Sprache);
-  return Pruefergebnisse(db_).eintragen(e);
+  return e;
 }

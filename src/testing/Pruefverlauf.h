@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+#include "store/Pruefergebnisse.h"
 #include "testing/Pruefanzeige.h"
 
 class Datenbank;
@@ -23,6 +24,8 @@ class Pruefverlauf {
   // what was wrong, in the language of the series. Joins the caller's
   // transaction, so the history and the test record go in together.
   bool eintragen(int folge, Kabelergebnis ergebnis, const Fehlerbild& fehler);
+  // The row eintragen() writes, for a caller that stores it itself.
+  Pruefergebnisse::Ergebnis ergebnis(int folge, Kabelergebnis ergebnis, const Fehlerbild& fehler);
 
   QString serie() const { return serie_; }
 
@@ -35,4 +38,5 @@ class Pruefverlauf {
   AppState& state_;
   QString serie_;
   QString kunde_;
+  int kundeVon_ = -1;  // the project kunde_ was read for
 };

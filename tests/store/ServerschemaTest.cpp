@@ -168,7 +168,9 @@ TEST_F(ServerschemaTest, RefusesForeignTablesAndNewerVersions) {
 // leaves it at its old version with nothing changed.
 TEST_F(ServerschemaTest, UpgradesAnOlderVersionInOneTransaction) {
   QString fehler;
-  ASSERT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Angelegt) << fehler.toStdString();
+  // A database at version 1 (no upgrades).
+  ASSERT_EQ(Serverschema::einrichten(db, {}, &fehler), Serverschema::Ergebnis::Angelegt)
+      << fehler.toStdString();
   ausfuehren(QStringLiteral("INSERT INTO Kunden (Pruefername) VALUES ('Kunde A')"));
 
   // Two more steps after this program's version v; the steps up to v have
@@ -211,6 +213,53 @@ TEST_F(ServerschemaTest, UpgradesAnOlderVersionInOneTransaction) {
       << fehler.toStdString();
   EXPECT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Abgelehnt);
   EXPECT_TRUE(fehler.contains(QStringLiteral("schema version %1, newer").arg(v + 2))) << fehler.toStdString();
+}
+
+// A database a program before the result keys set up (version 1) is
+// upgraded by the next set-up: its rows kept, the keys' table as a new
+// database gets it, and this program's benches join it.
+TEST_F(ServerschemaTest, UpgradesAVersionOneDatabaseWithTheResultKeys) {
+  QString fehler;
+  ASSERT_EQ(Serverschema::einrichten(db, {}, &fehler), Serverschema::Ergebnis::Angelegt)
+      << fehler.toStdString();
+  ausfuehren(QStringLiteral("DROP TABLE Ergebnisschluessel"));  // as version 1 had it
+  ausfuehren(QStringLiteral("INSERT INTO Kunden (Pruefername) VALUES ('Kunde A')"));
+  EXPECT_FALSE(Serverschema::pruefen(db, &fehler));
+  EXPECT_TRUE(fehler.contains(QStringLiteral("schema version 1, older"))) << fehler.toStdString();
+
+  ASSERT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Aktualisiert)
+      << fehler.toStdString();
+  EXPECT_EQ(wert(QStringLiteral("SELECT Version FROM Schemaversion")).toInt(), Serverschema::version());
+  EXPECT_TRUE(Serverschema::pruefen(db, &fehler)) << fehler.toStdString();
+  EXPECT_EQ(wert(QStringLiteral("SELECT string_agg(Pruefername, ',') FROM Kunden")).toString(),
+            QStringLiteral("Kunde A"));
+
+  // Columns, types and keys as in a database set up new.
+  const auto form = [](QSqlDatabase& d) {
+    QSqlQuery q(d);
+    q.exec(QStringLiteral(
+        "SELECT column_name || ' ' || data_type || ' ' || is_nullable FROM information_schema.columns "
+        "WHERE table_name = 'ergebnisschluessel' UNION ALL "
+        "SELECT regexp_replace(indexdef, ' ON .*\\.', ' ON ') FROM pg_indexes WHERE tablename = "
+        "'ergebnisschluessel' "
+        "ORDER BY 1"));
+    return zeilen(std::move(q));
+  };
+  const QString neuName = cluster->neueDatenbank();
+  QSqlDatabase neu = cluster->verbinden(neuName);
+  ASSERT_EQ(Serverschema::einrichten(neu, &fehler), Serverschema::Ergebnis::Angelegt) << fehler.toStdString();
+  const std::vector<QString> erwartet = form(neu);
+  EXPECT_EQ(form(db), erwartet);
+  EXPECT_EQ(erwartet.size(), 2u) << "one column and its key";
+  const QString neuVerbindung = neu.connectionName();
+  neu.close();
+  neu = QSqlDatabase();
+  QSqlDatabase::removeDatabase(neuVerbindung);
+
+  // A key is held once.
+  ausfuehren(QStringLiteral("INSERT INTO Ergebnisschluessel VALUES ('k1')"));
+  QSqlQuery zweimal(db);
+  EXPECT_FALSE(zweimal.exec(QStringLiteral("INSERT INTO Ergebnisschluessel VALUES ('k1')")));
 }
 
 // Two benches adding rows at the same moment get distinct numbers from the

@@ -186,6 +186,9 @@ int runTest(const QStringList& argsIn) {
   const bool berichtFehlt = bericht.protokoll == Pruefprotokoll::Ergebnis::Fehlgeschlagen;
   if (berichtFehlt)
     std::fprintf(stderr, "r5d test: the test report could not be written; the test records are kept\n");
+  QString behalten = behalteneErgebnisseText(bericht, state.Sprache);
+  if (!behalten.isEmpty())
+    std::fprintf(stderr, "r5d test: %s\n", qPrintable(behalten.replace(QLatin1Char('\n'), QLatin1Char(' '))));
   if (bericht.testerVerloren) {
     std::fprintf(stderr, "r5d test: the tester on port %d stopped answering; the series has ended\n",
                  bericht.port);

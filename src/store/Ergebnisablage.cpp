@@ -1,0 +1,201 @@
+#include "store/Ergebnisablage.h"
+
+#include <QSqlQuery>
+#include <QUuid>
+#include <vector>
+
+#include "store/Datenbank.h"
+#include "store/Messungen.h"
+#include "store/Speicher.h"
+
+namespace {
+
+// The queue of the bench's local file: one row per result the server has not
+// got yet, in the order the cables were judged (Lfd).
+constexpr const char* Warteschlange =
+    "CREATE TABLE IF NOT EXISTS Ergebniswarteschlange ("
+    " Lfd INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " Schluessel TEXT NOT NULL UNIQUE,"
+    " MitMessung INTEGER NOT NULL,"
+    " VerbindungsFehler INTEGER NOT NULL DEFAULT 0,"
+    " WackelkontaktFehler INTEGER NOT NULL DEFAULT 0,"
+    " Datum TEXT NOT NULL DEFAULT '',"
+    " Uhrzeit TEXT NOT NULL DEFAULT '',"
+    " Projektnummer INTEGER NOT NULL DEFAULT 0,"
+    " Projektname TEXT NOT NULL DEFAULT '',"
+    " Kunde TEXT NOT NULL DEFAULT '',"
+    " Pruefer TEXT NOT NULL DEFAULT '',"
+    " Platz TEXT NOT NULL DEFAULT '',"
+    " Serie TEXT NOT NULL DEFAULT '',"
+    " Folge INTEGER NOT NULL DEFAULT 0,"
+    " Zeit TEXT NOT NULL,"
+    " Urteil INTEGER NOT NULL,"
+    " Detail TEXT NOT NULL DEFAULT '')";
+
+constexpr const char* Spalten =
+    "Schluessel, MitMessung, VerbindungsFehler, WackelkontaktFehler, Datum, Uhrzeit, Projektnummer, "
+    "Projektname, Kunde, Pruefer, Platz, Serie, Folge, Zeit, Urteil, Detail";
+
+// As the history stores it: local time with seconds, no zone.
+constexpr const char* ZeitFormat = "yyyy-MM-ddTHH:mm:ss";
+
+QString wert(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
+struct Eintrag {
+  qint64 lfd = 0;
+  Ergebnisablage::Satz satz;
+};
+
+}  // namespace
+
+Ergebnisablage::Ergebnisablage(Speicher& speicher) : Ergebnisablage(speicher.gemeinsam(), speicher.lokal()) {}
+
+bool Ergebnisablage::anlegen(Datenbank& lokal) {
+  if (lokal.istServer()) return false;
+  return lokal.exec(QString::fromLatin1(Warteschlange));
+}
+
+QString Ergebnisablage::neuerSchluessel() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+Ergebnisablage::Lieferung Ergebnisablage::schreiben(const Satz& s, int* nr) {
+  if (gemeinsam_.istServer()) {
+    // The key first: a result the server holds already is left as it is.
+    int neu = 0;
+    if (!gemeinsam_.eachRow(QStringLiteral("INSERT INTO Ergebnisschluessel (Schluessel) VALUES (?) "
+                                           "ON CONFLICT (Schluessel) DO NOTHING RETURNING Schluessel"),
+                            {s.schluessel}, [&](const QSqlQuery&) { ++neu; }))
+      return Lieferung::Fehler;
+    if (neu == 0) return Lieferung::SchonDa;
+  }
+  if (s.mitMessung) {
+    *nr = Messungen(gemeinsam_)
+              .anlegen(s.ergebnis.projektNr, s.verbindungsFehler, s.wackelkontaktFehler, s.datum, s.uhrzeit);
+    if (*nr == 0) return Lieferung::Fehler;
+  }
+  return Pruefergebnisse(gemeinsam_).eintragen(s.ergebnis) ? Lieferung::Neu : Lieferung::Fehler;
+}
+
+Ergebnisablage::Abgelegt Ergebnisablage::ablegen(const Satz& satz) {
+  Abgelegt a;
+  Satz s = satz;
+  if (s.schluessel.isEmpty()) s.schluessel = neuerSchluessel();
+  if (!gemeinsam_.istServer()) {
+    // The local file: as always, no key and no queue.
+    int nr = 0;
+    if (gemeinsam_.transaction([&] { return schreiben(s, &nr) == Lieferung::Neu; })) {
+      a.ablage = Ablage::Gespeichert;
+      a.nr = nr;
+    }
+    return a;
+  }
+  if (!gemeinsam_.verbindungVerloren()) {
+    // A lost connection is told by the caller, in the operator's language.
+    const bool vorher = gemeinsam_.setVerlustSelbstMelden(true);
+    int nr = 0;
+    Lieferung l = Lieferung::Fehler;
+    const bool ok = gemeinsam_.transaction([&] {
+      l = schreiben(s, &nr);
+      return l != Lieferung::Fehler;
+    });
+    gemeinsam_.setVerlustSelbstMelden(vorher);
+    if (ok) {
+      a.ablage = Ablage::Gespeichert;
+      a.nr = l == Lieferung::Neu ? nr : 0;
+      return a;
+    }
+    // Any other failure was told by the database's box; nothing is kept.
+    if (!gemeinsam_.verbindungVerloren()) return a;
+    a.verbindungVerloren = true;
+  }
+  // The server may have committed before the connection broke: the key
+  // makes the later delivery skip it then.
+  if (einreihen(s)) a.ablage = Ablage::Warteschlange;
+  return a;
+}
+
+bool Ergebnisablage::einreihen(const Satz& s) {
+  const Pruefergebnisse::Ergebnis& e = s.ergebnis;
+  if (!e.zeit.isValid()) return false;
+  return lokal_.exec(
+      QStringLiteral("INSERT INTO Ergebniswarteschlange (") + QLatin1String(Spalten) +
+          QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+      {s.schluessel, int(s.mitMessung), int(s.verbindungsFehler), int(s.wackelkontaktFehler), wert(s.datum),
+       wert(s.uhrzeit), e.projektNr, wert(e.projekt), wert(e.kunde), wert(e.pruefer), wert(e.platz),
+       wert(e.serie), e.folge, e.zeit.toString(ZeitFormat), int(e.urteil), wert(e.detail)});
+}
+
+int Ergebnisablage::wartend() {
+  if (!gemeinsam_.istServer()) return 0;
+  return lokal_.scalar(QStringLiteral("SELECT COUNT(*) FROM Ergebniswarteschlange")).toInt();
+}
+
+int Ergebnisablage::nachreichen(QString* fehler) {
+  if (!gemeinsam_.istServer() || wartend() == 0) return 0;
+  if (gemeinsam_.verbindungVerloren() && !gemeinsam_.wiederverbinden(fehler)) return 0;
+  int geliefert = 0;
+  qint64 nach = 0;
+  for (;;) {
+    std::vector<Eintrag> stapel;
+    const bool gelesen =
+        lokal_.eachRow(QStringLiteral("SELECT Lfd, ") + QLatin1String(Spalten) +
+                           QStringLiteral(" FROM Ergebniswarteschlange WHERE Lfd > ? ORDER BY Lfd LIMIT ?"),
+                       {nach, stapelgroesse > 0 ? stapelgroesse : 1}, [&](const QSqlQuery& q) {
+                         Eintrag t;
+                         t.lfd = q.value(0).toLongLong();
+                         Satz& s = t.satz;
+                         s.schluessel = q.value(1).toString();
+                         s.mitMessung = q.value(2).toInt() != 0;
+                         s.verbindungsFehler = q.value(3).toInt() != 0;
+                         s.wackelkontaktFehler = q.value(4).toInt() != 0;
+                         s.datum = q.value(5).toString();
+                         s.uhrzeit = q.value(6).toString();
+                         Pruefergebnisse::Ergebnis& e = s.ergebnis;
+                         e.projektNr = q.value(7).toInt();
+                         e.projekt = q.value(8).toString();
+                         e.kunde = q.value(9).toString();
+                         e.pruefer = q.value(10).toString();
+                         e.platz = q.value(11).toString();
+                         e.serie = q.value(12).toString();
+                         e.folge = q.value(13).toInt();
+                         e.zeit = QDateTime::fromString(q.value(14).toString(), Qt::ISODate);
+                         e.urteil = static_cast<Pruefergebnisse::Urteil>(q.value(15).toInt());
+                         e.detail = q.value(16).toString();
+                         stapel.push_back(std::move(t));
+                       });
+    if (!gelesen) {
+      if (fehler) *fehler = lokal_.lastError();
+      return geliefert;
+    }
+    if (stapel.empty()) return geliefert;
+    int neu = 0;
+    const bool vorher = gemeinsam_.setVerlustSelbstMelden(true);
+    const bool ok = gemeinsam_.transaction([&] {
+      for (const Eintrag& t : stapel) {
+        int nr = 0;
+        switch (schreiben(t.satz, &nr)) {
+          case Lieferung::Neu:
+            ++neu;
+            break;
+          case Lieferung::SchonDa:
+            break;
+          case Lieferung::Fehler:
+            return false;
+        }
+      }
+      return true;
+    });
+    gemeinsam_.setVerlustSelbstMelden(vorher);
+    if (!ok) {
+      if (fehler) *fehler = gemeinsam_.lastError();
+      return geliefert;
+    }
+    geliefert += neu;
+    // Only after the server's commit. Stopping before this leaves rows the
+    // server holds already: their keys make the next delivery skip them.
+    nach = stapel.back().lfd;
+    if (!lokal_.exec(QStringLiteral("DELETE FROM Ergebniswarteschlange WHERE Lfd <= ?"), {nach})) {
+      if (fehler) *fehler = lokal_.lastError();
+      return geliefert;
+    }
+  }
+}
