@@ -68,7 +68,7 @@ Ergebnisablage::Lieferung Ergebnisablage::schreiben(const Satz& s, int* nr) {
     if (neu == 0) return Lieferung::SchonDa;
   }
   if (s.mitMessung) {
-    *nr = Messungen(gemeinsam_)
+    *nr = Messungen(gemeinsam_, s.ergebnis.platz)
               .anlegen(s.ergebnis.projektNr, s.verbindungsFehler, s.wackelkontaktFehler, s.datum, s.uhrzeit);
     if (*nr == 0) return Lieferung::Fehler;
   }

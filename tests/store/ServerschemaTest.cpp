@@ -168,9 +168,7 @@ TEST_F(ServerschemaTest, RefusesForeignTablesAndNewerVersions) {
 // leaves it at its old version with nothing changed.
 TEST_F(ServerschemaTest, UpgradesAnOlderVersionInOneTransaction) {
   QString fehler;
-  // A database at version 1 (no upgrades).
-  ASSERT_EQ(Serverschema::einrichten(db, {}, &fehler), Serverschema::Ergebnis::Angelegt)
-      << fehler.toStdString();
+  ASSERT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Angelegt) << fehler.toStdString();
   ausfuehren(QStringLiteral("INSERT INTO Kunden (Pruefername) VALUES ('Kunde A')"));
 
   // Two more steps after this program's version v; the steps up to v have

@@ -40,7 +40,12 @@ struct Vergleich {
 const Vergleich Vergleiche[] = {
     {"Kunden", "Laufnummer, Pruefername, Bemerkungen", "Laufnummer"},
     {"Pruefer", "Laufnummer, Pruefername, Passwort, Bemerkungen", "Laufnummer"},
-    {"Projekte", "*", "Projektnummer"},
+    // The server's own columns (the change stamp) are not the local file's.
+    {"Projekte",
+     "Projektnummer, Projektname, Verzeichnis, Steckertyp1, Steckertyp2, Adapter, Kabelbezeichnung, "
+     "Kabelnummer, Kunde, Auftragsnummer, Pruefer, NormalFarbe, Kurzschlussfarbe, UnterbrechungFarbe, "
+     "WackelkontaktFarbe, JunctionFarbe, Pruefzyklen, Lieferant, LangeKabel, Hupe, Protokoll",
+     "Projektnummer"},
     {"Verbindungen", "Laufnummer, Projektnummer, Conn1, Pin1, Conn2, Pin2, Geloescht", "Laufnummer"},
     {"Messungen", "Nr, VerbindungsFehler, WackelkontaktFehler, Datum, Uhrzeit, Projektnummer",
      "Projektnummer, Nr"},
