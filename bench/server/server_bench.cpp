@@ -34,6 +34,7 @@
 #include "common/MessageSink.h"
 #include "store/Datenbank.h"
 #include "store/Datenbankziel.h"
+#include "store/Kabelsuche.h"
 #include "store/Projekte.h"
 #include "store/Serverschema.h"
 #include "store/Speicher.h"
@@ -278,6 +279,7 @@ int main(int argc, char** argv) {
   Zeiten suche{"finder: search over 10,000 projects", {}};
   Zeiten finder{"finder: the whole of the two above", {}};
   Zeiten arrays{"finder: one statement, the working list bound as arrays", {}};
+  Zeiten programm{"finder: the program's search (Kabelsuche)", {}};
   Zeiten lokalSchreiben{"for reference: 40 rows into a working table of the local file", {}};
 
   std::size_t treffer = 0;
@@ -336,6 +338,10 @@ int main(int argc, char** argv) {
     const std::size_t trefferArrays = sucheMitArrays(db, ort);
     arrays.ms.push_back(ms(t));
     richtig = richtig && trefferArrays == std::size_t(Gleiche);
+    t.restart();
+    const std::size_t trefferProgramm = Kabelsuche(speicher.beide()).GleicheKabelSuchen().size();
+    programm.ms.push_back(ms(t));
+    richtig = richtig && trefferProgramm == std::size_t(Gleiche);
 
     t.restart();
     richtig =
@@ -347,9 +353,9 @@ int main(int argc, char** argv) {
   std::printf("\n%d runs, milliseconds (goal: under %.0f ms each)\n", runs, Ziel);
   bool ueberZiel = false;
   for (const Zeiten* z :
-       {&dialog, &ok, &editor, &oeffnen, &r5dtest, &uebergabe, &suche, &finder, &arrays, &lokalSchreiben}) {
+       {&dialog, &ok, &editor, &oeffnen, &r5dtest, &uebergabe, &suche, &finder, &arrays, &programm, &lokalSchreiben}) {
     std::printf("  %-66s median %7.2f  max %7.2f\n", z->was, z->median(), z->max());
-    if (z == &oeffnen || z == &r5dtest || z == &finder || z == &arrays)
+    if (z == &oeffnen || z == &r5dtest || z == &finder || z == &arrays || z == &programm)
       ueberZiel = ueberZiel || z->median() >= Ziel;
   }
   std::printf("finder matches: %zu (expected %d); results %s\n", treffer, Gleiche,

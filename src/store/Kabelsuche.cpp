@@ -51,43 +51,35 @@ std::vector<GleichesKabel> Kabelsuche::GleicheKabelSuchen() {
 
 std::vector<GleichesKabel> Kabelsuche::getrenntSuchen() {
   std::vector<GleichesKabel> out;
-  using Kontakte = std::tuple<int, int, int, int>;
-  // How often each contact pair stands in the working list.
-  std::map<Kontakte, int> arbeitsliste;
+  // The working list goes to the server as four integer arrays, one element
+  // per row (a doubled row twice, as the join counts it); the server then runs
+  // the same search as the local file does, by the contacts' index.
+  QStringList c1, p1, c2, p2;
   int n = 0;
-  if (!db_.lokal().eachRow(
-          QStringLiteral("SELECT Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp"), {},
-          [&](const QSqlQuery& q) {
-            ++arbeitsliste[{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()}];
-            ++n;
-          }))
+  if (!db_.lokal().eachRow(QStringLiteral("SELECT Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp"), {},
+                           [&](const QSqlQuery& q) {
+                             c1 << QString::number(q.value(0).toInt());
+                             p1 << QString::number(q.value(1).toInt());
+                             c2 << QString::number(q.value(2).toInt());
+                             p2 << QString::number(q.value(3).toInt());
+                             ++n;
+                           }))
     return out;
   if (n == 0) return out;  // no stored project is empty
-  Datenbank& g = db_.gemeinsam();
-  // The stored rows of every project with exactly n rows; a project counts
-  // when the rows of the working list that find a stored row of the same
-  // contacts, counted once per such stored row, are n (as the join counts).
-  std::map<int, int> treffer;
-  const bool ok = g.transaction([&] {
-    return g.eachRow(
-        QStringLiteral("SELECT V.Projektnummer, V.Conn1, V.Pin1, V.Conn2, V.Pin2 FROM Verbindungen V"
-                       " WHERE V.Projektnummer IN (SELECT Projektnummer FROM Verbindungen"
-                       " GROUP BY Projektnummer HAVING COUNT(Laufnummer) = ?)"),
-        {n}, [&](const QSqlQuery& q) {
-          const auto it = arbeitsliste.find(
-              {q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt()});
-          if (it != arbeitsliste.end()) treffer[q.value(0).toInt()] += it->second;
-        });
-  });
-  if (!ok) return out;
-  for (const auto& [nr, anzahl] : treffer) {
-    if (anzahl != n) continue;
-    RecordSet rs =
-        g.query(QStringLiteral("SELECT P.Projektnummer, P.Projektname, P.Verzeichnis, K.Pruefername"
-                               " FROM Projekte P LEFT JOIN Kunden K ON P.Verzeichnis > 0"
-                               " AND K.Laufnummer = P.Verzeichnis WHERE P.Projektnummer = ?"),
-                {nr});
-    if (rs.eof()) continue;
+  const auto feld = [](const QStringList& l) { return QStringLiteral("{%1}").arg(l.join(QLatin1Char(','))); };
+  RecordSet rs = db_.gemeinsam().query(
+      QStringLiteral("SELECT P.Projektnummer, P.Projektname, P.Verzeichnis, K.Pruefername FROM ("
+                     " SELECT V.Projektnummer AS Nr FROM unnest(?::integer[], ?::integer[], ?::integer[], "
+                     "?::integer[]) AS T(Conn1, Pin1, Conn2, Pin2)"
+                     " INNER JOIN Verbindungen V ON T.Pin2 = V.Pin2 AND T.Conn2 = V.Conn2"
+                     " AND T.Pin1 = V.Pin1 AND T.Conn1 = V.Conn1"
+                     " GROUP BY V.Projektnummer HAVING COUNT(*) = ?) M"
+                     " INNER JOIN Projekte P ON P.Projektnummer = M.Nr"
+                     " LEFT JOIN Kunden K ON P.Verzeichnis > 0 AND K.Laufnummer = P.Verzeichnis"
+                     " WHERE (SELECT COUNT(W.Laufnummer) FROM Verbindungen W WHERE W.Projektnummer = M.Nr) = ?"
+                     " ORDER BY P.Projektnummer"),
+      {feld(c1), feld(p1), feld(c2), feld(p2), n, n});
+  for (; !rs.eof(); rs.next()) {
     GleichesKabel k;
     k.Projektnummer = rs.value(0).toInt();
     k.Projektname = rs.value(1).toString();
@@ -95,7 +87,7 @@ std::vector<GleichesKabel> Kabelsuche::getrenntSuchen() {
     if (k.Verzeichnis > 0) k.Kundenname = rs.value(3).toString();
     out.push_back(k);
   }
-  return out;  // std::map keeps them ordered by project number
+  return out;
 }
 
 bool Kabelsuche::ProjektUebernehmen(int projektnummer, AppState& state) {
