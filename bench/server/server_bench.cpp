@@ -151,36 +151,6 @@ std::size_t sucheAufServer(Datenbank& server) {
   return server.query(QString::fromLatin1(FinderSql).arg(n)).size();
 }
 
-// The same search in one statement with the working list bound as four
-// arrays (connector and pin of each end): nothing is kept in the session.
-const char* const FinderArraysSql =
-    "SELECT P.Projektnummer, P.Projektname, P.Verzeichnis, K.Pruefername FROM ("
-    " SELECT V.Projektnummer AS Nr FROM unnest(?::integer[], ?::integer[], ?::integer[], ?::integer[])"
-    " AS T(Conn1, Pin1, Conn2, Pin2)"
-    " INNER JOIN Verbindungen V ON T.Pin2 = V.Pin2 AND T.Conn2 = V.Conn2"
-    " AND T.Pin1 = V.Pin1 AND T.Conn1 = V.Conn1"
-    " GROUP BY V.Projektnummer HAVING COUNT(*) = ?) M"
-    " INNER JOIN Projekte P ON P.Projektnummer = M.Nr"
-    " LEFT JOIN Kunden K ON P.Verzeichnis > 0 AND K.Laufnummer = P.Verzeichnis"
-    " WHERE (SELECT COUNT(W.Laufnummer) FROM Verbindungen W WHERE W.Projektnummer = M.Nr) = ?"
-    " ORDER BY P.Projektnummer";
-
-std::size_t sucheMitArrays(Datenbank& server, Datenbank& lokal) {
-  QStringList c1, p1, c2, p2;
-  int n = 0;
-  lokal.eachRow(QStringLiteral("SELECT Conn1, Pin1, Conn2, Pin2 FROM Verbindungen_Temp"), {},
-                [&](const QSqlQuery& q) {
-                  c1 << q.value(0).toString();
-                  p1 << q.value(1).toString();
-                  c2 << q.value(2).toString();
-                  p2 << q.value(3).toString();
-                  ++n;
-                });
-  const auto feld = [](const QStringList& l) { return QStringLiteral("{%1}").arg(l.join(QLatin1Char(','))); };
-  return server.query(QString::fromLatin1(FinderArraysSql), {feld(c1), feld(p1), feld(c2), feld(p2), n, n})
-      .size();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -278,7 +248,7 @@ int main(int argc, char** argv) {
   Zeiten uebergabe{"finder: working list into the server session", {}};
   Zeiten suche{"finder: search over 10,000 projects", {}};
   Zeiten finder{"finder: the whole of the two above", {}};
-  Zeiten arrays{"finder: one statement, the working list bound as arrays", {}};
+  // The working list bound as arrays, one statement on the server.
   Zeiten programm{"finder: the program's search (Kabelsuche)", {}};
   Zeiten lokalSchreiben{"for reference: 40 rows into a working table of the local file", {}};
 
@@ -335,10 +305,6 @@ int main(int argc, char** argv) {
     finder.ms.push_back(ms(t));
     richtig = richtig && uebergeben && treffer == std::size_t(Gleiche);
     t.restart();
-    const std::size_t trefferArrays = sucheMitArrays(db, ort);
-    arrays.ms.push_back(ms(t));
-    richtig = richtig && trefferArrays == std::size_t(Gleiche);
-    t.restart();
     const std::size_t trefferProgramm = Kabelsuche(speicher.beide()).GleicheKabelSuchen().size();
     programm.ms.push_back(ms(t));
     richtig = richtig && trefferProgramm == std::size_t(Gleiche);
@@ -353,9 +319,9 @@ int main(int argc, char** argv) {
   std::printf("\n%d runs, milliseconds (goal: under %.0f ms each)\n", runs, Ziel);
   bool ueberZiel = false;
   for (const Zeiten* z :
-       {&dialog, &ok, &editor, &oeffnen, &r5dtest, &uebergabe, &suche, &finder, &arrays, &programm, &lokalSchreiben}) {
+       {&dialog, &ok, &editor, &oeffnen, &r5dtest, &uebergabe, &suche, &finder, &programm, &lokalSchreiben}) {
     std::printf("  %-66s median %7.2f  max %7.2f\n", z->was, z->median(), z->max());
-    if (z == &oeffnen || z == &r5dtest || z == &finder || z == &arrays || z == &programm)
+    if (z == &oeffnen || z == &r5dtest || z == &finder || z == &programm)
       ueberZiel = ueberZiel || z->median() >= Ziel;
   }
   std::printf("finder matches: %zu (expected %d); results %s\n", treffer, Gleiche,

@@ -15,6 +15,24 @@ bool Kabelsuche::IndexAnlegen(Datenbank& db) {
                      "Pin2, Projektnummer)"));
 }
 
+namespace {
+
+// The rows of a search: number, name, customer number, customer name.
+std::vector<GleichesKabel> gefunden(RecordSet& rs) {
+  std::vector<GleichesKabel> out;
+  for (; !rs.eof(); rs.next()) {
+    GleichesKabel k;
+    k.Projektnummer = rs.value(0).toInt();
+    k.Projektname = rs.value(1).toString();
+    k.Verzeichnis = rs.value(2).toInt();
+    if (k.Verzeichnis > 0) k.Kundenname = rs.value(3).toString();
+    out.push_back(k);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<GleichesKabel> Kabelsuche::GleicheKabelSuchen() {
   if (db_.getrennt()) return getrenntSuchen();
   Datenbank& db = db_.lokal();
@@ -38,15 +56,7 @@ std::vector<GleichesKabel> Kabelsuche::GleicheKabelSuchen() {
                    " WHERE (SELECT COUNT(W.Laufnummer) FROM Verbindungen W WHERE W.Projektnummer = M.Nr) = ?"
                    " ORDER BY P.Projektnummer"),
                {n, n});
-  for (; !rs.eof(); rs.next()) {
-    GleichesKabel k;
-    k.Projektnummer = rs.value(0).toInt();
-    k.Projektname = rs.value(1).toString();
-    k.Verzeichnis = rs.value(2).toInt();
-    if (k.Verzeichnis > 0) k.Kundenname = rs.value(3).toString();
-    out.push_back(k);
-  }
-  return out;
+  return gefunden(rs);
 }
 
 std::vector<GleichesKabel> Kabelsuche::getrenntSuchen() {
@@ -79,15 +89,7 @@ std::vector<GleichesKabel> Kabelsuche::getrenntSuchen() {
                      " WHERE (SELECT COUNT(W.Laufnummer) FROM Verbindungen W WHERE W.Projektnummer = M.Nr) = ?"
                      " ORDER BY P.Projektnummer"),
       {feld(c1), feld(p1), feld(c2), feld(p2), n, n});
-  for (; !rs.eof(); rs.next()) {
-    GleichesKabel k;
-    k.Projektnummer = rs.value(0).toInt();
-    k.Projektname = rs.value(1).toString();
-    k.Verzeichnis = rs.value(2).toInt();
-    if (k.Verzeichnis > 0) k.Kundenname = rs.value(3).toString();
-    out.push_back(k);
-  }
-  return out;
+  return gefunden(rs);
 }
 
 bool Kabelsuche::ProjektUebernehmen(int projektnummer, AppState& state) {
