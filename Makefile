@@ -33,6 +33,11 @@ test: deps
 	$(MAKE) --no-print-directory test-main
 	$(MAKE) --no-print-directory test-asan
 
+# The Debian package of the release build: build/r5d-xp_VERSION-1_ARCH.deb.
+.PHONY: package
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
+
 run: build
 	@scripts/run-program "$(BUILD_DIR)" "$(RUN_DIR)"
 

@@ -20,6 +20,7 @@
 #include "PtyLine.h"
 #include "SimConsole.h"
 #include "SimPanel.h"
+#include "common/Installation.h"
 #include "sim/Cable.h"
 #include "sim/SimTester.h"
 
@@ -173,7 +174,9 @@ int main(int argc, char** argv) {
     // Closing the panel leaves the tester attached; it ends with the program's run.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     window = std::make_unique<SimPanel>(tester,
-                                        cableFile.isEmpty() ? QStringLiteral(R5D_SAMPLE_CABLE) : cableFile);
+                                        cableFile.isEmpty() ? beispielkabel(QCoreApplication::applicationDirPath(),
+                                                                             QStringLiteral(R5D_SAMPLE_CABLE))
+                                                         : cableFile);
     window->setWindowFlag(Qt::WindowStaysOnTopHint);
     window->adjustSize();
     // Beside the program's maximised window: the panel takes a column at the

@@ -10,6 +10,7 @@
 #include "cable/Bildschirmdruck.h"
 #include "cable/KabeleditorForm.h"
 #include "common/AppState.h"
+#include "common/Installation.h"
 #include "link/QtEventPump.h"
 #include "link/QtSerialPort.h"
 #include "store/Datenbank.h"
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     befehle.pruefung = [&form] { form.EditorPruefung(); };
     return std::make_unique<KabeleditorForm>(host, std::move(d), std::move(befehle));
   });
-  form.setProgramFolder(QApplication::applicationDirPath());
+  form.setProgramFolder(hilfeOrdner(QApplication::applicationDirPath()));
   form.setQuitHandler([] { QCoreApplication::exit(0); });
   form.Form_Load();
   // Without a window manager showMaximized() alone keeps the hint size.
