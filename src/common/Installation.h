@@ -33,6 +33,7 @@ inline QString hilfeOrdner(const QString& programmOrdner) {
 // The sample cable: the installed one beside the program's installed data,
 // else the one the build knows (the source tree).
 inline QString beispielkabel(const QString& programmOrdner, const QString& ausDemBau) {
-  const QString installiert = QDir(installierteDaten(programmOrdner)).filePath(QStringLiteral("sample-cable.txt"));
+  const QString installiert =
+      QDir(installierteDaten(programmOrdner)).filePath(QStringLiteral("sample-cable.txt"));
   return QFileInfo(installiert).isFile() ? installiert : ausDemBau;
 }

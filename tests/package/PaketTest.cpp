@@ -44,7 +44,8 @@ Lauf laufen(const QString& programm, const QStringList& args, const QByteArray& 
 }
 
 QString beschreibung(const QString& programm, const QStringList& args, const Lauf& l) {
-  if (!l.gestartet) return programm + QStringLiteral(" could not be started: is it installed (scripts/install-deps)?");
+  if (!l.gestartet)
+    return programm + QStringLiteral(" could not be started: is it installed (scripts/install-deps)?");
   return QStringLiteral("%1 %2 -> %3\n%4%5").arg(programm, args.join(' ')).arg(l.rc).arg(l.aus, l.fehler);
 }
 
@@ -102,7 +103,10 @@ TEST_F(Paket, HoldsTheProgramsTheirDataAndTheDesktopFilesWhereDebianLooks) {
     // Stripped: no debug sections travel in the package.
     const QStringList args{"-S", bin(p)};
     const Lauf l = laufen("readelf", args);
-    ERWARTE_ERFOLG(l, "readelf", args);
+    if (!l.gestartet || l.rc != 0) {
+      ADD_FAILURE() << beschreibung("readelf", args, l).toStdString();
+      continue;
+    }
     EXPECT_FALSE(l.aus.contains(".debug_info")) << p << " is not stripped";
   }
   // The PNG is the SVG drawn at its size.
@@ -121,7 +125,8 @@ TEST_F(Paket, ControlFieldsNameTheSystemLibrariesAndTheDialoutGroup) {
   // Linked libraries (found by dpkg-shlibdeps) and the loaded SQLite driver.
   for (const char* lib : {"libqt6core6", "libqt6widgets6", "libqt6serialport6", "libqt6sql6 ", "libsodium23",
                           "libsqlite3-0", "libqt6sql6-sqlite"})
-    EXPECT_TRUE(depends.contains(QString::fromLatin1(lib).trimmed())) << lib << " not in " << depends.toStdString();
+    EXPECT_TRUE(depends.contains(QString::fromLatin1(lib).trimmed()))
+        << lib << " not in " << depends.toStdString();
   const QString description = feld("Description");
   EXPECT_TRUE(description.contains("dialout")) << description.toStdString();
 
@@ -135,7 +140,8 @@ TEST_F(Paket, ControlFieldsNameTheSystemLibrariesAndTheDialoutGroup) {
   EXPECT_TRUE(QFileInfo(QDir(steuer.path()).filePath("postinst")).isExecutable());
   for (const QString& zeile : postinst.split('\n')) {
     const QString befehl = zeile.trimmed();
-    EXPECT_FALSE(QRegularExpression("^(sudo\\s+)?(adduser|usermod|gpasswd|addgroup)\\b").match(befehl).hasMatch())
+    EXPECT_FALSE(
+        QRegularExpression("^(sudo\\s+)?(adduser|usermod|gpasswd|addgroup)\\b").match(befehl).hasMatch())
         << "the package changes a group: " << befehl.toStdString();
   }
   EXPECT_TRUE(lesen(usr("share/doc/r5d-xp/README.Debian")).contains("adduser USER dialout"));
@@ -175,7 +181,8 @@ TEST_F(Paket, HelpPagesAndSampleCableLieWhereTheInstalledProgramsLook) {
   for (const char* seite : {"R5D-XP_D.html", "R5D-XP_E.html"})
     EXPECT_TRUE(lesen(QDir(hilfeOrdner(programme)).filePath(seite)).contains("<html")) << seite;
   const QString kabel = beispielkabel(programme, QStringLiteral("/nonexistent/sample-cable.txt"));
-  EXPECT_EQ(QFileInfo(kabel).canonicalFilePath(), QFileInfo(usr("share/r5d-xp/sample-cable.txt")).canonicalFilePath());
+  EXPECT_EQ(QFileInfo(kabel).canonicalFilePath(),
+            QFileInfo(usr("share/r5d-xp/sample-cable.txt")).canonicalFilePath());
 
   // The installed simulator plugs the installed sample cable.
   QTemporaryDir daten;
@@ -203,20 +210,25 @@ TEST_F(Paket, DesktopFileAndMetainfoPassTheValidators) {
     const Lauf l = laufen(p.programm, p.args);
     EXPECT_TRUE(l.gestartet && l.rc == 0) << beschreibung(p.programm, p.args, l).toStdString();
     // Hints and warnings count too: a clean file says nothing worse than pedantic.
-    EXPECT_FALSE(l.aus.contains(QRegularExpression("\\b(hint|warning|error)\\b|^[EWI]:",
-                                                   QRegularExpression::MultilineOption)))
-        << p.programm << ":\n" << l.aus.toStdString() << l.fehler.toStdString();
+    EXPECT_FALSE(l.aus.contains(
+        QRegularExpression("\\b(hint|warning|error)\\b|^[EWI]:", QRegularExpression::MultilineOption)))
+        << p.programm << ":\n"
+        << l.aus.toStdString() << l.fehler.toStdString();
   }
 
   // The desktop file starts an installed program with an installed icon, and
   // the metainfo launches that desktop file.
   QSettings eintrag(desktop, QSettings::IniFormat);
   eintrag.beginGroup("Desktop Entry");
-  EXPECT_TRUE(QFileInfo(QDir(usr("bin")).filePath(eintrag.value("Exec").toString().section(' ', 0, 0))).isExecutable());
+  EXPECT_TRUE(QFileInfo(QDir(usr("bin")).filePath(eintrag.value("Exec").toString().section(' ', 0, 0)))
+                  .isExecutable());
   const QString icon = eintrag.value("Icon").toString();
-  EXPECT_TRUE(QFileInfo(usr("share/icons/hicolor/scalable/apps/" + icon + ".svg")).isFile()) << icon.toStdString();
-  EXPECT_TRUE(QFileInfo(usr("share/icons/hicolor/256x256/apps/" + icon + ".png")).isFile()) << icon.toStdString();
-  EXPECT_TRUE(lesen(metainfo).contains("<launchable type=\"desktop-id\">" + QFileInfo(desktop).fileName() + "<"));
+  EXPECT_TRUE(QFileInfo(usr("share/icons/hicolor/scalable/apps/" + icon + ".svg")).isFile())
+      << icon.toStdString();
+  EXPECT_TRUE(QFileInfo(usr("share/icons/hicolor/256x256/apps/" + icon + ".png")).isFile())
+      << icon.toStdString();
+  EXPECT_TRUE(
+      lesen(metainfo).contains("<launchable type=\"desktop-id\">" + QFileInfo(desktop).fileName() + "<"));
   EXPECT_TRUE(lesen(metainfo).contains("<release version=\"" R5D_VERSION_TEXT "\""));
 }
 

@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
                  QStringLiteral("Links a simulated tester as DIR/ports/COMN. Commands on standard input:\n"
                                 "  plug FILE [bounce N], unplug, loose POINTS, silent|deaf|lf [on|off],\n"
                                 "  badsum K, short K, status, quit"));
-  cl.addOption(QStringLiteral("--data-dir"), QStringLiteral("DIR"), QStringLiteral("the data folder (must exist)"));
+  cl.addOption(QStringLiteral("--data-dir"), QStringLiteral("DIR"),
+               QStringLiteral("the data folder (must exist)"));
   cl.addOption(QStringLiteral("--port"), QStringLiteral("N"), QStringLiteral("the port number, 1 to 16"));
   cl.addOption(QStringLiteral("--cable"), QStringLiteral("FILE"), QStringLiteral("plug the cable of FILE"));
   cl.addOption(QStringLiteral("--bounce"), QStringLiteral("N"),
@@ -173,10 +174,10 @@ int main(int argc, char** argv) {
   if (panel) {
     // Closing the panel leaves the tester attached; it ends with the program's run.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    window = std::make_unique<SimPanel>(tester,
-                                        cableFile.isEmpty() ? beispielkabel(QCoreApplication::applicationDirPath(),
-                                                                             QStringLiteral(R5D_SAMPLE_CABLE))
-                                                         : cableFile);
+    window = std::make_unique<SimPanel>(
+        tester, cableFile.isEmpty()
+                    ? beispielkabel(QCoreApplication::applicationDirPath(), QStringLiteral(R5D_SAMPLE_CABLE))
+                    : cableFile);
     window->setWindowFlag(Qt::WindowStaysOnTopHint);
     window->adjustSize();
     // Beside the program's maximised window: the panel takes a column at the

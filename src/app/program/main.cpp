@@ -5,6 +5,8 @@
 #include <QScreen>
 
 #include "AdminDialogs.h"
+#include "app/DatenbankAnlegenForm.h"
+#include "app/Datenordner.h"
 #include "app/Mainform.h"
 #include "app/StartUp.h"
 #include "cable/Bildschirmdruck.h"
@@ -27,9 +29,11 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(QStringLiteral("R5D-XP, the program for the R5D cable tester"));
   parser.addHelpOption();
   parser.addVersionOption();
-  QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
-                                   QStringLiteral("Folder of Doviruvi.mdb and Protokolle (default: the program's folder)."),
-                                   QStringLiteral("DIR"));
+  QCommandLineOption dataDirOption(
+      QStringLiteral("data-dir"),
+      QStringLiteral(
+          "Folder of Doviruvi.mdb and Protokolle (default: the folder chosen at the first start)."),
+      QStringLiteral("DIR"));
   parser.addOption(dataDirOption);
   QCommandLineOption databaseOption(
       QStringLiteral("database"),
@@ -38,12 +42,19 @@ int main(int argc, char** argv) {
       QStringLiteral("URL"));
   parser.addOption(databaseOption);
   parser.process(app);
-  const QString dataDir = QDir(parser.isSet(dataDirOption) ? parser.value(dataDirOption)
-                                                            : QApplication::applicationDirPath())
-                              .absolutePath();
 
   AppState state;
   QtMessageSink sink;
+  // --data-dir, else the folder remembered at the first start, else the
+  // program's folder with a database; without a database the user is offered
+  // to create the delivered one.
+  QtDatenbankAnlegenFrage frage(QDir::homePath());
+  const std::optional<QString> gewaehlt = datenordnerFuerStart(
+      {parser.isSet(dataDirOption) ? parser.value(dataDirOption) : QString(),
+       QApplication::applicationDirPath(), standardEinstellungsdatei(), QDir::homePath()},
+      frage, sink);
+  if (!gewaehlt) return 1;
+  const QString dataDir = *gewaehlt;
   StartUpResult started = runStartUp(
       state,
       {dataDir, QDir::tempPath(), parser.isSet(databaseOption) ? parser.value(databaseOption) : QString()},
@@ -77,12 +88,13 @@ int main(int argc, char** argv) {
       const bool de = state.Sprache == 1;
       const QString filter = de ? QStringLiteral("Verbindungslisten (*.txt);;Alle Dateien (*)")
                                 : QStringLiteral("Connection lists (*.txt);;All files (*)");
-      return exportieren ? QFileDialog::getSaveFileName(&form, de ? QStringLiteral("Liste exportieren")
-                                                                   : QStringLiteral("Export list"),
-                                                        QString(), filter)
-                         : QFileDialog::getOpenFileName(&form, de ? QStringLiteral("Liste importieren")
-                                                                  : QStringLiteral("Import list"),
-                                                        QString(), filter);
+      return exportieren
+                 ? QFileDialog::getSaveFileName(
+                       &form, de ? QStringLiteral("Liste exportieren") : QStringLiteral("Export list"),
+                       QString(), filter)
+                 : QFileDialog::getOpenFileName(
+                       &form, de ? QStringLiteral("Liste importieren") : QStringLiteral("Import list"),
+                       QString(), filter);
     };
     // Pin clicks do nothing while a test run shows the piece counter.
     d.stueckzaehlerSichtbar = [&form] {
