@@ -62,7 +62,7 @@ DatenbankAnlegenForm::DatenbankAnlegenForm(const QString& vorschlag, int sprache
 
 void DatenbankAnlegenForm::SpracheEinstellen() {
   const bool de = sprache_ == 1;
-  setWindowTitle(de ? QStringLiteral("Datenbank anlegen") : QStringLiteral("Create database"));
+  setWindowTitle(de ? QStringLiteral("Datenbank anlegen") : QStringLiteral("Set up the database"));
   hinweis_->setText(
       de ? QStringLiteral("Im Datenordner liegt keine Datenbank (Doviruvi.mdb).\n"
                           "Die ausgelieferte Datenbank wird in diesem Ordner angelegt; ein Ordner, "

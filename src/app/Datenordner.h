@@ -36,7 +36,7 @@ QString datenordnerEinrichten(const QString& ordner, int sprache);
 // A user's text for a folder: "~/x" and relative names are taken in the home folder.
 QString ordnerAusEingabe(const QString& eingabe, const QString& heimordner);
 
-// The question "create the database where?". Shows the offered folder; each
+// The question where the delivered database goes. Shows the offered folder; each
 // OK goes through `annehmen` (empty text: accepted, else the refusal, shown
 // while the question stays open). The accepted folder, or nothing on Cancel.
 class DatenbankAnlegenFrage {

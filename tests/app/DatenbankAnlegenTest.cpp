@@ -53,6 +53,15 @@ void grab(QWidget& w, const char* name) {
   if (!dir.isEmpty()) w.grab().save(QDir(dir).filePath(name));
 }
 
+// A question that must not come: counts and cancels.
+struct NieGefragt : DatenbankAnlegenFrage {
+  int gefragt = 0;
+  std::optional<QString> fragen(const QString&, int, const std::function<QString(const QString&)>&) override {
+    ++gefragt;
+    return std::nullopt;
+  }
+};
+
 struct ErsterStart {
   QTemporaryDir heim;      // the user's home
   QTemporaryDir programm;  // the program's folder, without a database
@@ -104,18 +113,16 @@ TEST(DatenbankAnlegen, OkCreatesTheDeliveredDatabaseWhereTheUserSaysAndTheNextSt
   {
     AppState state;
     QTemporaryDir temp;
-    StartUpResult r = runStartUp(state, {*ordner, temp.path()}, s.sink);
+    StartUpResult r = runStartUp(state, {*ordner, temp.path(), QString()}, s.sink);
     ASSERT_EQ(r.status, StartUpResult::Status::Ok) << r.error.toStdString();
     EXPECT_EQ(r.db->scalar("SELECT COUNT(*) FROM Pruefer WHERE Pruefername = 'Administrator'").toInt(), 1);
     EXPECT_EQ(Einstellungen::spracheDerDatei(databasePath(*ordner)), 1);
   }
 
   // The next start opens the remembered folder without asking.
-  bool wiederGefragt = false;
-  imDialog([](DatenbankAnlegenForm&) {}, &wiederGefragt);
-  const std::optional<QString> naechster = s.starten();
-  QTest::qWait(20);
-  EXPECT_FALSE(wiederGefragt);
+  NieGefragt nie;
+  const std::optional<QString> naechster = datenordnerFuerStart(s.optionen(), nie, s.sink);
+  EXPECT_EQ(nie.gefragt, 0);
   ASSERT_TRUE(naechster);
   EXPECT_EQ(*naechster, gewaehlt);
 }
@@ -233,12 +240,13 @@ TEST(DatenbankAnlegen, TheDataFolderOfAStartIsChosenInOrder) {
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);
     QFile::remove(s.einstellungen());
-    if (f.gemerkt) ASSERT_TRUE(datenordnerMerken(s.einstellungen(), heim.filePath("gemerkt")));
-    bool gezeigt = false;
-    imDialog([](DatenbankAnlegenForm&) {}, &gezeigt);
-    const std::optional<QString> ordner = s.starten(f.befehl ? heim.filePath("befehl") : QString());
-    QTest::qWait(20);
-    EXPECT_FALSE(gezeigt);
+    if (f.gemerkt) {
+      ASSERT_TRUE(datenordnerMerken(s.einstellungen(), heim.filePath("gemerkt")));
+    }
+    NieGefragt nie;
+    const std::optional<QString> ordner =
+        datenordnerFuerStart(s.optionen(f.befehl ? heim.filePath("befehl") : QString()), nie, s.sink);
+    EXPECT_EQ(nie.gefragt, 0);
     ASSERT_TRUE(ordner);
     EXPECT_EQ(*ordner, f.erwartet);
   }
@@ -269,7 +277,7 @@ TEST(DatenbankAnlegen, CaptionsSpeakTheLanguage) {
   } faelle[] = {
       {1, "Datenbank anlegen", "Abbrechen", "Im Datenordner liegt keine Datenbank",
        "Bitte einen Ordner angeben."},
-      {2, "Create database", "Cancel", "There is no database", "Please name a folder."},
+      {2, "Set up the database", "Cancel", "There is no database", "Please name a folder."},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.sprache);
