@@ -95,6 +95,9 @@ void DatenbankAnlegenForm::OKButton_Click() {
   if (!fehler.isEmpty()) {
     fehler_->setText(fehler);
     fehler_->show();
+    // The window grows to the whole reason.
+    layout()->activate();
+    adjustSize();
     ordnerText_->setFocus();
     ordnerText_->selectAll();
     return;

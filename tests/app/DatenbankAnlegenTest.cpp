@@ -180,6 +180,9 @@ TEST(DatenbankAnlegen, RefusedFoldersAreNamedAndTheDialogStaysOpen) {
           offen = f.isVisible();
           auto* fehler = teil<QLabel>(f, "FehlerLabel");
           fehlertext = fehler->isVisibleTo(&f) ? fehler->text() : QString();
+          // The whole reason is shown, not cut off by the window.
+          EXPECT_TRUE(f.rect().contains(fehler->geometry()));
+          EXPECT_GE(fehler->height(), fehler->heightForWidth(fehler->width()));
           if (std::string(fall.eingabe) == "fremd") grab(f, "datenbank-anlegen-fremd.png");
         },
         &gezeigt);
