@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
                  QStringLiteral("Links a simulated tester as DIR/ports/COMN. Commands on standard input:\n"
                                 "  plug FILE [bounce N], unplug, loose POINTS, silent|deaf|lf [on|off],\n"
                                 "  badsum K, short K, status, quit"));
-  cl.addOption(QStringLiteral("--data-dir"), QStringLiteral("DIR"),
-               QStringLiteral("the data folder (must exist)"));
+  cl.addOption(QStringLiteral("--data-dir"), QStringLiteral("DIR"), QStringLiteral("the data folder (must exist)"));
   cl.addOption(QStringLiteral("--port"), QStringLiteral("N"), QStringLiteral("the port number, 1 to 16"));
   cl.addOption(QStringLiteral("--cable"), QStringLiteral("FILE"), QStringLiteral("plug the cable of FILE"));
   cl.addOption(QStringLiteral("--bounce"), QStringLiteral("N"),

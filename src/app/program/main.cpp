@@ -88,13 +88,12 @@ int main(int argc, char** argv) {
       const bool de = state.Sprache == 1;
       const QString filter = de ? QStringLiteral("Verbindungslisten (*.txt);;Alle Dateien (*)")
                                 : QStringLiteral("Connection lists (*.txt);;All files (*)");
-      return exportieren
-                 ? QFileDialog::getSaveFileName(
-                       &form, de ? QStringLiteral("Liste exportieren") : QStringLiteral("Export list"),
-                       QString(), filter)
-                 : QFileDialog::getOpenFileName(
-                       &form, de ? QStringLiteral("Liste importieren") : QStringLiteral("Import list"),
-                       QString(), filter);
+      return exportieren ? QFileDialog::getSaveFileName(&form, de ? QStringLiteral("Liste exportieren")
+                                                                   : QStringLiteral("Export list"),
+                                                        QString(), filter)
+                         : QFileDialog::getOpenFileName(&form, de ? QStringLiteral("Liste importieren")
+                                                                  : QStringLiteral("Import list"),
+                                                        QString(), filter);
     };
     // Pin clicks do nothing while a test run shows the piece counter.
     d.stueckzaehlerSichtbar = [&form] {
