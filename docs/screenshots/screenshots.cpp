@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -139,7 +140,7 @@ class Aufnahmen {
   QString ziel_;
   int sprache_;
   QString quellen_;
-  QTemporaryDir dir_;
+  QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/r5d-XXXXXX")};
   AppState state_;
   DruckendeMeldungen sink_;
   std::unique_ptr<Datenbank> db_;
@@ -168,6 +169,9 @@ void Aufnahmen::vorbereiten() {
   if (!db_) qFatal("database: %s", qPrintable(err));
   db_->exec("UPDATE SystemProperties SET Language=?, ComAutomatisch=0, Comport=1, Pruefzyklen=5", {sprache_});
   state_.Sprache = static_cast<std::uint8_t>(sprache_);
+  // Reports go into this folder's Protokolle, never the working directory's.
+  state_.Datenverzeichnis = dir_.path();
+  state_.Datenbankpfad = databasePath(dir_.path());
   meldungen_ = std::make_unique<Meldungen>(*db_, state_, sink_);
   dialoge_ = std::make_unique<Anmeldung>(state_);
   form_ = std::make_unique<Mainform>(*db_, state_, *meldungen_, *dialoge_, pump_);
@@ -292,7 +296,7 @@ void Aufnahmen::alle() {
   // "Speichern als...": customer and name, then OK.
   imNaechstenDialog([this](QDialog& d) {
     if (auto* kunde = d.findChild<QComboBox*>("Kundenauswahl")) kunde->setCurrentIndex(0);
-    if (auto* name = d.findChild<QLineEdit*>("Projektname")) name->setText(QStringLiteral("Kabelbaum 16-polig"));
+    if (auto* name = d.findChild<QLineEdit*>("Projektname")) name->setText(de() ? QStringLiteral("Kabelbaum 16-polig") : QStringLiteral("Harness 16-way"));
     speichern(d, QStringLiteral("projekt-speichern"));
     if (auto* ok = d.findChild<QPushButton*>("OKButton")) ok->click();
   });
