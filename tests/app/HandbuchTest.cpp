@@ -69,7 +69,7 @@ QString lesen(const QString& pfad) {
 
 QStringList bildQuellen(const QString& html) {
   QStringList quellen;
-  static const QRegularExpression img(QStringLiteral(R"(<img\s[^>]*src="([^"]+)")"));
+  static const QRegularExpression img(QStringLiteral(R"re(<img\s[^>]*src="([^"]+)")re"));
   for (auto it = img.globalMatch(html); it.hasNext();) quellen << it.next().captured(1);
   return quellen;
 }
