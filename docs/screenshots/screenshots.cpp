@@ -119,10 +119,12 @@ class Aufnahmen {
 
  private:
   bool de() const { return sprache_ == 1; }
-  void speichern(QWidget& w, const QString& name) {
+  void speichern(QWidget& w, const QString& name, const QRect& ausschnitt = {}) {
     QApplication::processEvents();
-    bild(w.grab(), name);
+    bild(ausschnitt.isNull() ? w.grab() : w.grab(ausschnitt), name);
   }
+  // The strip of the main window during a series, with the top of the diagram.
+  static QRect leiste() { return {0, 0, 1050, 330}; }
   void bild(const QPixmap& p, const QString& name) {
     if (p.isNull() || !p.save(QDir(ziel_).filePath(name + QStringLiteral(".png")))) melden(qPrintable(name));
     else std::printf("%s/%s.png %dx%d\n", qPrintable(ziel_), qPrintable(name), p.width(), p.height());
@@ -230,13 +232,13 @@ void Aufnahmen::bediener() {
   const bool urteil = z == Kabelstatus::OK || z == Kabelstatus::Defekt || z == Kabelstatus::Wackelkontakt;
   if (tester_.plugged() && urteil && geurteilt_ < gesteckt_) {
     const Stueck& s = folge_[geurteilt_++];
-    if (!s.bild.isEmpty()) speichern(*form_, s.bild);
+    if (!s.bild.isEmpty()) speichern(*form_, s.bild, leiste());
     tester_.unplug();
     tester_.setLoosePoints({});
   } else if (!tester_.plugged() && z == Kabelstatus::KabelStecken && geurteilt_ == gesteckt_) {
     if (!wartebild_) {
       wartebild_ = true;
-      speichern(*form_, QStringLiteral("pruefung-stecken"));
+      speichern(*form_, QStringLiteral("pruefung-stecken"), leiste());
     }
     if (gesteckt_ < folge_.size()) {
       tester_.plug(folge_[gesteckt_].kabel);

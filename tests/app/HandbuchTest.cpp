@@ -67,10 +67,28 @@ QString lesen(const QString& pfad) {
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+struct Bildangabe {
+  QString quelle;
+  int breite = 0, hoehe = 0;  // as the page sizes it; 0 when it does not
+};
+
+std::vector<Bildangabe> bilder(const QString& html) {
+  std::vector<Bildangabe> liste;
+  static const QRegularExpression img(QStringLiteral(R"re(<img\s[^>]*>)re"));
+  static const QRegularExpression src(QStringLiteral(R"re(src="([^"]+)")re"));
+  static const QRegularExpression breite(QStringLiteral(R"re(width="(\d+)")re"));
+  static const QRegularExpression hoehe(QStringLiteral(R"re(height="(\d+)")re"));
+  for (auto it = img.globalMatch(html); it.hasNext();) {
+    const QString tag = it.next().captured(0);
+    liste.push_back({src.match(tag).captured(1), breite.match(tag).captured(1).toInt(),
+                     hoehe.match(tag).captured(1).toInt()});
+  }
+  return liste;
+}
+
 QStringList bildQuellen(const QString& html) {
   QStringList quellen;
-  static const QRegularExpression img(QStringLiteral(R"re(<img\s[^>]*src="([^"]+)")re"));
-  for (auto it = img.globalMatch(html); it.hasNext();) quellen << it.next().captured(1);
+  for (const Bildangabe& b : bilder(html)) quellen << b.quelle;
   return quellen;
 }
 
@@ -97,10 +115,19 @@ TEST(Handbuch, EveryChapterHasItsHeadingAndEveryPictureIsThere) {
     }
     const QStringList quellen = bildQuellen(html);
     EXPECT_GE(quellen.size(), 10) << "the guide lost its pictures";
-    for (const QString& q : quellen) {
-      EXPECT_TRUE(q.startsWith(QString::fromLatin1(s.bilder))) << q.toStdString() << ": a picture of the other language";
-      QImage bild(hilfe.filePath(q));
-      EXPECT_FALSE(bild.isNull()) << q.toStdString() << " is missing or no picture";
+    for (const Bildangabe& b : bilder(html)) {
+      const std::string q = b.quelle.toStdString();
+      EXPECT_TRUE(b.quelle.startsWith(QString::fromLatin1(s.bilder))) << q << ": a picture of the other language";
+      QImage bild(hilfe.filePath(b.quelle));
+      EXPECT_FALSE(bild.isNull()) << q << " is missing or no picture";
+      if (bild.isNull()) continue;
+      // A picture made anew with another size must not be shown squeezed.
+      if (b.breite && b.hoehe)
+        EXPECT_NEAR(double(b.hoehe) / b.breite, double(bild.height()) / bild.width(), 0.01)
+            << q << " is shown at " << b.breite << "x" << b.hoehe << ", it is " << bild.width() << "x"
+            << bild.height();
+      else
+        EXPECT_LE(bild.width(), 700) << q << " is wider than the help window and not scaled";
     }
     // Each picture made for the guide is shown by it.
     const QDir ordner(hilfe.filePath(QString::fromLatin1(s.bilder)));
