@@ -126,8 +126,10 @@ class Aufnahmen {
   // The strip of the main window during a series, with the top of the diagram.
   static QRect leiste() { return {0, 0, 1050, 330}; }
   void bild(const QPixmap& p, const QString& name) {
-    if (p.isNull() || !p.save(QDir(ziel_).filePath(name + QStringLiteral(".png")))) melden(qPrintable(name));
-    else std::printf("%s/%s.png %dx%d\n", qPrintable(ziel_), qPrintable(name), p.width(), p.height());
+    if (p.isNull() || !p.save(QDir(ziel_).filePath(name + QStringLiteral(".png"))))
+      melden(qPrintable(name));
+    else
+      std::printf("%s/%s.png %dx%d\n", qPrintable(ziel_), qPrintable(name), p.width(), p.height());
   }
   // The window with one of the editor's menus open under its title.
   void mitMenue(QMenu* menu, const QString& name);
@@ -268,8 +270,10 @@ void Aufnahmen::alle() {
     Stammsatz k{0, QString::fromUtf8(name), QString()};
     if (!kunden.anlegenNeu(k)) melden("customer");
   }
-  Stammsatz schmidt{0, QStringLiteral("Schmidt"), de() ? QStringLiteral("Frühschicht") : QStringLiteral("Early shift")};
-  if (Pruefer(*db_).anlegenNeu(schmidt, Passwort_Hashen(QStringLiteral("geheim"))) != Pruefer::Speichern::Gespeichert)
+  Stammsatz schmidt{0, QStringLiteral("Schmidt"),
+                    de() ? QStringLiteral("Frühschicht") : QStringLiteral("Early shift")};
+  if (Pruefer(*db_).anlegenNeu(schmidt, Passwort_Hashen(QStringLiteral("geheim"))) !=
+      Pruefer::Speichern::Gespeichert)
     melden("tester");
   {
     KundenForm k(*db_, state_, *meldungen_, form_.get());
@@ -298,7 +302,8 @@ void Aufnahmen::alle() {
   // "Speichern als...": customer and name, then OK.
   imNaechstenDialog([this](QDialog& d) {
     if (auto* kunde = d.findChild<QComboBox*>("Kundenauswahl")) kunde->setCurrentIndex(0);
-    if (auto* name = d.findChild<QLineEdit*>("Projektname")) name->setText(de() ? QStringLiteral("Kabelbaum 16-polig") : QStringLiteral("Harness 16-way"));
+    if (auto* name = d.findChild<QLineEdit*>("Projektname"))
+      name->setText(de() ? QStringLiteral("Kabelbaum 16-polig") : QStringLiteral("Harness 16-way"));
     speichern(d, QStringLiteral("projekt-speichern"));
     if (auto* ok = d.findChild<QPushButton*>("OKButton")) ok->click();
   });
@@ -307,8 +312,10 @@ void Aufnahmen::alle() {
 
   // "Projekt-Einstellungen": the report switch on, OK.
   imNaechstenDialog([this](QDialog& d) {
-    if (auto* check = d.findChild<QCheckBox*>("ProtokollGenerieren")) check->setChecked(true);
-    else melden("report switch");
+    if (auto* check = d.findChild<QCheckBox*>("ProtokollGenerieren"))
+      check->setChecked(true);
+    else
+      melden("report switch");
     if (auto* adapter = d.findChild<QLineEdit*>("Adapter")) adapter->setText(QStringLiteral("AD-16"));
     if (auto* nummer = d.findChild<QLineEdit*>("Auftragsnummer")) nummer->setText(QStringLiteral("4711"));
     speichern(d, QStringLiteral("einstellungen"));
@@ -318,13 +325,17 @@ void Aufnahmen::alle() {
 
   // A series: two good cables, one with a wire missing, one with a loose contact.
   const QString text = lesen(beispiel);
-  folge_ = {{kabel(text), {}, QStringLiteral("pruefung-ok")},
-            {kabel(text), {}, QString()},
-            {kabel(QString(text).replace(QStringLiteral("\n1/5 2/5\n"), QStringLiteral("\n"))), {},
-             QStringLiteral("pruefung-defekt")},
-            {kabel(text), {sim::parseContact(QStringLiteral("1/7"))}, QStringLiteral("pruefung-wackelkontakt")}};
-  if (QPushButton* start = knopf("PruefungButton"); start && start->isVisible()) start->click();
-  else melden("no Pruefung button");
+  folge_ = {
+      {kabel(text), {}, QStringLiteral("pruefung-ok")},
+      {kabel(text), {}, QString()},
+      {kabel(QString(text).replace(QStringLiteral("\n1/5 2/5\n"), QStringLiteral("\n"))),
+       {},
+       QStringLiteral("pruefung-defekt")},
+      {kabel(text), {sim::parseContact(QStringLiteral("1/7"))}, QStringLiteral("pruefung-wackelkontakt")}};
+  if (QPushButton* start = knopf("PruefungButton"); start && start->isVisible())
+    start->click();
+  else
+    melden("no Pruefung button");
   if (geurteilt_ != folge_.size()) melden("series did not judge every cable");
   speichern(*form_, QStringLiteral("pruefung-ende"));
 

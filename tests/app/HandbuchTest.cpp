@@ -117,7 +117,8 @@ TEST(Handbuch, EveryChapterHasItsHeadingAndEveryPictureIsThere) {
     EXPECT_GE(quellen.size(), 10) << "the guide lost its pictures";
     for (const Bildangabe& b : bilder(html)) {
       const std::string q = b.quelle.toStdString();
-      EXPECT_TRUE(b.quelle.startsWith(QString::fromLatin1(s.bilder))) << q << ": a picture of the other language";
+      EXPECT_TRUE(b.quelle.startsWith(QString::fromLatin1(s.bilder)))
+          << q << ": a picture of the other language";
       QImage bild(hilfe.filePath(b.quelle));
       EXPECT_FALSE(bild.isNull()) << q << " is missing or no picture";
       if (bild.isNull()) continue;
@@ -132,7 +133,8 @@ TEST(Handbuch, EveryChapterHasItsHeadingAndEveryPictureIsThere) {
     // Each picture made for the guide is shown by it.
     const QDir ordner(hilfe.filePath(QString::fromLatin1(s.bilder)));
     for (const QString& png : ordner.entryList({QStringLiteral("*.png")}, QDir::Files))
-      EXPECT_TRUE(quellen.contains(QString::fromLatin1(s.bilder) + png)) << png.toStdString() << " is not shown";
+      EXPECT_TRUE(quellen.contains(QString::fromLatin1(s.bilder) + png))
+          << png.toStdString() << " is not shown";
   }
 }
 
@@ -143,7 +145,8 @@ TEST(Handbuch, TheCommandLineChapterNamesEveryR5dCommand) {
   ASSERT_TRUE(r5d.waitForFinished(30000));
   ASSERT_EQ(r5d.exitCode(), 0);
   QStringList befehle;
-  static const QRegularExpression zeile(QStringLiteral(R"(^  ([a-z]+) )"), QRegularExpression::MultilineOption);
+  static const QRegularExpression zeile(QStringLiteral(R"(^  ([a-z]+) )"),
+                                        QRegularExpression::MultilineOption);
   for (auto it = zeile.globalMatch(QString::fromUtf8(r5d.readAllStandardOutput())); it.hasNext();)
     befehle << it.next().captured(1);
   ASSERT_GE(befehle.size(), 10) << "r5d --help listed no commands";
@@ -154,7 +157,8 @@ TEST(Handbuch, TheCommandLineChapterNamesEveryR5dCommand) {
                     QString::fromLatin1(s.kapitel.back().first));
     ASSERT_FALSE(kapitel.isEmpty());
     for (const QString& b : befehle)
-      EXPECT_TRUE(kapitel.contains(QStringLiteral("<code>r5d %1</code>").arg(b))) << "r5d " << b.toStdString();
+      EXPECT_TRUE(kapitel.contains(QStringLiteral("<code>r5d %1</code>").arg(b)))
+          << "r5d " << b.toStdString();
   }
 }
 
@@ -219,15 +223,15 @@ TEST(Handbuch, TheGuideNamesEveryMenuEntryAndButtonAsTheProgramShowsIt) {
     }
     for (auto knopf : {StripControl::PruefungButton, StripControl::ZurueckButton})
       texte << qobject_cast<QPushButton*>(f.form.stripControl(knopf))->text();
-    for (Kabelstatus z : {Kabelstatus::KabelStecken, Kabelstatus::Pruefung, Kabelstatus::OK, Kabelstatus::Defekt,
-                          Kabelstatus::Wackelkontakt})
+    for (Kabelstatus z : {Kabelstatus::KabelStecken, Kabelstatus::Pruefung, Kabelstatus::OK,
+                          Kabelstatus::Defekt, Kabelstatus::Wackelkontakt})
       texte << kabelstatusText(z, s.sprache).trimmed();
 
     ASSERT_GE(texte.size(), 30);
     for (const QString& t : texte) {
       ASSERT_FALSE(ohneKuerzel(t).isEmpty());
-      EXPECT_TRUE(text.contains(ohneKuerzel(t))) << "the guide does not name \"" << ohneKuerzel(t).toStdString()
-                                                 << "\"";
+      EXPECT_TRUE(text.contains(ohneKuerzel(t)))
+          << "the guide does not name \"" << ohneKuerzel(t).toStdString() << "\"";
     }
   }
 }
