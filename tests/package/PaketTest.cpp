@@ -178,8 +178,17 @@ TEST_F(Paket, HelpPagesAndSampleCableLieWhereTheInstalledProgramsLook) {
   const QString programme = usr("bin");
   // The lookups the programs make from their own folder.
   EXPECT_EQ(QDir(hilfeOrdner(programme)).canonicalPath(), QDir(usr("share/r5d-xp/help")).canonicalPath());
-  for (const char* seite : {"R5D-XP_D.html", "R5D-XP_E.html"})
-    EXPECT_TRUE(lesen(QDir(hilfeOrdner(programme)).filePath(seite)).contains("<html")) << seite;
+  for (const char* seite : {"R5D-XP_D.html", "R5D-XP_E.html"}) {
+    const QString text = lesen(QDir(hilfeOrdner(programme)).filePath(seite));
+    EXPECT_TRUE(text.contains("<html")) << seite;
+    // Every picture a page shows is installed beside it.
+    auto bilder = QRegularExpression("<img[^>]*\\bsrc=\"([^\"]+)\"").globalMatch(text);
+    while (bilder.hasNext()) {
+      const QString bild = bilder.next().captured(1);
+      EXPECT_TRUE(QFileInfo(QDir(hilfeOrdner(programme)).filePath(bild)).isFile())
+          << seite << ": " << bild.toStdString();
+    }
+  }
   const QString kabel = beispielkabel(programme, QStringLiteral("/nonexistent/sample-cable.txt"));
   EXPECT_EQ(QFileInfo(kabel).canonicalFilePath(),
             QFileInfo(usr("share/r5d-xp/sample-cable.txt")).canonicalFilePath());
