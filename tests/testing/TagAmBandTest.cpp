@@ -38,25 +38,23 @@ namespace {
 
 constexpr int Port = 4;
 
-// The cable of the day: five wires across, one of them with a junction to
-// 1/6, one wire from 1/12 to 2/40 and a bridge on connector 2.
-const QByteArray Soll =
-    "1/1 2/1\n1/2 2/2\n1/3 2/3\n1/4 2/4\n1/5 2/5\n1/6 1/5\n1/12 2/40\n2/10 2/11\n";
+// The cable of the day: 1/1..1/5 wired to 2/1..2/5 with 1/6 joined to 1/5,
+// 1/12 to 2/40, and a bridge 2/10-2/11 on connector 2.
+const QByteArray Soll = "1/1 2/1\n1/2 2/2\n1/3 2/3\n1/4 2/4\n1/5 2/5\n1/6 1/5\n1/12 2/40\n2/10 2/11\n";
 
 // What learning prints: the groups as stars from their first contact, the
 // connections within connector 1 first, then across, then within connector 2.
-const QByteArray Gelernt =
-    "1/5 1/6\n1/1 2/1\n1/2 2/2\n1/3 2/3\n1/4 2/4\n1/5 2/5\n1/12 2/40\n2/10 2/11\n";
+const QByteArray Gelernt = "1/5 1/6\n1/1 2/1\n1/2 2/2\n1/3 2/3\n1/4 2/4\n1/5 2/5\n1/12 2/40\n2/10 2/11\n";
 
 // The kinds of cable that come down the line, as the operator presents
 // them to the tester, and what the program must make of each.
 struct Art {
   char zeichen;
-  const char* datei;    // the cable file plugged
-  const char* wackel;   // contacts that flicker between cycles ("none": none)
-  int prellen;          // readings that bounce while it is plugged
-  const char* urteil;   // as `r5d history` words it
-  const char* detail;   // the defect detail of the history
+  const char* datei;                     // the cable file plugged
+  const char* wackel;                    // contacts that flicker between cycles ("none": none)
+  int prellen;                           // readings that bounce while it is plugged
+  const char* urteil;                    // as `r5d history` words it
+  const char* detail;                    // the defect detail of the history
   bool verbindungsFehler, wackelFehler;  // the test record's flags
   const char* csvSpalten;                // the report line between Nr and the date
 };
@@ -73,7 +71,12 @@ const Art Arten[] = {
 
 // Fifty cables in the order they come; the tester is switched off while
 // cable 23 is measured, and cable 23 is tested again once it is back.
-const std::string Tag = "GGMGBWGSGL" "GGBGGMLGWG" "GBSGGGLGMG" "BGWGSGGLGG" "MGBGWGSGLG";
+const std::string Tag =
+    "GGMGBWGSGL"
+    "GGBGGMLGWG"
+    "GBSGGGLGMG"
+    "BGWGSGGLGG"
+    "MGBGWGSGLG";
 constexpr std::size_t Ausschalten = 22;  // index of the cable under test when the power goes
 
 const Art& art(char c) {
@@ -97,9 +100,8 @@ QByteArray r5d(const QStringList& args, int erwarteterCode = 0) {
   p.closeWriteChannel();
   EXPECT_TRUE(p.waitForFinished(60000)) << qPrintable(args.join(' '));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), erwarteterCode)
-      << qPrintable(args.join(' ')) << "\n"
-      << p.readAllStandardError().constData();
+  EXPECT_EQ(p.exitCode(), erwarteterCode) << qPrintable(args.join(' ')) << "\n"
+                                          << p.readAllStandardError().constData();
   return p.readAllStandardOutput();
 }
 
@@ -228,8 +230,8 @@ TEST_F(TagAmBand, FiftyCablesWithAPowerCutGiveExactRecordsHistoryReportsAndCount
   state.LoginOK = true;
   state.AngemeldeterPruefer = QStringLiteral("Administrator");
   state.AdministratorAngemeldet = true;
-  const auto pp = Pruefprojekt::finden(*db, QStringLiteral("Steuerkabel"), QStringLiteral("Kabelbau Müller"),
-                                       &fehler);
+  const auto pp =
+      Pruefprojekt::finden(*db, QStringLiteral("Steuerkabel"), QStringLiteral("Kabelbau Müller"), &fehler);
   ASSERT_TRUE(pp) << qPrintable(fehler);
   ASSERT_TRUE(pp->oeffnen(*db, state));
 
@@ -245,11 +247,11 @@ TEST_F(TagAmBand, FiftyCablesWithAPowerCutGiveExactRecordsHistoryReportsAndCount
   // pulls it once judged, switches the tester off while cable 23 is
   // measured, and presses "Prüfung Ende" when the day's cables are done.
   struct Befund {
-    std::size_t kabel;   // index in Tag
+    std::size_t kabel;  // index in Tag
     Kabelergebnis ergebnis;
     int nr;
-    int stueck;          // the piece counter after the verdict
-    Kabelstatus status;  // the status field after the verdict
+    int stueck;                 // the piece counter after the verdict
+    Kabelstatus status;         // the status field after the verdict
     QDateTime vorher, nachher;  // the verdict falls between these
   };
   std::vector<Befund> befunde;
@@ -299,8 +301,8 @@ TEST_F(TagAmBand, FiftyCablesWithAPowerCutGiveExactRecordsHistoryReportsAndCount
     }
   });
   QObject::connect(&st, &Pruefsteuerung::befundGemeldet, [&](const Kabelbefund& b) {
-    befunde.push_back(
-        {naechstes, b.ergebnis, b.nr, st.stueckzahl(), st.status(), messbeginn, QDateTime::currentDateTime()});
+    befunde.push_back({naechstes, b.ergebnis, b.nr, st.stueckzahl(), st.status(), messbeginn,
+                       QDateTime::currentDateTime()});
     ++naechstes;
     EXPECT_EQ(befehl("unplug"), "unplugged");
   });
@@ -354,7 +356,7 @@ TEST_F(TagAmBand, FiftyCablesWithAPowerCutGiveExactRecordsHistoryReportsAndCount
     const Art& a = art(Tag[i]);
     const Befund& b = befunde[i];
     EXPECT_EQ(b.kabel, i);
-    const Kabelergebnis soll = a.wackelFehler       ? Kabelergebnis::Wackelkontakt
+    const Kabelergebnis soll = a.wackelFehler        ? Kabelergebnis::Wackelkontakt
                                : a.verbindungsFehler ? Kabelergebnis::Defekt
                                                      : Kabelergebnis::OK;
     EXPECT_EQ(b.ergebnis, soll);
@@ -466,8 +468,7 @@ TEST_F(TagAmBand, FiftyCablesWithAPowerCutGiveExactRecordsHistoryReportsAndCount
   }
 
   // The day in numbers.
-  const QByteArray stats =
-      r5d({"stats", "--data-dir", daten, "--csv", "--project", "Steuerkabel"});
+  const QByteArray stats = r5d({"stats", "--data-dir", daten, "--csv", "--project", "Steuerkabel"});
   EXPECT_EQ(stats, "date,customer,project,tested,ok,defect,loose,first_pass_yield\n" +
                        zeiten.front().date().toString("yyyy-MM-dd").toUtf8() +
                        ",Kabelbau Müller,Steuerkabel,50,33,12,5,66.0\n");
