@@ -259,6 +259,7 @@ TEST_F(TagAmBand, FiftyCablesWithAPowerCutGiveExactRecordsHistoryReportsAndCount
   bool ausgeschaltet = false, nachDemEinschalten = false, beendet = false;
   int stueckVorDemAusschalten = -1;
   QDateTime messbeginn;
+  QElapsedTimer seitDemAusschalten;
   std::vector<std::vector<QVariantList>> messungenAmLaufende;  // Messungen as each series ended
   std::vector<int> verloren;
   const auto messungenLesen = [&] {
@@ -297,6 +298,7 @@ TEST_F(TagAmBand, FiftyCablesWithAPowerCutGiveExactRecordsHistoryReportsAndCount
         stueckVorDemAusschalten = st.stueckzahl();
         sim.p.terminate();
         EXPECT_TRUE(sim.p.waitForFinished(10000));
+        seitDemAusschalten.start();
       }
     }
   });
@@ -319,7 +321,10 @@ TEST_F(TagAmBand, FiftyCablesWithAPowerCutGiveExactRecordsHistoryReportsAndCount
   wache.start(100000);
   const Pruefungslauf::Bericht erster = st.laufen(Pruefsteuerung::Herkunft::Hauptfenster);
   ASSERT_FALSE(abgebrochen) << "the first series hung at cable " << naechstes + 1;
-  EXPECT_TRUE(ausgeschaltet);
+  ASSERT_TRUE(ausgeschaltet);
+  // The lost port ends the series by the measuring timeout (four ticks a
+  // cycle), not by anything that waits much longer.
+  EXPECT_LT(seitDemAusschalten.elapsed(), 15000);
   EXPECT_TRUE(erster.gestartet);
   EXPECT_TRUE(erster.testerVerloren);
   EXPECT_EQ(erster.kabel, int(Ausschalten));
