@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "store/Meldungen.h"
 #include "store/Projekte.h"
 #include "store/Projekteinstellungen.h"
+#include "store/Pruefergebnisse.h"
 #include "support/Kindprozess.h"
 #include "support/TestSupport.h"
 #include "testing/Pruefprojekt.h"
@@ -430,6 +432,14 @@ TEST_F(TagAmBand, FiftyCablesWithAPowerCutGiveExactRecordsHistoryReportsAndCount
   }
   EXPECT_FALSE(serie1.isEmpty());
   EXPECT_NE(serie1, serie2);
+  // The contacts the day's defects named, each once per cable: four missing
+  // 1/3-2/3, four with 1/4 on 2/7, four shorts 1/1-1/2, five flickering 1/12-2/40.
+  std::map<std::string, int> stellen;
+  for (const auto& s : Pruefergebnisse(*db).haeufigsteFehler({}, 50))
+    stellen[s.kontakt.toStdString()] = s.anzahl;
+  const std::map<std::string, int> sollStellen{{"1/1", 4}, {"1/2", 4}, {"1/3", 4},  {"2/3", 4}, {"1/4", 4},
+                                               {"2/4", 4}, {"2/7", 4}, {"1/12", 5}, {"2/40", 5}};
+  EXPECT_EQ(stellen, sollStellen);
 
   // The two reports, byte for byte: the header from the project's settings
   // in the report's code page, then one line per record with the time of
