@@ -104,7 +104,10 @@ int Pruefprotokoll::Datensatz_Anlegen(bool verbindungOk) {
 }
 
 void Pruefprotokoll::Datensatz_Fuellen(bool verbindungOk, Ergebnisablage::Satz* satz) {
-  const QDateTime t = jetzt();
+  Datensatz_Fuellen(verbindungOk, jetzt(), satz);
+}
+
+void Pruefprotokoll::Datensatz_Fuellen(bool verbindungOk, const QDateTime& t, Ergebnisablage::Satz* satz) {
   satz->mitMessung = true;
   satz->wackelkontaktFehler = !verbindungOk && state_.WackelkontaktGefunden;
   satz->verbindungsFehler = !verbindungOk && !state_.WackelkontaktGefunden;

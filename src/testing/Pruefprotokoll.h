@@ -42,6 +42,8 @@ class Pruefprotokoll {
   // The record Datensatz_Anlegen() writes, put into `satz` for a caller that
   // stores it itself (with the cable's history row, see Ergebnisablage).
   void Datensatz_Fuellen(bool verbindungOk, Ergebnisablage::Satz* satz);
+  // With the time the history row of the same cable carries, so that both show one minute.
+  void Datensatz_Fuellen(bool verbindungOk, const QDateTime& zeit, Ergebnisablage::Satz* satz);
 
   enum class Ergebnis { KeinBericht, Geschrieben, Fehlgeschlagen };
   // Writes the report of the open project's records (and of records that

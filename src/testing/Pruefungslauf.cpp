@@ -71,8 +71,9 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung(TesterBelegung belegung) {
       // Without the server they stay on the bench, and the series ends.
       Ergebnisablage::Satz satz;
       satz.schluessel = Ergebnisablage::neuerSchluessel();
-      if (state_.ProtokollAktiv) protokoll_.Datensatz_Fuellen(befund.ergebnis == Kabelergebnis::OK, &satz);
       satz.ergebnis = verlauf_.ergebnis(bericht.kabel + 1, befund.ergebnis, befund.fehler);
+      if (state_.ProtokollAktiv)
+        protokoll_.Datensatz_Fuellen(befund.ergebnis == Kabelergebnis::OK, satz.ergebnis.zeit, &satz);
       const Ergebnisablage::Abgelegt abgelegt = ablage_.ablegen(satz);
       const int nr = abgelegt.ablage == Ergebnisablage::Ablage::Gespeichert ? abgelegt.nr : 0;
       if (abgelegt.ablage == Ergebnisablage::Ablage::Warteschlange) ++bericht.behalten;
