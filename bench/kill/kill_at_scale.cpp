@@ -620,8 +620,9 @@ struct Serie : Operation {
     Urteil u;
     const QStringList regeln{"Pruefergebnisse", "Pruefergebnisse_Tage", "Pruefergebnisse_Fehlerstellen",
                              "Messungen"};
-    // The reading of the last cable is scratch.
-    u.gemischt = gruppePruefen(v, n, j, regeln, {"Verbindungen_Aktuell", "Wackelkontakte"}).gemischt;
+    // The tables of the records are checked by the rules below; the reading
+    // of the last cable is scratch; every other table is as before or after.
+    u.gemischt = gruppePruefen(v, n, j, {}, regeln + QStringList{"Verbindungen_Aktuell", "Wackelkontakte"}).gemischt;
 
     struct Zeile {
       int folge, urteil;

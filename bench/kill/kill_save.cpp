@@ -133,8 +133,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   editor->mnuOpen_Click();
-  QApplication::processEvents();  // the queued unload
-  form.Timer100_Timer();          // the main window's next tick loads the editor again
+  QApplication::processEvents();  // the editor shows the opened list
   editor = dynamic_cast<KabeleditorForm*>(form.editor());
   if (!editor || state.AktuellerProjektname != projekt) {
     std::fprintf(stderr, "kill_save: project '%s' did not open\n", qPrintable(projekt));
