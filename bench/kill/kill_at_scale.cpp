@@ -31,8 +31,9 @@
 // and when each of its transactions opened and closed, from inotify on
 // the rollback journal). Then 70 % of the kills come after a delay drawn
 // uniformly over that duration, 30 % a random time after the k-th journal
-// appeared (k drawn over the run's transactions, the delay over that
-// transaction's measured life): those land inside transactions and commits.
+// appeared (k drawn over the transactions of the operation's own write, the
+// delay over that transaction's measured life): those land inside
+// transactions and commits.
 // A kill counts as "during" when the process left a hot journal, "before"
 // when the operation's own writes had not begun, "between" when it fell
 // between two of them, "after" when they were all done; a run that ended
@@ -62,8 +63,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -228,8 +229,8 @@ Stand lesen(const QString& pfad) {
     s.integritaet = zeilen.join(QStringLiteral("; "));
     if (s.integritaet != QLatin1String("ok")) return;
     QStringList namen;
-    if (!q.exec(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"))) {
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
+                               "'sqlite_%' ORDER BY name"))) {
       s.fehler = q.lastError().text();
       return;
     }
@@ -337,7 +338,8 @@ bool simStarten(Kind& sim, const Pfade& pf, const QString& dir, const QString& k
   if (!sim.p.waitForStarted(5000)) return false;
   const QByteArray z = sim.zeile();
   if (!z.startsWith("r5d-sim: COM")) {
-    std::fprintf(stderr, "kill_at_scale: r5d-sim: %s %s\n", z.constData(), sim.p.readAllStandardError().constData());
+    std::fprintf(stderr, "kill_at_scale: r5d-sim: %s %s\n", z.constData(),
+                 sim.p.readAllStandardError().constData());
     return false;
   }
   return true;
@@ -383,7 +385,7 @@ struct Lauf {
 };
 
 struct Urteil {
-  QString zustand;  // a name of the state found ("old", "new", ...)
+  QString zustand;       // a name of the state found ("old", "new", ...)
   QStringList gemischt;  // what is neither old nor new
 };
 
@@ -435,9 +437,18 @@ struct Operation {
     }
     killer.starten(k.p.processId(), plan, t0);
     if (treiben) treiben(k);
-    k.p.waitForFinished(120000);
+    // A run that hangs is ended (our own child) and counts as failed.
+    const bool haengt = !k.p.waitForFinished(60000);
+    if (haengt) {
+      k.p.kill();
+      k.p.waitForFinished(5000);
+    }
     l.dauerUs = usSeit(t0);
     l.b = killer.beenden();
+    if (haengt) {
+      l.fehler = QStringLiteral("no end after 60 s");
+      return l;
+    }
     l.fertig = !l.b.getoetet && k.p.exitStatus() == QProcess::NormalExit && k.p.exitCode() == 0;
     if (!l.b.getoetet && !l.fertig)
       l.fehler = QStringLiteral("exit %1: %2%3")
@@ -451,7 +462,8 @@ struct Operation {
 // Tables outside `gruppe` and `frei` are each as before or as after; the
 // tables of `gruppe` are together as before, as after or one of `auch`.
 Urteil gruppePruefen(const Stand& vorher, const Stand& nachher, const Stand& jetzt, const QStringList& gruppe,
-                     const QStringList& frei, const std::map<QString, std::map<QString, QStringList>>& auch = {}) {
+                     const QStringList& frei,
+                     const std::map<QString, std::map<QString, QStringList>>& auch = {}) {
   Urteil u;
   QStringList alle;
   for (const auto& [t, _] : vorher.tabellen) alle << t;
@@ -487,9 +499,9 @@ Urteil gruppePruefen(const Stand& vorher, const Stand& nachher, const Stand& jet
     if (u.zustand.isEmpty()) {
       QStringList wie;
       for (const QString& t : gruppe)
-        wie << QStringLiteral("%1 %2").arg(t).arg(zeilen(jetzt, t) == zeilen(vorher, t)   ? "old"
+        wie << QStringLiteral("%1 %2").arg(t).arg(zeilen(jetzt, t) == zeilen(vorher, t)    ? "old"
                                                   : zeilen(jetzt, t) == zeilen(nachher, t) ? "new"
-                                                                                            : "other");
+                                                                                           : "other");
       u.gemischt << QStringLiteral("mixed: %1").arg(wie.join(", "));
     }
   }
@@ -509,7 +521,8 @@ struct Speichern : Operation {
   Urteil pruefen(const Stand& v, const Stand& n, const Stand& j, const QString&, const QString&) override {
     // Stored list and nominal list go together; the working lists are the
     // editor's scratch.
-    return gruppePruefen(v, n, j, {"Verbindungen", "Verbindungen_Soll"}, {"Verbindungen_Temp", "Verbindungen_Temp_Old"});
+    return gruppePruefen(v, n, j, {"Verbindungen", "Verbindungen_Soll"},
+                         {"Verbindungen_Temp", "Verbindungen_Temp_Old"});
   }
   std::pair<int, int> schreibJournale(int anzahl) const override { return {anzahl, anzahl}; }
 };
@@ -550,7 +563,8 @@ struct Lernen : Operation {
     // The working list holds another cable, learnt before.
     if (!grundlage(dir)) return false;
     const Lauf l = lernen(dir, datei("gerade40.txt"), {});
-    if (!l.fertig) std::fprintf(stderr, "kill_at_scale: learning the first cable: %s\n", qPrintable(l.fehler));
+    if (!l.fertig)
+      std::fprintf(stderr, "kill_at_scale: learning the first cable: %s\n", qPrintable(l.fehler));
     return l.fertig;
   }
   Lauf lauf(const QString& dir, int, const Plan& plan) override {
@@ -565,7 +579,7 @@ struct Lernen : Operation {
 
 struct Serie : Operation {
   int kabel = 3;
-  int basisNr = 0;  // the last history row of the prepared folder
+  int basisNr = 0;                    // the last history row of the prepared folder
   static constexpr int LeerMs = 700;  // for the series to see the fixture empty
 
   Serie() { name = QStringLiteral("test"); }
@@ -599,7 +613,8 @@ struct Serie : Operation {
   }
   bool basis(const QString& dir) override {
     if (!grundlage(dir)) return false;
-    if (!sql(QDir(dir).filePath("Doviruvi.mdb"), {"UPDATE Projekte SET Protokoll=1 WHERE Projektname='Kabel'"}))
+    if (!sql(QDir(dir).filePath("Doviruvi.mdb"),
+             {"UPDATE Projekte SET Protokoll=1 WHERE Projektname='Kabel'"}))
       return false;
     // One series before: history, day counts and a report exist.
     const Lauf l = serie(dir, {});
@@ -622,7 +637,8 @@ struct Serie : Operation {
                              "Messungen"};
     // The tables of the records are checked by the rules below; the reading
     // of the last cable is scratch; every other table is as before or after.
-    u.gemischt = gruppePruefen(v, n, j, {}, regeln + QStringList{"Verbindungen_Aktuell", "Wackelkontakte"}).gemischt;
+    u.gemischt =
+        gruppePruefen(v, n, j, {}, regeln + QStringList{"Verbindungen_Aktuell", "Wackelkontakte"}).gemischt;
 
     struct Zeile {
       int folge, urteil;
@@ -633,9 +649,10 @@ struct Serie : Operation {
     QStringList tageFehler;
     mitDatenbank(QDir(dir).filePath("Doviruvi.mdb"), [&](QSqlDatabase& db) {
       QSqlQuery q(db);
-      q.exec(QStringLiteral("SELECT Folge, Urteil, Zeit, Projektname, Serie FROM Pruefergebnisse WHERE Nr > %1 "
-                            "ORDER BY Nr")
-                 .arg(basisNr));
+      q.exec(
+          QStringLiteral("SELECT Folge, Urteil, Zeit, Projektname, Serie FROM Pruefergebnisse WHERE Nr > %1 "
+                         "ORDER BY Nr")
+              .arg(basisNr));
       while (q.next())
         neu.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toString(),
                        q.value(4).toString()});
@@ -652,7 +669,8 @@ struct Serie : Operation {
           "P.Projektname=T.Projektname AND P.Kunde=T.Kunde AND P.Urteil=1) "
           "FROM Pruefergebnisse_Tage T");
       while (q.next()) {
-        const int g = q.value(1).toInt(), ok = q.value(2).toInt(), d = q.value(3).toInt(), w = q.value(4).toInt();
+        const int g = q.value(1).toInt(), ok = q.value(2).toInt(), d = q.value(3).toInt(),
+                  w = q.value(4).toInt();
         if (g != ok + d + w || g != q.value(5).toInt() || ok != q.value(6).toInt() || d != q.value(7).toInt())
           tageFehler << QStringLiteral("day %1: counts %2/%3/%4/%5, history %6/%7/%8")
                             .arg(q.value(0).toString())
@@ -671,7 +689,8 @@ struct Serie : Operation {
     bool defekt = false;
     for (int i = 0; i < k; ++i) {
       const Zeile& z = neu[i];
-      if (z.folge != i + 1 || z.zeit.isEmpty() || z.projekt != QLatin1String("Kabel") || z.serie != neu[0].serie)
+      if (z.folge != i + 1 || z.zeit.isEmpty() || z.projekt != QLatin1String("Kabel") ||
+          z.serie != neu[0].serie)
         u.gemischt << QStringLiteral("history row %1 is not whole or not in order").arg(i + 1);
       if (z.urteil != (i + 1 == 2 ? 1 : 0))
         u.gemischt << QStringLiteral("history row %1 has verdict %2").arg(i + 1).arg(z.urteil);
@@ -699,7 +718,8 @@ struct Serie : Operation {
         while (!f.atEnd())
           if (f.readLine().startsWith(",0")) ++saetze;
       if (saetze != k || k != kabel)
-        u.gemischt << QStringLiteral("a report of %1 records after %2 of %3 cables").arg(saetze).arg(k).arg(kabel);
+        u.gemischt
+            << QStringLiteral("a report of %1 records after %2 of %3 cables").arg(saetze).arg(k).arg(kabel);
       if (!messungen.empty())
         u.gemischt << QStringLiteral("the report is written and its %1 records still wait for the next one")
                           .arg(messungen.size());
@@ -764,13 +784,20 @@ int main(int argc, char** argv) {
     }
     const QString v = args.takeFirst();
     bool ok = true;
-    if (a == "--kills") kills = v.toInt(&ok);
-    else if (a == "--cables") cables = v.toInt(&ok);
-    else if (a == "--reads") reads = v.toInt(&ok);
-    else if (a == "--seed") seed = v.toULongLong(&ok);
-    else if (a == "--ops") ops = v.split(',', Qt::SkipEmptyParts);
-    else if (a == "--work") work = v;
-    else ok = false;
+    if (a == "--kills")
+      kills = v.toInt(&ok);
+    else if (a == "--cables")
+      cables = v.toInt(&ok);
+    else if (a == "--reads")
+      reads = v.toInt(&ok);
+    else if (a == "--seed")
+      seed = v.toULongLong(&ok);
+    else if (a == "--ops")
+      ops = v.split(',', Qt::SkipEmptyParts);
+    else if (a == "--work")
+      work = v;
+    else
+      ok = false;
     if (!ok || kills < 0 || cables < 2 || reads < 1) {
       usage();
       return 2;
@@ -809,14 +836,18 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(seed), qPrintable(work));
   std::fflush(stdout);
   std::mt19937_64 rng(seed);
-  const auto gleich = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  const auto gleich = [&rng](double a, double b) {
+    return std::uniform_real_distribution<double>(a, b)(rng);
+  };
 
   bool fehler = false;
   QStringList zusammenfassung;
   for (const QString& opName : ops) {
     std::unique_ptr<Operation> op;
-    if (opName == "save") op = std::make_unique<Speichern>();
-    else if (opName == "import") op = std::make_unique<Importieren>();
+    if (opName == "save")
+      op = std::make_unique<Speichern>();
+    else if (opName == "import")
+      op = std::make_unique<Importieren>();
     else if (opName == "learn") {
       auto l = std::make_unique<Lernen>();
       l->lesungen = reads;
@@ -893,7 +924,9 @@ int main(int argc, char** argv) {
         plan.verzoegerungUs = qint64(gleich(0, double(r.lauf.dauerUs)));
       } else {
         plan.art = Plan::Art::Journal;
-        plan.journalNr = std::uniform_int_distribution<int>(1, journale)(rng);
+        // Among the transactions of the operation's own write.
+        const auto [erst, letzt] = op->schreibJournale(journale);
+        plan.journalNr = std::uniform_int_distribution<int>(erst, letzt)(rng);
         const qint64 leben = rb.zu[plan.journalNr - 1] - rb.auf[plan.journalNr - 1];
         plan.nachJournalUs = qint64(gleich(0, double(std::max<qint64>(leben, 1))));
       }
@@ -914,13 +947,19 @@ int main(int argc, char** argv) {
         const auto [erst, letzt] = op->schreibJournale(journale);
         const int auf = int(b.auf.size()), zu = int(b.zu.size());
         if (b.heiss) {
-          if (auf < erst) ++z.vorher, phase = "before";
-          else if (auf > letzt) ++z.nachher, phase = "after";
-          else ++z.waehrend, phase = "during";
+          if (auf < erst)
+            ++z.vorher, phase = "before";
+          else if (auf > letzt)
+            ++z.nachher, phase = "after";
+          else
+            ++z.waehrend, phase = "during";
         } else {
-          if (zu < erst) ++z.vorher, phase = "before";
-          else if (zu >= letzt) ++z.nachher, phase = "after";
-          else ++z.zwischen, phase = "between";
+          if (zu < erst)
+            ++z.vorher, phase = "before";
+          else if (zu >= letzt)
+            ++z.nachher, phase = "after";
+          else
+            ++z.zwischen, phase = "between";
         }
       }
       const Stand jetzt = lesen(QDir(dir).filePath("Doviruvi.mdb"));
@@ -929,7 +968,8 @@ int main(int argc, char** argv) {
         ++z.integritaet;
         kaputt = true;
         std::printf("%s run %d (%s, killed at %.1f ms): integrity: %s %s\n", qPrintable(opName), i + 1,
-                    qPrintable(phase), b.killUs / 1000.0, qPrintable(jetzt.integritaet), qPrintable(jetzt.fehler));
+                    qPrintable(phase), b.killUs / 1000.0, qPrintable(jetzt.integritaet),
+                    qPrintable(jetzt.fehler));
       } else {
         const Urteil u = op->pruefen(vorher, r.nachher, jetzt, dir, basisDir);
         ++z.zustaende[u.zustand.isEmpty() ? QStringLiteral("mixed") : u.zustand];
@@ -951,8 +991,9 @@ int main(int argc, char** argv) {
     QStringList zs;
     for (const auto& [name, n] : z.zustaende) zs << QStringLiteral("%1 %2").arg(name).arg(n);
     const QString zeile =
-        QStringLiteral("%1: %2 runs; kills before the write %3, during %4, between its transactions %5, after %6, "
-                       "run ended first %7; integrity failures %8, mixed states %9, failed runs %10; states: %11")
+        QStringLiteral(
+            "%1: %2 runs; kills before the write %3, during %4, between its transactions %5, after %6, "
+            "run ended first %7; integrity failures %8, mixed states %9, failed runs %10; states: %11")
             .arg(opName)
             .arg(z.laeufe)
             .arg(z.vorher)

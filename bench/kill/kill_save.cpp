@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
       QTimer::singleShot(0, [&form, projekt] {
         auto* dlg = form.findChild<ProjekteForm*>();
         if (!dlg) return;
-        if (auto* kunde = dlg->findChild<QComboBox*>(QStringLiteral("Kundenauswahl")); kunde && kunde->count())
+        if (auto* kunde = dlg->findChild<QComboBox*>(QStringLiteral("Kundenauswahl"));
+            kunde && kunde->count())
           kunde->setCurrentIndex(0);
         if (auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("Projektname"))) name->setText(projekt);
         if (auto* ok = dlg->findChild<QPushButton*>(QStringLiteral("OKButton"))) ok->click();
