@@ -337,7 +337,7 @@ TEST_F(ZweiProjekte, RecordsWithoutAProjectGoWithTheNextReport) {
 TEST_F(ZweiProjekte, AReportLeftHalfDoneIsFinishedBeforeTheNextSeries) {
   struct Fall {
     const char* wie;
-    bool berichtDa;                   // the stop came after the report was in place
+    bool berichtDa;  // the stop came after the report was in place
     QList<QByteArray> naechsterBericht;
   };
   const Fall faelle[] = {
