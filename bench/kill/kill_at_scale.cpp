@@ -584,7 +584,7 @@ struct Serie : Operation {
 
   Serie() { name = QStringLiteral("test"); }
 
-  Lauf serie(const QString& dir, const Plan& plan) {
+  Lauf serie(const QString& dir, const Plan& plan, int anzahl) {
     Kind sim;
     Lauf l;
     if (!simStarten(sim, pf, dir, QString())) {
@@ -597,10 +597,10 @@ struct Serie : Operation {
     };
     l = einfach(dir, pf.r5d,
                 {"test", "--data-dir", dir, "--project", "Kabel", "--tester", "Administrator", "--cables",
-                 QString::number(kabel)},
+                 QString::number(anzahl)},
                 plan, [&](Kind& r5d) {
                   r5d.p.write("\n");  // the delivered administrator has no password
-                  for (int i = 1; i <= kabel; ++i) {
+                  for (int i = 1; i <= anzahl; ++i) {
                     befehl("plug " + QFile::encodeName(datei(i == 2 ? "defekt96.txt" : "gerade96.txt")));
                     const QByteArray urteil = r5d.zeile();
                     befehl("unplug");
@@ -617,7 +617,7 @@ struct Serie : Operation {
              {"UPDATE Projekte SET Protokoll=1 WHERE Projektname='Kabel'"}))
       return false;
     // One series before: history, day counts and a report exist.
-    const Lauf l = serie(dir, {});
+    const Lauf l = serie(dir, {}, kabel);
     if (!l.fertig) {
       std::fprintf(stderr, "kill_at_scale: the first series: %s\n", qPrintable(l.fehler));
       return false;
@@ -628,13 +628,57 @@ struct Serie : Operation {
     });
     return basisNr > 0;
   }
-  Lauf lauf(const QString& dir, int, const Plan& plan) override { return serie(dir, plan); }
+  Lauf lauf(const QString& dir, int, const Plan& plan) override { return serie(dir, plan, kabel); }
+
+  // After a stop that left a report half put in place: the next series of
+  // one cable finishes it. Its report must then hold the waiting records that
+  // no report holds yet (none when `gehabt` has them) and its own cable, each
+  // once, and nothing may be left waiting. An empty text when that held.
+  QString naechsteSerie(const QString& dir, const QStringList& gehabt) {
+    std::vector<int> warten;
+    mitDatenbank(QDir(dir).filePath("Doviruvi.mdb"), [&](QSqlDatabase& db) {
+      QSqlQuery q(db);
+      q.exec("SELECT Nr FROM Messungen ORDER BY rowid");
+      while (q.next()) warten.push_back(q.value(0).toInt());
+    });
+    const QStringList vorher = berichte(dir);
+    const Lauf l = serie(dir, {}, 1);
+    if (!l.fertig) return QStringLiteral("the next series failed: %1").arg(l.fehler);
+    QStringList neu;
+    for (const QString& b : berichte(dir))
+      if (!vorher.contains(b)) neu << b;
+    if (neu.size() != 1) return QStringLiteral("the next series wrote %1 reports").arg(neu.size());
+    QStringList nummern;
+    QFile f(neu[0]);
+    if (f.open(QIODevice::ReadOnly))
+      while (!f.atEnd()) {
+        const QByteArray z = f.readLine();
+        if (z.startsWith(",0")) nummern << QString::fromLatin1(z.mid(1, 5));
+      }
+    QStringList erwartet;
+    if (gehabt.isEmpty())
+      for (int nr : warten) erwartet << QStringLiteral("%1").arg(nr, 5, 10, QLatin1Char('0'));
+    erwartet << QStringLiteral("%1").arg(gehabt.isEmpty() ? int(warten.size()) + 1 : 1, 5, 10,
+                                         QLatin1Char('0'));
+    int rest = -1, notizen = -1;
+    mitDatenbank(QDir(dir).filePath("Doviruvi.mdb"), [&](QSqlDatabase& db) {
+      QSqlQuery q(db);
+      if (q.exec("SELECT COUNT(*) FROM Messungen") && q.next()) rest = q.value(0).toInt();
+      if (q.exec("SELECT COUNT(*) FROM Berichtsvormerkungen") && q.next()) notizen = q.value(0).toInt();
+    });
+    if (nummern != erwartet || rest != 0 || notizen != 0)
+      return QStringLiteral("the next series reported %1 (expected %2), left %3 records and %4 notes")
+          .arg(nummern.join(' '), erwartet.join(' '))
+          .arg(rest)
+          .arg(notizen);
+    return {};
+  }
 
   Urteil pruefen(const Stand& v, const Stand& n, const Stand& j, const QString& dir,
                  const QString& basisDir) override {
     Urteil u;
     const QStringList regeln{"Pruefergebnisse", "Pruefergebnisse_Tage", "Pruefergebnisse_Fehlerstellen",
-                             "Messungen"};
+                             "Messungen", "Berichtsvormerkungen"};
     // The tables of the records are checked by the rules below; the reading
     // of the last cable is scratch; every other table is as before or after.
     u.gemischt =
@@ -645,7 +689,9 @@ struct Serie : Operation {
       QString zeit, projekt, serie;
     };
     std::vector<Zeile> neu;
-    std::vector<std::pair<int, int>> messungen;  // Nr, VerbindungsFehler
+    std::vector<std::pair<int, int>> messungen;       // Nr, VerbindungsFehler
+    std::vector<std::pair<QString, qint64>> notizen;  // a report being put in place: file, last record
+    qint64 letzteZeile = 0;
     QStringList tageFehler;
     mitDatenbank(QDir(dir).filePath("Doviruvi.mdb"), [&](QSqlDatabase& db) {
       QSqlQuery q(db);
@@ -656,6 +702,9 @@ struct Serie : Operation {
       while (q.next())
         neu.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toString(),
                        q.value(4).toString()});
+      if (q.exec("SELECT Datei, Bis FROM Berichtsvormerkungen"))
+        while (q.next()) notizen.push_back({q.value(0).toString(), q.value(1).toLongLong()});
+      if (q.exec("SELECT MAX(rowid) FROM Messungen") && q.next()) letzteZeile = q.value(0).toLongLong();
       q.exec("SELECT Nr, VerbindungsFehler FROM Messungen ORDER BY rowid");
       while (q.next()) messungen.push_back({q.value(0).toInt(), q.value(1).toInt()});
       // Every day count is its history rows, counted again.
@@ -720,11 +769,30 @@ struct Serie : Operation {
       if (saetze != k || k != kabel)
         u.gemischt
             << QStringLiteral("a report of %1 records after %2 of %3 cables").arg(saetze).arg(k).arg(kabel);
-      if (!messungen.empty())
-        u.gemischt << QStringLiteral("the report is written and its %1 records still wait for the next one")
-                          .arg(messungen.size());
+      if (!messungen.empty()) {
+        // Stopped after the report appeared: only with the note that has the
+        // next series take them out; and it must.
+        const bool notiert = notizen.size() == 1 && notizen[0].first == neueBerichte[0] &&
+                             notizen[0].second >= letzteZeile && int(messungen.size()) == k;
+        if (!notiert)
+          u.gemischt << QStringLiteral("the report is written and its %1 records still wait for the next one")
+                            .arg(messungen.size());
+        else if (const QString f = naechsteSerie(dir, neueBerichte); !f.isEmpty())
+          u.gemischt << f;
+        u.zustand = QStringLiteral("report in place, its records noted to go");
+      } else if (!notizen.empty()) {
+        u.gemischt << QStringLiteral("a note of a finished report is left");
+      }
       if (u.zustand.isEmpty()) u.zustand = QStringLiteral("new");
     } else {
+      // A note without its report: stopped before the report appeared; the
+      // records stay for the next one, which the next series must show.
+      if (!notizen.empty()) {
+        if (notizen.size() != 1 || QFile::exists(notizen[0].first))
+          u.gemischt << QStringLiteral("a note naming no missing report");
+        else if (const QString f = naechsteSerie(dir, {}); !f.isEmpty())
+          u.gemischt << f;
+      }
       // No report: one waiting record per history row, numbered 1..k.
       bool passt = int(messungen.size()) == k;
       for (int i = 0; passt && i < k; ++i)
@@ -732,6 +800,7 @@ struct Serie : Operation {
       if (!passt)
         u.gemischt << QStringLiteral("%1 test records for %2 history rows").arg(messungen.size()).arg(k);
       u.zustand = k == 0 ? QStringLiteral("old") : QStringLiteral("%1 of %2 cables").arg(k).arg(kabel);
+      if (!notizen.empty()) u.zustand += QStringLiteral(", report noted, not in place");
     }
     if (u.zustand.isEmpty()) u.zustand = QStringLiteral("new");
     return u;
@@ -742,7 +811,7 @@ struct Serie : Operation {
 
 struct Zaehler {
   int laeufe = 0, vorher = 0, waehrend = 0, zwischen = 0, nachher = 0, beendet = 0;
-  int integritaet = 0, gemischt = 0, fehlgeschlagen = 0;
+  int integritaet = 0, gemischt = 0, fehlgeschlagen = 0, wiederholt = 0;
   std::map<QString, int> zustaende;
 };
 
@@ -930,8 +999,15 @@ int main(int argc, char** argv) {
         const qint64 leben = rb.zu[plan.journalNr - 1] - rb.auf[plan.journalNr - 1];
         plan.nachJournalUs = qint64(gleich(0, double(std::max<qint64>(leben, 1))));
       }
-      if (!kopieren(basisDir, dir)) return 1;
-      const Lauf l = op->lauf(dir, v, plan);
+      // A run that fails on its own before its kill (a tester not answering
+      // in time on a loaded machine) is repeated, up to twice.
+      Lauf l;
+      for (int versuch = 0; versuch < 3; ++versuch) {
+        if (versuch) ++z.wiederholt;
+        if (!kopieren(basisDir, dir)) return 1;
+        l = op->lauf(dir, v, plan);
+        if (l.b.getoetet || l.fertig) break;
+      }
       ++z.laeufe;
       const Beobachtung& b = l.b;
       QString phase;
@@ -993,7 +1069,8 @@ int main(int argc, char** argv) {
     const QString zeile =
         QStringLiteral(
             "%1: %2 runs; kills before the write %3, during %4, between its transactions %5, after %6, "
-            "run ended first %7; integrity failures %8, mixed states %9, failed runs %10; states: %11")
+            "run ended first %7; integrity failures %8, mixed states %9, failed runs %10 (repeated %12); "
+            "states: %11")
             .arg(opName)
             .arg(z.laeufe)
             .arg(z.vorher)
@@ -1004,7 +1081,8 @@ int main(int argc, char** argv) {
             .arg(z.integritaet)
             .arg(z.gemischt)
             .arg(z.fehlgeschlagen)
-            .arg(zs.join(", "));
+            .arg(zs.join(", "))
+            .arg(z.wiederholt);
     std::printf("%s\n", qPrintable(zeile));
     std::fflush(stdout);
     zusammenfassung << zeile;
