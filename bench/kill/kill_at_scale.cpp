@@ -616,8 +616,8 @@ struct Serie : Operation {
     if (!sql(QDir(dir).filePath("Doviruvi.mdb"),
              {"UPDATE Projekte SET Protokoll=1 WHERE Projektname='Kabel'"}))
       return false;
-    // One series before: history, day counts and a report exist.
-    const Lauf l = serie(dir, {}, kabel);
+    // One series of one cable before: history, day counts and a report exist.
+    const Lauf l = serie(dir, {}, 1);
     if (!l.fertig) {
       std::fprintf(stderr, "kill_at_scale: the first series: %s\n", qPrintable(l.fehler));
       return false;
