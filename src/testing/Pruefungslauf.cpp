@@ -17,7 +17,7 @@ Pruefungslauf::Pruefungslauf(Datenbanken db, TesterLink& link, Meldungen& meldun
       anzeige_(anzeige),
       herkunft_(herkunft),
       schritte_(db.lokal(), link, meldungen, state, anzeige),
-      protokoll_(db.gemeinsam(), meldungen, state),
+      protokoll_(db, meldungen, state),
       verlauf_(db.gemeinsam(), state),
       ablage_(db.gemeinsam(), db.lokal()) {
   // Record and history row carry the same time.
@@ -59,6 +59,7 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung(TesterBelegung belegung) {
 
   if (starten(zyklen, &bericht.port)) {
     bericht.gestartet = true;
+    protokoll_.Liegengebliebenes_Nachholen();
     verlauf_.serieBeginnen();
     bool grenzeErreicht = false;
     for (;;) {
