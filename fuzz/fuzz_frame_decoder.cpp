@@ -131,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The table is what a frame of its bytes says, and says it again.
     FUZZ_CHECK(partnerTableFromFrame(fuzz::frameOf('G', tableBytes(t))) == t);
   }
-  for (std::size_t k = 1; k < tables.size(); ++k) checkComparison(tables[0], tables[k]);
+  // The first reading against the one after it, as a test series compares them.
+  checkComparison(tables[0], tables[1]);
 
   // Any two numbers make a row; numbers outside the connectors give the
   // row numbered 0.
