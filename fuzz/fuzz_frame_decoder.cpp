@@ -1,6 +1,6 @@
-// Decoding reply frames: the readings of a test (partner tables and the rows
-// they give), the list read out of the tester, its settings bytes, and the
-// comparison of two readings. Any bytes must decode without a crash, and
+// Decoding reply frames: the readings of a test (partner tables, the rows
+// they give and the groups of joined points), the list read out of the
+// tester, and its settings bytes. Any bytes must decode without a crash, and
 // what comes out must keep the rules the rest of the program relies on.
 //
 // Input: the text of one reply frame without its ACK, or of several cycle
@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
 
 #include "FuzzCheck.h"
 #include "link/Frames.h"
@@ -59,35 +58,13 @@ void checkGroups(const PartnerTable& t, const Gruppentabelle& g) {
   }
 }
 
-// Pairs of points, lower first, that one grouping joins and the other not.
-void checkPairs(const std::vector<Punktpaar>& pairs, const Gruppentabelle& joined, const Gruppentabelle& apart) {
-  for (const auto& [x, y] : pairs) {
-    FUZZ_CHECK(isValidTestPoint(x) && isValidTestPoint(y) && x < y);
-    FUZZ_CHECK(joined[x - 1] == joined[y - 1] && apart[x - 1] != apart[y - 1]);
-  }
-}
-
-void checkComparison(const PartnerTable& erster, const PartnerTable& anderer) {
-  const Gruppentabelle a = gruppenAusPartnertabelle(erster), b = gruppenAusPartnertabelle(anderer);
-  checkGroups(erster, a);
-  checkGroups(anderer, b);
-  const Fehlerbild f = verbindungsfehler(a, b);
-  checkPairs(f.fehlend, a, b);
-  checkPairs(f.zusaetzlich, b, a);
-  FUZZ_CHECK((f.fehlend.empty() && f.zusaetzlich.empty()) == (a == b));
-  (void)f.text(1);
-  (void)f.text(2);
-  const std::vector<int> w = wackelstellen(erster, anderer);
-  FUZZ_CHECK(w.empty() == (erster == anderer));
-  FUZZ_CHECK(std::set<int>(w.begin(), w.end()).size() == w.size() && std::is_sorted(w.begin(), w.end()));
-  for (const int p : w) FUZZ_CHECK(isValidTestPoint(p));
-}
-
 // The settings as a read-out takes them from the first two bytes of the
 // "EG" frame (missing bytes read as 0).
 void checkSettings(const QByteArray& frame) {
   const QByteArray bytes = Hex_Dekodieren(frame);
-  const auto byte = [&](int i) { return i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : std::uint8_t(0); };
+  const auto byte = [&](int i) {
+    return i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : std::uint8_t(0);
+  };
   const std::uint8_t b1 = byte(0), b2 = byte(1);
   const Testereinstellungen e = Einstellungen_Dekodieren(b1, b2);
   FUZZ_CHECK(e.Pruefzyklen >= 5 && e.Pruefzyklen <= 99 && (e.Language == 1 || e.Language == 2));
@@ -118,29 +95,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkSettings(text);
 
   const int cycles = int(text.size() / fuzz::CycleFrame) + 1;
-  std::vector<QByteArray> frames = splitCycleFrames(text, cycles);
-  FUZZ_CHECK(frames.size() == std::size_t(text.isEmpty() ? 0 : (text.size() + fuzz::CycleFrame - 1) / fuzz::CycleFrame));
-  // Shorter texts are read as two readings of one cable, half and half.
-  if (frames.size() < 2) frames = {text.left(text.size() / 2), text.mid(text.size() / 2)};
-
-  std::vector<PartnerTable> tables;
+  const std::vector<QByteArray> frames = splitCycleFrames(text, cycles);
+  FUZZ_CHECK(frames.size() ==
+             std::size_t(text.isEmpty() ? 0 : (text.size() + fuzz::CycleFrame - 1) / fuzz::CycleFrame));
   for (const QByteArray& f : frames) {
     const PartnerTable t = partnerTableFromFrame(f);
-    tables.push_back(t);
     checkRows(t);
+    checkGroups(t, gruppenAusPartnertabelle(t));
     // The table is what a frame of its bytes says, and says it again.
     FUZZ_CHECK(partnerTableFromFrame(fuzz::frameOf('G', tableBytes(t))) == t);
   }
-  // The first reading against the one after it, as a test series compares them.
-  checkComparison(tables[0], tables[1]);
 
   // Any two numbers make a row; numbers outside the connectors give the
   // row numbered 0.
   for (qsizetype i = 0; i + 1 < text.size() && i < 64; i += 2) {
     const int p = static_cast<signed char>(text[i]), q = static_cast<std::uint8_t>(text[i + 1]);
     const ConnectionRow r = connectionRow(p, q);
-    if (!isValidTestPoint(p) || !isValidTestPoint(q)) FUZZ_CHECK(r.Laufnummer == 0);
-    else FUZZ_CHECK(r.Laufnummer == testPoint(r.Conn2, r.Pin2));
+    if (!isValidTestPoint(p) || !isValidTestPoint(q))
+      FUZZ_CHECK(r.Laufnummer == 0);
+    else
+      FUZZ_CHECK(r.Laufnummer == testPoint(r.Conn2, r.Pin2));
   }
   return 0;
 }

@@ -18,10 +18,12 @@
 //   3: the rows of a partner table, as a reading of the tester gives them.
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <set>
+#include <vector>
+#include <tuple>
 
 #include "FuzzCheck.h"
 #include "common/Verbindungsliste.h"
@@ -29,6 +31,10 @@
 #include "testing/Verbindungsvergleich.h"
 
 namespace {
+
+// The pass is quadratic in the rows; a cable has at most 96 connections a
+// list, and longer lists only make each run slower.
+constexpr std::size_t MaxRows = 200;
 
 Contact contactFrom(std::uint8_t b) { return contactOf(b % TestPoints + 1); }
 
@@ -40,7 +46,7 @@ Verbindungsliste listFrom(int mode, const std::uint8_t* d, std::size_t n) {
     for (const ConnectionRow& r : connectionRows(t)) list.hinzufuegen(r);
     return list;
   }
-  for (std::size_t i = 0; i + 3 <= n; i += 3) {
+  for (std::size_t i = 0; i + 3 <= n && list.size() < MaxRows; i += 3) {
     Contact a = contactFrom(d[i]), b = contactFrom(d[i + 1]);
     const bool red = d[i + 2] & 0x80;
     int number = int(list.size()) + 1;
@@ -57,10 +63,10 @@ Verbindungsliste listFrom(int mode, const std::uint8_t* d, std::size_t n) {
 bool oriented(const ConnectionRow& r) { return Contact{r.Conn1, r.Pin1} < Contact{r.Conn2, r.Pin2}; }
 
 bool numbersDistinct(const Verbindungsliste& list) {
-  std::set<int> seen;
-  for (const ConnectionRow& r : list)
-    if (!seen.insert(r.Laufnummer).second) return false;
-  return true;
+  std::vector<int> numbers;
+  for (const ConnectionRow& r : list) numbers.push_back(r.Laufnummer);
+  std::sort(numbers.begin(), numbers.end());
+  return std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end();
 }
 
 }  // namespace
@@ -91,29 +97,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The rows ordered by contacts: the same rows, sorted, list order among equals.
   const std::vector<ConnectionRow> sorted = out.nachKontakten();
-  FUZZ_CHECK(std::is_permutation(sorted.begin(), sorted.end(), out.begin(), out.end()));
-  FUZZ_CHECK(std::is_sorted(sorted.begin(), sorted.end(), [](const ConnectionRow& a, const ConnectionRow& b) {
-    return std::tie(a.Conn1, a.Pin1, a.Conn2, a.Pin2) < std::tie(b.Conn1, b.Pin1, b.Conn2, b.Pin2);
-  }));
+  const auto contacts = [](const ConnectionRow& a) { return std::tie(a.Conn1, a.Pin1, a.Conn2, a.Pin2); };
+  FUZZ_CHECK(std::is_sorted(
+      sorted.begin(), sorted.end(),
+      [&](const ConnectionRow& a, const ConnectionRow& b) { return contacts(a) < contacts(b); }));
+  const auto whole = [](const ConnectionRow& a) {
+    return std::tie(a.Conn1, a.Pin1, a.Conn2, a.Pin2, a.Laufnummer, a.ColorRed);
+  };
+  const auto byWhole = [&](const ConnectionRow& a, const ConnectionRow& b) { return whole(a) < whole(b); };
+  std::vector<ConnectionRow> a = sorted, b = out.zeilen();
+  std::sort(a.begin(), a.end(), byWhole);
+  std::sort(b.begin(), b.end(), byWhole);
+  FUZZ_CHECK(a == b);
 
   if (!numbersDistinct(input)) return 0;
 
   // Oriented, no two rows between the same contacts, and a tree per group.
-  std::set<std::pair<int, int>> pairs;
-  std::map<int, int> rowsPerGroup, contactsPerGroup;
+  std::bitset<(TestPoints + 1) * (TestPoints + 1)> pairs;
+  std::array<int, TestPoints + 1> rowsPerGroup{}, contactsPerGroup{};
   for (const ConnectionRow& r : out) {
     FUZZ_CHECK(oriented(r));
     const int a = testPoint(r.Conn1, r.Pin1), b = testPoint(r.Conn2, r.Pin2);
-    FUZZ_CHECK(pairs.insert({a, b}).second);
+    FUZZ_CHECK(!pairs.test(a * (TestPoints + 1) + b));
+    pairs.set(a * (TestPoints + 1) + b);
     ++rowsPerGroup[groups[a - 1]];
   }
   for (int p = 1; p <= TestPoints; ++p) ++contactsPerGroup[groups[p - 1]];
-  for (const auto& [root, rows] : rowsPerGroup) FUZZ_CHECK(rows == contactsPerGroup[root] - 1);
+  for (int root = 1; root <= TestPoints; ++root)
+    if (rowsPerGroup[root] > 0) FUZZ_CHECK(rowsPerGroup[root] == contactsPerGroup[root] - 1);
 
   if (!std::all_of(input.begin(), input.end(), oriented)) return 0;
 
   // The star form: every row from the first contact of its group.
-  for (const ConnectionRow& r : out) FUZZ_CHECK(testPoint(r.Conn1, r.Pin1) == groups[testPoint(r.Conn1, r.Pin1) - 1]);
+  for (const ConnectionRow& r : out)
+    FUZZ_CHECK(testPoint(r.Conn1, r.Pin1) == groups[testPoint(r.Conn1, r.Pin1) - 1]);
   // Normalising the canonical form changes nothing.
   FUZZ_CHECK(out.normalisiert() == out);
   return 0;

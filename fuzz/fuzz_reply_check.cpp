@@ -68,7 +68,8 @@ bool replyTaken(const QByteArray& reply, qint64 laenge) {
 }
 
 bool cycleReplySound(const QByteArray& reply, int cycles) {
-  if (cycles < 1 || reply.size() != qsizetype(cycles) * fuzz::CycleFrame + 1 || reply[0] != fuzz::ACK) return false;
+  if (cycles < 1 || reply.size() != qsizetype(cycles) * fuzz::CycleFrame + 1 || reply[0] != fuzz::ACK)
+    return false;
   for (int k = 0; k < cycles; ++k)
     if (!fuzz::frameSound(reply.mid(1 + k * fuzz::CycleFrame, fuzz::CycleFrame))) return false;
   return true;
