@@ -22,8 +22,8 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 #include <tuple>
+#include <vector>
 
 #include "FuzzCheck.h"
 #include "common/Verbindungsliste.h"
