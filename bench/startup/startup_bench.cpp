@@ -35,6 +35,7 @@
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
+#include "store/Startpruefung.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ bool buildBig(const QString& path) {
           "INSERT INTO Projekte VALUES(?, ?, 1, 1, 1, 'Adapter', 'Kabel', 'K-1', 1, 'A-1', 1, "
           "16711680, 255, 16711935, 36095, 40960, 5, '', 0, 0, 1)");
       auto verbindung = db->vorbereiten(
-          "INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2, Geloescht) VALUES (?, ?, ?, ?, ?, 0)");
+          "INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2, Geloescht) VALUES (?, ?, ?, ?, "
+          "?, 0)");
       for (int p = 1; p <= Projects; ++p) {
         if (!projekt.exec({p, QStringLiteral("Projekt %1").arg(p)})) return false;
         for (int c = 0; c < ConnectionsPerProject; ++c) {
@@ -85,15 +87,22 @@ bool buildBig(const QString& path) {
   return QFile::copy(databasePath(dir.path()), path);
 }
 
-// One start to the shown main window and the program's end; milliseconds to the shown window.
-double startOnce(const QString& dataDir, const QString& tempRoot) {
+struct Start {
+  double ms = -1;  // to the shown window
+  bool ganz = false;
+  bool komprimiert = false;
+};
+
+// One start to the shown main window and the program's end.
+Start startOnce(const QString& dataDir, const QString& tempRoot) {
   QElapsedTimer t;
   t.start();
   AppState state;
   PrintSink sink;
   StartUpResult r = runStartUp(state, {dataDir, tempRoot, {}}, sink);
-  if (r.status != StartUpResult::Status::Ok) return -1;
+  if (r.status != StartUpResult::Status::Ok) return {};
   double ms = 0;
+  SauberesEnde ende(r);
   {
     Meldungen meldungen(*r.db, state, sink);
     NoDialogs dialogs;
@@ -106,7 +115,8 @@ double startOnce(const QString& dataDir, const QString& tempRoot) {
     ms = t.nsecsElapsed() / 1e6;
     form.mnuEnde_Click();
   }
-  return ms;
+  ende.sauber();
+  return {ms, r.ganzGeprueft, r.komprimiert};
 }
 
 struct Figures {
@@ -140,24 +150,24 @@ bool measure(const char* name, const QString& source, int runs, bool unclean, bo
   std::printf("%s: %.1f MB\n", name, QFileInfo(source).size() / 1e6);
   std::vector<double> later;
   for (int i = 0; i < runs; ++i) {
-    if (unclean && i > 0) {
-      // As after a crash: no note of a clean end.
-      for (const QString& f : QDir(data.path()).entryList(QDir::Files | QDir::Hidden))
-        if (f != QLatin1String(DatabaseFileName) && !f.startsWith(QLatin1String(".r5d")))
-          QFile::remove(QDir(data.path()).filePath(f));
-    }
+    // As after a crash: no note of a clean end.
+    if (unclean && i > 0) QFile::remove(Startpruefung::vermerkPfad(databasePath(data.path())));
     if (reclaim && i > 0 && !freePages(data.path())) return false;
-    const double ms = startOnce(data.path(), temp.path());
-    if (ms < 0) {
+    const Start s = startOnce(data.path(), temp.path());
+    if (s.ms < 0) {
       std::fprintf(stderr, "start-up failed\n");
       return false;
     }
-    std::printf("  run %d: %.1f ms\n", i + 1, ms);
-    if (i > 0) later.push_back(ms);
+    std::printf("  run %d: %.1f ms (%s%s)\n", i + 1, s.ms,
+                s.ganz ? "whole file checked" : "small tables checked", s.komprimiert ? ", compacted" : "");
+    if (i > 0) later.push_back(s.ms);
   }
   const Figures f = figures(later);
-  std::printf("%s: first start %s; starts 2..%d: median %.1f ms, max %.1f ms\n", name,
-              "(fresh copy)", runs, f.median, f.max);
+  std::printf("%s: starts 2..%d%s: median %.1f ms, max %.1f ms\n", name, runs,
+              unclean   ? " (each without a note of a clean end)"
+              : reclaim ? " (each with pages to reclaim)"
+                        : "",
+              f.median, f.max);
   return true;
 }
 
@@ -172,11 +182,16 @@ int main(int argc, char** argv) {
   bool unclean = false, reclaim = false;
   const QStringList args = QApplication::arguments();
   for (int i = 1; i < args.size(); ++i) {
-    if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) runs = std::max(2, args[++i].toInt());
-    else if (args[i] == QLatin1String("--cache") && i + 1 < args.size()) cache = args[++i];
-    else if (args[i] == QLatin1String("--only") && i + 1 < args.size()) only = args[++i];
-    else if (args[i] == QLatin1String("--unclean")) unclean = true;
-    else if (args[i] == QLatin1String("--reclaim")) reclaim = true;
+    if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+      runs = std::max(2, args[++i].toInt());
+    else if (args[i] == QLatin1String("--cache") && i + 1 < args.size())
+      cache = args[++i];
+    else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
+      only = args[++i];
+    else if (args[i] == QLatin1String("--unclean"))
+      unclean = true;
+    else if (args[i] == QLatin1String("--reclaim"))
+      reclaim = true;
     else {
       std::fprintf(stderr,
                    "usage: startup_bench [--runs N] [--cache FILE] [--only big|delivered] [--unclean] "

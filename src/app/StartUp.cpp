@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,8 +20,11 @@
 #include "store/Einstellungen.h"
 #include "store/Kabelsuche.h"
 #include "store/Projekte.h"
+#include "store/Startpruefung.h"
 
-QString programTempFolder(const QString& tempRoot) { return QDir(tempRoot).filePath(QStringLiteral("q47-xp")); }
+QString programTempFolder(const QString& tempRoot) {
+  return QDir(tempRoot).filePath(QStringLiteral("q47-xp"));
+}
 
 void Tempordner_Leeren(const QString& tempRoot) {
   // The temp root is shared with every other user: the folder is opened
@@ -87,7 +91,9 @@ void showBox(MessageSink& sink, const QString& text, const QString& title, int f
 
 }  // namespace
 
-int gespeicherteSprache(const QString& dataDir) { return Einstellungen::spracheDerDatei(databasePath(dataDir)); }
+int gespeicherteSprache(const QString& dataDir) {
+  return Einstellungen::spracheDerDatei(databasePath(dataDir));
+}
 
 bool Datenbank_Komprimieren(AppState& state) {
   state.Datenbankpfad = databasePath(state.Datenverzeichnis);
@@ -119,7 +125,8 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
   DataFolderLock::Result lock = DataFolderLock::acquire(options.dataDir, DataFolderLock::Holder::Program);
   // Without the lock the database is another process's: its language is
   // read, never written.
-  const bool de = lock.status == DataFolderLock::Result::Status::Ok || gespeicherteSprache(options.dataDir) != 2;
+  const bool de =
+      lock.status == DataFolderLock::Result::Status::Ok || gespeicherteSprache(options.dataDir) != 2;
   switch (lock.status) {
     case DataFolderLock::Result::Status::Ok:
       break;
@@ -142,7 +149,8 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
       return result;
     case DataFolderLock::Result::Status::Error:
       showBox(sink,
-              (de ? QStringLiteral("Datenordner nicht benutzbar:\n%1") : QStringLiteral("Data folder not usable:\n%1"))
+              (de ? QStringLiteral("Datenordner nicht benutzbar:\n%1")
+                  : QStringLiteral("Data folder not usable:\n%1"))
                   .arg(lock.error),
               de ? QStringLiteral("Datenfehler") : QStringLiteral("Data error"), MsgFlags::Critical);
       result.error = lock.error;
@@ -152,10 +160,32 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
   result.instance = std::move(lock.lock);
 
   Tempordner_Leeren(options.tempRoot);
-  Datenbank_Komprimieren(state);
+
+  // The note of the last clean end is taken away before anything can write
+  // the file; without it (or when the file changed since) the start checks
+  // and compacts the whole file.
+  const QString pfad = databasePath(options.dataDir);
+  const qint64 jetzt = QDateTime::currentSecsSinceEpoch();
+  const Startpruefung::Entscheidung vermerk = Startpruefung::beimStart(pfad, jetzt);
+  bool kompaktieren = vermerk.ganzPruefen();
+  if (!kompaktieren) {
+    // Freed pages are given back through the checked copy; their content is
+    // already zeros (secure_delete).
+    auto lesen = Datenbank::open(pfad, nullptr, Datenbank::Modus::NurLesen);
+    kompaktieren = !lesen || lesen->freieSeiten() != 0;
+  }
+  state.Datenbankpfad = pfad;
+  if (kompaktieren) result.komprimiert = Datenbank_Komprimieren(state);
+  // A compacted file is the copy that was checked whole before it replaced the database.
+  result.ganzGeprueft = result.komprimiert || vermerk.ganzPruefen();
+  const Datenbank::Pruefung pruefung =
+      vermerk.ganzPruefen() && !result.komprimiert ? Datenbank::Pruefung::Ganz : Datenbank::Pruefung::Klein;
+  result.letzteGanzpruefung = result.ganzGeprueft ? jetzt : vermerk.letztePruefung;
+  result.startsSeitGanzpruefung = result.ganzGeprueft ? 0 : vermerk.starts + 1;
 
   Speicher::Fehlerart art = Speicher::Fehlerart::Datei;
-  result.speicher = Speicher::oeffnen(options.dataDir, options.url, &result.error, {}, &art);
+  result.speicher = Speicher::oeffnen(options.dataDir, options.url, &result.error, {}, &art,
+                                      Datenbank::Modus::LesenSchreiben, pruefung);
   if (!result.speicher) {
     const bool deutsch = gespeicherteSprache(options.dataDir) != 2;
     switch (art) {
@@ -201,9 +231,16 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
   state.Platz = result.speicher->platz();
   // A database made before the finder's index existed gets it once, here.
   Kabelsuche::IndexAnlegen(*result.db);
+  // The purge of deleted connections finds them without reading every row.
+  Projekte::GeloeschteIndexAnlegen(*result.db);
   return result;
 }
 
-void Geloeschte_Verbindungen_Entfernen(Datenbank& db) {
-  Projekte(db).geloeschteVerbindungenEntfernen();
+SauberesEnde::~SauberesEnde() {
+  if (!sauber_ || !result_.speicher || !result_.instance) return;
+  const QString pfad = result_.speicher->lokal().path();
+  result_.speicher->schliessen();
+  Startpruefung::sauberesEnde(pfad, result_.letzteGanzpruefung, result_.startsSeitGanzpruefung);
 }
+
+void Geloeschte_Verbindungen_Entfernen(Datenbank& db) { Projekte(db).geloeschteVerbindungenEntfernen(); }
