@@ -22,9 +22,7 @@
 #include "store/Projekte.h"
 #include "store/Startpruefung.h"
 
-QString programTempFolder(const QString& tempRoot) {
-  return QDir(tempRoot).filePath(QStringLiteral("q47-xp"));
-}
+QString programTempFolder(const QString& tempRoot) { return QDir(tempRoot).filePath(QStringLiteral("q47-xp")); }
 
 void Tempordner_Leeren(const QString& tempRoot) {
   // The temp root is shared with every other user: the folder is opened
@@ -91,9 +89,7 @@ void showBox(MessageSink& sink, const QString& text, const QString& title, int f
 
 }  // namespace
 
-int gespeicherteSprache(const QString& dataDir) {
-  return Einstellungen::spracheDerDatei(databasePath(dataDir));
-}
+int gespeicherteSprache(const QString& dataDir) { return Einstellungen::spracheDerDatei(databasePath(dataDir)); }
 
 bool Datenbank_Komprimieren(AppState& state) {
   state.Datenbankpfad = databasePath(state.Datenverzeichnis);
@@ -125,8 +121,7 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
   DataFolderLock::Result lock = DataFolderLock::acquire(options.dataDir, DataFolderLock::Holder::Program);
   // Without the lock the database is another process's: its language is
   // read, never written.
-  const bool de =
-      lock.status == DataFolderLock::Result::Status::Ok || gespeicherteSprache(options.dataDir) != 2;
+  const bool de = lock.status == DataFolderLock::Result::Status::Ok || gespeicherteSprache(options.dataDir) != 2;
   switch (lock.status) {
     case DataFolderLock::Result::Status::Ok:
       break;
@@ -149,8 +144,7 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
       return result;
     case DataFolderLock::Result::Status::Error:
       showBox(sink,
-              (de ? QStringLiteral("Datenordner nicht benutzbar:\n%1")
-                  : QStringLiteral("Data folder not usable:\n%1"))
+              (de ? QStringLiteral("Datenordner nicht benutzbar:\n%1") : QStringLiteral("Data folder not usable:\n%1"))
                   .arg(lock.error),
               de ? QStringLiteral("Datenfehler") : QStringLiteral("Data error"), MsgFlags::Critical);
       result.error = lock.error;
@@ -243,4 +237,6 @@ SauberesEnde::~SauberesEnde() {
   Startpruefung::sauberesEnde(pfad, result_.letzteGanzpruefung, result_.startsSeitGanzpruefung);
 }
 
-void Geloeschte_Verbindungen_Entfernen(Datenbank& db) { Projekte(db).geloeschteVerbindungenEntfernen(); }
+void Geloeschte_Verbindungen_Entfernen(Datenbank& db) {
+  Projekte(db).geloeschteVerbindungenEntfernen();
+}

@@ -14,8 +14,8 @@
 #include "common/MessageSink.h"
 #include "store/Datenbankziel.h"
 #include "store/Ergebnisablage.h"
-#include "store/Pruefergebnisse.h"
 #include "store/Serverschema.h"
+#include "store/Pruefergebnisse.h"
 
 namespace {
 
@@ -45,12 +45,9 @@ const char* const RequiredTables[] = {"Verbindungen_Temp",
 // The tables a start checks when it need not read the whole file: every
 // required table except the stored connections, which hold nearly all of a
 // big file (the test history, also growing with use, is not required).
-const char* const SmallTables[] = {"Verbindungen_Temp", "Verbindungen_Temp_Old",
-                                   "Verbindungen_Soll", "Verbindungen_Aktuell",
-                                   "Wackelkontakte",    "Projekte",
-                                   "SystemProperties",  "Kunden",
-                                   "Pruefer",           "Messungen",
-                                   "Messages",          "Titels"};
+const char* const SmallTables[] = {"Verbindungen_Temp", "Verbindungen_Temp_Old", "Verbindungen_Soll",
+                                   "Verbindungen_Aktuell", "Wackelkontakte", "Projekte", "SystemProperties",
+                                   "Kunden", "Pruefer", "Messungen", "Messages", "Titels"};
 
 // Columns added after databases were delivered: each is added when an older
 // database is opened, its rows kept (the new column is null in them).
@@ -140,8 +137,7 @@ std::unique_ptr<Datenbank> Datenbank::connect(const QString& path, QString* erro
   return nullptr;
 }
 
-std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, Modus modus,
-                                           Pruefung pruefung) {
+std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, Modus modus, Pruefung pruefung) {
   const QFileInfo fi(path);
   if (!fi.exists() || !fi.isFile()) {
     if (error) *error = QStringLiteral("file not found: %1").arg(path);
@@ -169,8 +165,7 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, 
     if (pruefung == Pruefung::Ganz) {
       checks << QStringLiteral("PRAGMA quick_check");
     } else {
-      for (const char* t : SmallTables)
-        checks << QStringLiteral("PRAGMA quick_check(%1)").arg(QLatin1String(t));
+      for (const char* t : SmallTables) checks << QStringLiteral("PRAGMA quick_check(%1)").arg(QLatin1String(t));
     }
     for (const QString& check : checks) {
       ok = q.exec(check) && q.next() && q.value(0).toString() == "ok";
@@ -205,8 +200,7 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, 
   return d;
 }
 
-std::unique_ptr<Datenbank> Datenbank::verbinden(const Datenbankziel& ziel, QString* error,
-                                                const QString& platz) {
+std::unique_ptr<Datenbank> Datenbank::verbinden(const Datenbankziel& ziel, QString* error, const QString& platz) {
   if (ziel.istLokal() || !ziel.server()) {
     if (error) *error = QStringLiteral("no server given: the local file is opened as a file");
     return nullptr;

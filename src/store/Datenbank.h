@@ -61,8 +61,7 @@ class Datenbank {
   // every page). Deleted rows are overwritten with zeros in the file
   // (secure_delete), so their content is gone without a compaction.
   static std::unique_ptr<Datenbank> open(const QString& path, QString* error = nullptr,
-                                         Modus modus = Modus::LesenSchreiben,
-                                         Pruefung pruefung = Pruefung::Ganz);
+                                         Modus modus = Modus::LesenSchreiben, Pruefung pruefung = Pruefung::Ganz);
   // Creates a delivered database (schema and seed rows). Refuses an existing file.
   static std::unique_ptr<Datenbank> create(const QString& path, QString* error = nullptr);
 

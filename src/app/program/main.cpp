@@ -26,10 +26,9 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(QStringLiteral("R5D-XP, the program for the R5D cable tester"));
   parser.addHelpOption();
   parser.addVersionOption();
-  QCommandLineOption dataDirOption(
-      QStringLiteral("data-dir"),
-      QStringLiteral("Folder of Doviruvi.mdb and Protokolle (default: the program's folder)."),
-      QStringLiteral("DIR"));
+  QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
+                                   QStringLiteral("Folder of Doviruvi.mdb and Protokolle (default: the program's folder)."),
+                                   QStringLiteral("DIR"));
   parser.addOption(dataDirOption);
   QCommandLineOption databaseOption(
       QStringLiteral("database"),
@@ -38,9 +37,9 @@ int main(int argc, char** argv) {
       QStringLiteral("URL"));
   parser.addOption(databaseOption);
   parser.process(app);
-  const QString dataDir =
-      QDir(parser.isSet(dataDirOption) ? parser.value(dataDirOption) : QApplication::applicationDirPath())
-          .absolutePath();
+  const QString dataDir = QDir(parser.isSet(dataDirOption) ? parser.value(dataDirOption)
+                                                            : QApplication::applicationDirPath())
+                              .absolutePath();
 
   AppState state;
   QtMessageSink sink;
@@ -79,13 +78,12 @@ int main(int argc, char** argv) {
       const bool de = state.Sprache == 1;
       const QString filter = de ? QStringLiteral("Verbindungslisten (*.txt);;Alle Dateien (*)")
                                 : QStringLiteral("Connection lists (*.txt);;All files (*)");
-      return exportieren
-                 ? QFileDialog::getSaveFileName(
-                       &form, de ? QStringLiteral("Liste exportieren") : QStringLiteral("Export list"),
-                       QString(), filter)
-                 : QFileDialog::getOpenFileName(
-                       &form, de ? QStringLiteral("Liste importieren") : QStringLiteral("Import list"),
-                       QString(), filter);
+      return exportieren ? QFileDialog::getSaveFileName(&form, de ? QStringLiteral("Liste exportieren")
+                                                                   : QStringLiteral("Export list"),
+                                                        QString(), filter)
+                         : QFileDialog::getOpenFileName(&form, de ? QStringLiteral("Liste importieren")
+                                                                  : QStringLiteral("Import list"),
+                                                        QString(), filter);
     };
     // Pin clicks do nothing while a test run shows the piece counter.
     d.stueckzaehlerSichtbar = [&form] {
