@@ -412,6 +412,9 @@ TEST(StartUp, WholeFileIsCheckedUnlessTheLastRunEndedNormallyOnThisVeryFile) {
          StartUpResult r = f.start();
          ASSERT_EQ(r.status, StartUpResult::Status::Ok);
          EXPECT_FALSE(r.ganzGeprueft);
+         // Gone without sauber(): the event loop never returned (an exception, or no
+         // destructor at all after a crash).
+         SauberesEnde ende(r);
        },
        true},
       {"an r5d command wrote the file since",
