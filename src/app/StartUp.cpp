@@ -170,10 +170,12 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
   }
   state.Datenbankpfad = pfad;
   if (kompaktieren) result.komprimiert = Datenbank_Komprimieren(state);
-  // A compacted file is the copy that was checked whole before it replaced the database.
-  result.ganzGeprueft = result.komprimiert || vermerk.ganzPruefen();
-  const Datenbank::Pruefung pruefung =
-      vermerk.ganzPruefen() && !result.komprimiert ? Datenbank::Pruefung::Ganz : Datenbank::Pruefung::Klein;
+  // A compacted file is the copy that was checked whole before it replaced
+  // the database. A compaction that did not come about (damage, a full disk)
+  // leaves the whole file to be checked here, even after a normal end.
+  const Datenbank::Pruefung pruefung = kompaktieren && !result.komprimiert ? Datenbank::Pruefung::Ganz
+                                                                           : Datenbank::Pruefung::Klein;
+  result.ganzGeprueft = result.komprimiert || pruefung == Datenbank::Pruefung::Ganz;
   result.letzteGanzpruefung = result.ganzGeprueft ? jetzt : vermerk.letztePruefung;
   result.startsSeitGanzpruefung = result.ganzGeprueft ? 0 : vermerk.starts + 1;
 

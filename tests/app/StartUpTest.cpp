@@ -468,17 +468,32 @@ TEST(StartUp, DamagedDatabaseIsRefusedAndLeftAsItIs) {
     const char* damaged;  // table or index whose page is destroyed after a run that ended normally
     bool keepTime;        // the modification time is put back
     int noteStarts;       // >= 0: a note for the damaged file itself is written (damage no writer left a trace of)
+    bool freePages = false;  // the file has pages to reclaim
   } cases[] = {
       {"stored connections, the run that damaged it did not end normally", "Verbindungen_Projekt", false, -2},
       {"stored connections, overwritten behind the program's back", "Verbindungen_Projekt", true, -1},
       {"stored connections, unnoticed damage found by the regular whole-file check", "Verbindungen_Projekt", false,
        Startpruefung::MaxStarts - 1},
+      {"stored connections, unnoticed damage found by the compaction's check", "Verbindungen_Projekt", false, 0,
+       true},
       {"testers, unnoticed damage found by the small-table check at every start", "Pruefer", false, 0},
   };
   for (const Case& c : cases) {
     StartUpFixture f;
     grosseDatenbank(f);
+    if (c.freePages) {
+      auto db = Datenbank::open(f.dbPath());
+      ASSERT_TRUE(db);
+      ASSERT_TRUE(db->exec("DELETE FROM Messungen"));
+      ASSERT_TRUE(db->exec("INSERT INTO Messungen (Nr, Datum) VALUES (1, ?)", {QString(100000, 'x')}));
+    }
     ASSERT_EQ(startUndEnde(f).status, StartUpResult::Status::Ok) << c.name;
+    if (c.freePages) {
+      auto db = Datenbank::open(f.dbPath());
+      ASSERT_TRUE(db);
+      ASSERT_TRUE(db->exec("DELETE FROM Messungen"));
+      ASSERT_GT(db->freieSeiten(), 0);
+    }
     if (c.noteStarts == -2) QFile::remove(Startpruefung::vermerkPfad(f.dbPath()));
     seiteZerstoeren(f.dbPath(), c.damaged, c.keepTime);
     if (c.noteStarts >= 0)
