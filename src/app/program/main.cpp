@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
       {dataDir, QDir::tempPath(), parser.isSet(databaseOption) ? parser.value(databaseOption) : QString()},
       sink);
   if (started.status != StartUpResult::Status::Ok) return 1;
+  // Declared before everything that uses the databases, so destroyed after it.
+  SauberesEnde ende(started);
   Speicher& speicher = *started.speicher;
   Datenbank& db = speicher.lokal();
   Datenbank& gemeinsam = speicher.gemeinsam();
@@ -121,5 +123,7 @@ int main(int argc, char** argv) {
   // Without a window manager showMaximized() alone keeps the hint size.
   if (const QScreen* screen = form.screen()) form.setGeometry(screen->availableGeometry());
   form.showMaximized();
-  return app.exec();
+  const int rc = app.exec();
+  ende.sauber();
+  return rc;
 }
