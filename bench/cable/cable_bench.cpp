@@ -27,9 +27,17 @@ std::vector<ConnectionRow> tester96() {
   return rows;
 }
 
+// The bench's database as the program has it: delivered, closed, then opened
+// for writing (which sets up the file's journal the way the program writes it).
+std::unique_ptr<Datenbank> cableBenchDatenbank(const QString& folder) {
+  const QString pfad = QDir(folder).filePath("Doviruvi.mdb");
+  if (!Datenbank::create(pfad)) return nullptr;
+  return Datenbank::open(pfad);
+}
+
 void BM_NormaliseDrawSave96(benchmark::State& st) {
   QTemporaryDir dir;
-  auto db = Datenbank::create(QDir(dir.path()).filePath("Doviruvi.mdb"));
+  auto db = cableBenchDatenbank(dir.path());
   if (!db) {
     st.SkipWithError("cannot create the database");
     return;
@@ -54,7 +62,7 @@ BENCHMARK(BM_NormaliseDrawSave96)->Unit(benchmark::kMillisecond);
 // The parts: normalisation alone, and storing the drawn lists alone.
 void BM_Normalise96(benchmark::State& st) {
   QTemporaryDir dir;
-  auto db = Datenbank::create(QDir(dir.path()).filePath("Doviruvi.mdb"));
+  auto db = cableBenchDatenbank(dir.path());
   Verbindungslisten listen(*db);
   const auto rows = tester96();
   for (auto _ : st) {
@@ -68,7 +76,7 @@ BENCHMARK(BM_Normalise96)->Unit(benchmark::kMillisecond);
 
 void BM_Save96(benchmark::State& st) {
   QTemporaryDir dir;
-  auto db = Datenbank::create(QDir(dir.path()).filePath("Doviruvi.mdb"));
+  auto db = cableBenchDatenbank(dir.path());
   const Messverbindungen gezeichnet = Verbindungslisten::gezeichneteListen(tester96());
   Verbindungslisten listen(*db);
   for (auto _ : st)

@@ -79,6 +79,14 @@ bool replaceAtomically(const QString& src, const QString& dst) {
   return out.commit();
 }
 
+// A write-ahead log, its shared memory or a rollback journal lies beside the file.
+bool logOderJournalDaneben(const QString& db) {
+  for (const char* beiwerk : {"-wal", "-shm", "-journal"})
+    if (QFileInfo::exists(db + QLatin1String(beiwerk)) || QFileInfo(db + QLatin1String(beiwerk)).isSymLink())
+      return true;
+  return false;
+}
+
 void showBox(MessageSink& sink, const QString& text, const QString& title, int flags) {
   MessageBoxRequest r;
   r.text = text;
@@ -100,17 +108,27 @@ bool Datenbank_Komprimieren(AppState& state) {
   if (!QFileInfo::exists(state.Datenbankpfad)) return false;
   bool compacted = false;
   {
-    auto source = Datenbank::open(state.Datenbankpfad);
+    auto source = Datenbank::open(state.Datenbankpfad, nullptr, Datenbank::Modus::LesenSchreiben,
+                                  Datenbank::Pruefung::Ganz, Datenbank::Log::Aus);
     compacted = source && source->compactInto(work);
+    // Closing folds the write-ahead log back into the file and switches it
+    // to the rollback journal; another process still holding the file keeps
+    // its log, and the file is then not replaced (below).
   }
   if (compacted) {
     // The compacted copy must itself be a sound database before it replaces anything.
-    auto check = Datenbank::open(work);
+    auto check = Datenbank::open(work, nullptr, Datenbank::Modus::LesenSchreiben, Datenbank::Pruefung::Ganz,
+                                 Datenbank::Log::Aus);
     compacted = check != nullptr;
   }
-  const bool replaced = compacted && replaceAtomically(work, state.Datenbankpfad);
+  // A log or journal still beside the database (another process has it
+  // open, or a close that could not fold the log back) would be applied to
+  // the copy put in its place and damage it: the file is then left as it is.
+  const bool nichtsDaneben = !logOderJournalDaneben(state.Datenbankpfad) && !logOderJournalDaneben(work);
+  const bool replaced = compacted && nichtsDaneben && replaceAtomically(work, state.Datenbankpfad);
   // Neither a second full copy nor a partial one (a full disk) stays behind.
   QFile::remove(work);
+  for (const char* beiwerk : {"-wal", "-shm", "-journal"}) QFile::remove(work + QLatin1String(beiwerk));
   return replaced;
 }
 

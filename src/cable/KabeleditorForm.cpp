@@ -305,6 +305,8 @@ bool KabeleditorForm::entladen() {
   Timer150->stop();
   link_->setTimer100Enabled(false);
   if (communication_->isOpen()) communication_->close();
+  // The editor is closed: the file alone holds what was saved in it.
+  db_.sichern();
   return true;
 }
 

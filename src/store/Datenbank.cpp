@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/vfs.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +97,17 @@ Datenbank::~Datenbank() { close(); }
 
 void Datenbank::close() {
   if (connectionName_.isEmpty()) return;
+  if ((mitLog_ || imLogGeoeffnet_) && db_.isOpen()) {
+    if (sqlite3* h = rawHandle(db_)) {
+      // Another connection still reading is not waited for: the last one to
+      // close removes the log then.
+      sqlite3_busy_timeout(h, 0);
+      sqlite3_exec(h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+      sqlite3_exec(h, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
+    mitLog_ = false;
+    imLogGeoeffnet_ = false;
+  }
   if (db_.isOpen()) db_.close();
   db_ = QSqlDatabase();
   QSqlDatabase::removeDatabase(connectionName_);
@@ -137,7 +149,8 @@ std::unique_ptr<Datenbank> Datenbank::connect(const QString& path, QString* erro
   return nullptr;
 }
 
-std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, Modus modus, Pruefung pruefung) {
+std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, Modus modus, Pruefung pruefung,
+                                           Log log) {
   const QFileInfo fi(path);
   if (!fi.exists() || !fi.isFile()) {
     if (error) *error = QStringLiteral("file not found: %1").arg(path);
@@ -196,8 +209,74 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, 
     if (error) *error = err;
     return nullptr;
   }
-  if (modus == Modus::LesenSchreiben) d->addLaterColumns();
+  q.finish();  // the checks' read ends: the switch to the log needs none open
+  if (modus == Modus::LesenSchreiben) {
+    // A file a crash left in the log mode is folded back at close as well.
+    QSqlQuery modusAbfrage(d->db_);
+    d->imLogGeoeffnet_ = modusAbfrage.exec(QStringLiteral("PRAGMA journal_mode")) && modusAbfrage.next() &&
+                         modusAbfrage.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    modusAbfrage.finish();
+    d->addLaterColumns();
+    if (log == Log::Ein) d->logEinschalten();
+  }
   return d;
+}
+
+bool Datenbank::logMoeglich(long fType) {
+  // statfs magic numbers of the network file systems (linux/magic.h and the
+  // file systems' own headers): NFS, SMB, SMB2, CIFS, Coda, AFS, kAFS, NCP,
+  // 9P, Ceph, GFS2, OCFS2, Lustre, and FUSE (sshfs and its kind; a FUSE
+  // file system is not known to share memory maps between hosts).
+  switch (static_cast<unsigned long>(fType) & 0xFFFFFFFFul) {
+    case 0x6969ul:      // NFS
+    case 0x517Bul:      // SMB
+    case 0xFE534D42ul:  // SMB2
+    case 0xFF534D42ul:  // CIFS
+    case 0x73757245ul:  // Coda
+    case 0x5346414Ful:  // AFS
+    case 0x6B414653ul:  // kAFS
+    case 0x564Cul:      // NCP
+    case 0x01021997ul:  // 9P
+    case 0x00C36400ul:  // Ceph
+    case 0x01161970ul:  // GFS2
+    case 0x7461636Ful:  // OCFS2
+    case 0x0BD00BD0ul:  // Lustre
+    case 0x65735546ul:  // FUSE
+      return false;
+    default:
+      return true;
+  }
+}
+
+void Datenbank::logEinschalten() {
+  if (server_ || mitLog_) return;
+  struct statfs fs {};
+  const QString ordner = QFileInfo(path_).absolutePath();
+  if (::statfs(QFile::encodeName(ordner).constData(), &fs) != 0 || !logMoeglich(long(fs.f_type))) return;
+  sqlite3* h = rawHandle(db_);
+  if (!h) return;
+  // FULL: the log is synced at every commit, so a result the operator saw
+  // survives a power cut (NORMAL would sync only at checkpoints).
+  if (sqlite3_exec(h, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  QSqlQuery q(db_);
+  // Refused while another process holds the file (the switch needs it
+  // alone): the rollback journal stays, as durable and only slower.
+  mitLog_ = q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && q.next() &&
+            q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+}
+
+bool Datenbank::sichern() {
+  if (!mitLog_ || !db_.isOpen()) return true;
+  if (transactionDepth_ > 0) return false;
+  sqlite3* h = rawHandle(db_);
+  if (!h) return false;
+  int imLog = -1, zurueck = -1;
+  const int rc = sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &imLog, &zurueck);
+  if (rc != SQLITE_OK) {
+    qWarning("checkpoint of %s not done: %s", qPrintable(path_), sqlite3_errmsg(h));
+    return false;
+  }
+  return true;
 }
 
 std::unique_ptr<Datenbank> Datenbank::verbinden(const Datenbankziel& ziel, QString* error, const QString& platz) {

@@ -60,8 +60,16 @@ class Datenbank {
   // is never changed and the check is left out (the whole-file one reads
   // every page). Deleted rows are overwritten with zeros in the file
   // (secure_delete), so their content is gone without a compaction.
+  // Opened for writing, the file is written through a write-ahead log
+  // (`-wal`, `-shm` beside it) with every commit synced, except on a network
+  // file system; close() folds the log back and leaves the file in the
+  // rollback-journal mode, so that a file at rest has nothing beside it.
+  // Log::Aus leaves a file in the journal mode it rests in (a compaction's
+  // source and copy: they are read, not written).
+  enum class Log { Ein, Aus };
   static std::unique_ptr<Datenbank> open(const QString& path, QString* error = nullptr,
-                                         Modus modus = Modus::LesenSchreiben, Pruefung pruefung = Pruefung::Ganz);
+                                         Modus modus = Modus::LesenSchreiben, Pruefung pruefung = Pruefung::Ganz,
+                                         Log log = Log::Ein);
   // Creates a delivered database (schema and seed rows). Refuses an existing file.
   static std::unique_ptr<Datenbank> create(const QString& path, QString* error = nullptr);
 
@@ -149,6 +157,21 @@ class Datenbank {
   // transaction. True at once for the local file.
   bool wiederverbinden(QString* fehler = nullptr);
 
+  // Writes what the write-ahead log holds into the file itself and empties
+  // the log (a checkpoint), so that the file alone, copied on its own, holds
+  // every commit so far. Called at the natural ends (a series ended, the
+  // editor closed); true at once for a rollback journal and on a server.
+  // Never inside a transaction; false when readers of other processes kept
+  // the log from being emptied (it is then emptied later).
+  bool sichern();
+  // The local file is written through a write-ahead log (the file's folder
+  // is not on a network file system and the log could be set up).
+  bool mitLog() const { return mitLog_; }
+  // Whether the file system with statfs type `fType` can carry a
+  // write-ahead log: not on network file systems, whose locks do not reach
+  // the shared memory the log needs.
+  static bool logMoeglich(long fType);
+
   // Compacts into a new file (VACUUM INTO). The target must not exist; the
   // local file only.
   bool compactInto(const QString& target);
@@ -160,6 +183,10 @@ class Datenbank {
   QString path() const { return path_; }
   QString lastError() const { return lastError_; }
   QSqlDatabase& sql() { return db_; }
+  // Closes the connection. A local file written through the log gets a last
+  // checkpoint and is switched back to the rollback journal first; when
+  // another connection still holds it, the switch is left to SQLite's own
+  // close (the last connection removes the log).
   void close();
 
   // Name of the collation that compares names regardless of letter case,
@@ -182,6 +209,10 @@ class Datenbank {
   void addLaterColumns();
   // A server connection that libpq no longer holds open.
   bool verbindungAbgerissen();
+  // Switches a local file opened for writing to the write-ahead log with a
+  // synced commit (one sync a commit, each commit durable), unless its
+  // folder is on a network file system.
+  void logEinschalten();
 
   QSqlDatabase db_;
   QString connectionName_;
@@ -194,6 +225,9 @@ class Datenbank {
   bool verloren_ = false;
   bool verlustGemeldet_ = false;
   bool verlustSelbstMelden_ = false;
+  bool mitLog_ = false;
+  // Opened for writing on a file that was already in the log mode.
+  bool imLogGeoeffnet_ = false;
 };
 
 // Reads the rows of a resource or file script.

@@ -1,5 +1,7 @@
 #include "testing/Pruefsteuerung.h"
 
+#include "store/Datenbank.h"
+
 #include <QDir>
 
 #include "cable/Pruefzugang.h"
@@ -82,6 +84,9 @@ Pruefungslauf::Bericht Pruefsteuerung::laufen(Herkunft herkunft) {
 
   Pruefungslauf lauf(db_, z->pruefLink(), meldungen_, state_, *this, herkunft);
   const Pruefungslauf::Bericht bericht = lauf.Pruefung(std::move(belegung));
+  // The series has ended: the file alone (a copy taken for a backup) holds
+  // its results from here on, not only the write-ahead log beside it.
+  db_.lokal().sichern();
 
   // The measured cable leaves the diagram and the working list; the switch
   // between measured and nominal goes with it.

@@ -546,3 +546,70 @@ TEST(StartUp, PagesToReclaimAreCompactedEvenAfterANormalEnd) {
     EXPECT_FALSE(QFileInfo::exists(QDir(f.dataDir.path()).filePath("temp.mdb"))) << c.name;
   }
 }
+
+namespace {
+
+int startWalKopfModus(const QString& path) {
+  const QByteArray kopf = readAll(path).left(20);
+  return kopf.size() == 20 && kopf[18] == kopf[19] ? int(kopf[18]) : -1;
+}
+
+bool startWalBeiwerkDa(const QString& path) {
+  return QFileInfo::exists(path + "-wal") || QFileInfo::exists(path + "-shm") ||
+         QFileInfo::exists(path + "-journal");
+}
+
+}  // namespace
+
+// The running program writes through the log; each normal end folds it back,
+// leaves nothing beside the file and a note the next start trusts.
+TEST(StartUp, RunningFileUsesTheLogAndANormalEndLeavesItAloneForAQuickStart) {
+  StartUpFixture f;
+  grosseDatenbank(f);
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    StartUpResult r = f.start();
+    ASSERT_EQ(r.status, StartUpResult::Status::Ok);
+    EXPECT_EQ(r.ganzGeprueft, start == 1) << "only the first start lacks a note";
+    EXPECT_EQ(r.db->scalar("PRAGMA journal_mode").toString(), "wal");
+    EXPECT_EQ(r.db->scalar("PRAGMA synchronous").toInt(), 2);
+    ASSERT_TRUE(r.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername) VALUES (?, 'Lauf')", {700 + start}));
+    EXPECT_TRUE(QFileInfo::exists(f.dbPath() + "-wal"));
+    {
+      SauberesEnde ende(r);
+      ende.sauber();
+    }
+    EXPECT_FALSE(startWalBeiwerkDa(f.dbPath()));
+    EXPECT_EQ(startWalKopfModus(f.dbPath()), 1) << "the file rests in the rollback-journal mode";
+    EXPECT_TRUE(QFileInfo::exists(Startpruefung::vermerkPfad(f.dbPath())));
+  }
+  auto db = Datenbank::open(f.dbPath(), nullptr, Datenbank::Modus::NurLesen);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Kunden WHERE Pruefername = 'Lauf'").toInt(), 3);
+}
+
+// Another connection holds the file with its log: the compacted copy must not
+// be put in its place, where that log would be applied to it.
+TEST(StartUp, CompactionLeavesAFileAnotherConnectionHoldsInPlace) {
+  StartUpFixture f;
+  grosseDatenbank(f);
+  f.state.Datenverzeichnis = f.dataDir.path();
+  auto halter = Datenbank::open(f.dbPath());
+  ASSERT_TRUE(halter);
+  ASSERT_TRUE(halter->mitLog());
+  // Free pages, so that a compacted copy lays its pages out anew.
+  ASSERT_TRUE(halter->exec("DELETE FROM Verbindungen WHERE Projektnummer > 25"));
+  ASSERT_TRUE(halter->exec("INSERT INTO Kunden (Laufnummer, Pruefername) VALUES (801, 'vorher')"));
+  const ino_t before = inode(f.dbPath());
+  EXPECT_FALSE(Datenbank_Komprimieren(f.state));
+  EXPECT_EQ(inode(f.dbPath()), before) << "the held file was replaced";
+  ASSERT_TRUE(halter->exec("INSERT INTO Kunden (Laufnummer, Pruefername) VALUES (802, 'nachher')"));
+  ASSERT_TRUE(halter->exec("DELETE FROM Verbindungen WHERE Projektnummer > 10"));
+  halter.reset();
+  EXPECT_FALSE(startWalBeiwerkDa(f.dbPath()));
+  auto db = Datenbank::open(f.dbPath());  // the whole-file check
+  ASSERT_TRUE(db);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Kunden WHERE Laufnummer IN (801, 802)").toInt(), 2);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Verbindungen").toInt(), 600);
+  EXPECT_FALSE(QFileInfo::exists(QDir(f.dataDir.path()).filePath("temp.mdb")));
+}

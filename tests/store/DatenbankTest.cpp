@@ -2,8 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include "store/DataFolder.h"
+#include "store/Einstellungen.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -249,5 +255,159 @@ TEST(Datenbank, DeletedRowsLeaveNothingReadableInTheFile) {
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_FALSE(after.readAll().contains(secret)) << c.name;
     EXPECT_EQ(f.db->scalar("SELECT Pruefername FROM Kunden").toString(), "bleibt") << c.name;
+  }
+}
+
+// ---- the local file written through a write-ahead log ----------------------
+
+namespace {
+
+QByteArray walTestLesen(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The file's journal mode at rest: header bytes 18 and 19 are 1 for the
+// rollback journal, 2 for the write-ahead log.
+int walTestKopfModus(const QString& path) {
+  const QByteArray kopf = walTestLesen(path).left(20);
+  return kopf.size() == 20 && kopf[18] == kopf[19] ? int(kopf[18]) : -1;
+}
+
+bool walTestBeiwerkDa(const QString& path) {
+  return QFileInfo::exists(path + "-wal") || QFileInfo::exists(path + "-shm") ||
+         QFileInfo::exists(path + "-journal");
+}
+
+// The row count of Kunden in a copy of the file alone (what a backup that
+// copies only the database gets).
+int walTestKundenInKopie(const QString& path) {
+  QTemporaryDir ziel;
+  const QString kopie = QDir(ziel.path()).filePath("Doviruvi.mdb");
+  if (!QFile::copy(path, kopie)) return -1;
+  auto db = Datenbank::open(kopie, nullptr, Datenbank::Modus::NurLesen);
+  return db ? db->scalar("SELECT COUNT(*) FROM Kunden").toInt() : -1;
+}
+
+struct WalTestOrdner {
+  QTemporaryDir dir;
+  QString path;
+  WalTestOrdner() {
+    QString err;
+    EXPECT_TRUE(initDataFolder(dir.path(), &err)) << err.toStdString();
+    path = databasePath(dir.path());
+  }
+};
+
+}  // namespace
+
+TEST(Datenbank, FileOpenedForWritingUsesASyncedLogThatIsFoldedBackAtCheckpointsAndClose) {
+  WalTestOrdner o;
+  EXPECT_EQ(walTestKopfModus(o.path), 1) << "a delivered file rests in the rollback-journal mode";
+  auto db = Datenbank::open(o.path);
+  ASSERT_TRUE(db);
+  EXPECT_TRUE(db->mitLog());
+  EXPECT_EQ(db->scalar("PRAGMA journal_mode").toString(), "wal");
+  EXPECT_EQ(db->scalar("PRAGMA synchronous").toInt(), 2) << "every commit must be synced (FULL)";
+  const int vorher = db->scalar("SELECT COUNT(*) FROM Kunden").toInt();
+  ASSERT_TRUE(db->transaction([&] {
+    return db->exec("INSERT INTO Kunden (Laufnummer, Pruefername) VALUES (901, 'Neu')");
+  }));
+  EXPECT_TRUE(QFileInfo::exists(o.path + "-wal"));
+  EXPECT_EQ(walTestKundenInKopie(o.path), vorher) << "the commit lies in the log, not yet in the file";
+  // A natural end: the file alone holds every commit.
+  ASSERT_TRUE(db->sichern());
+  EXPECT_EQ(walTestKundenInKopie(o.path), vorher + 1);
+  EXPECT_EQ(QFileInfo(o.path + "-wal").size(), 0) << "the log is emptied, not only copied back";
+  // Inside a transaction no checkpoint is taken.
+  EXPECT_TRUE(db->transaction([&] { return !db->sichern(); }));
+  db->close();
+  EXPECT_FALSE(walTestBeiwerkDa(o.path)) << "nothing may stay beside the file after a normal close";
+  EXPECT_EQ(walTestKopfModus(o.path), 1) << "the closed file rests in the rollback-journal mode";
+  EXPECT_EQ(walTestKundenInKopie(o.path), vorher + 1);
+}
+
+TEST(Datenbank, ReadOnlyOpeningsWorkBesideAWriterAndWithoutOneAndLeaveNothingBehind) {
+  for (const bool mitSchreiber : {true, false}) {
+    SCOPED_TRACE(mitSchreiber ? "a writer holds the file" : "no writer");
+    WalTestOrdner o;
+    std::unique_ptr<Datenbank> schreiber = Datenbank::open(o.path);
+    ASSERT_TRUE(schreiber);
+    ASSERT_TRUE(schreiber->mitLog());
+    ASSERT_TRUE(schreiber->exec("UPDATE SystemProperties SET Language = 2"));
+    if (!mitSchreiber) schreiber.reset();
+    {
+      // What the writer committed is seen, whether it lies in the log or the file.
+      auto leser = Datenbank::open(o.path, nullptr, Datenbank::Modus::NurLesen);
+      ASSERT_TRUE(leser);
+      EXPECT_EQ(leser->scalar("SELECT Language FROM SystemProperties").toInt(), 2);
+      EXPECT_EQ(Einstellungen::spracheDerDatei(o.path), 2);
+    }
+    EXPECT_EQ(walTestBeiwerkDa(o.path), mitSchreiber) << "the log stays exactly while a writer holds it";
+    if (mitSchreiber) {
+      // The writer goes on after the readers left, and its write lock holds:
+      // a second writer waits for it and gives up busy, changing nothing.
+      ASSERT_TRUE(schreiber->exec("UPDATE SystemProperties SET Language = 1"));
+      ASSERT_TRUE(schreiber->sql().transaction());
+      ASSERT_TRUE(schreiber->exec("UPDATE SystemProperties SET Pruefzyklen = 3"));
+      {
+        QSqlDatabase zweiter = QSqlDatabase::addDatabase("QSQLITE", "wal-zweiter-schreiber");
+        zweiter.setDatabaseName(o.path);
+        zweiter.setConnectOptions("QSQLITE_BUSY_TIMEOUT=200");
+        ASSERT_TRUE(zweiter.open());
+        QSqlQuery q(zweiter);
+        EXPECT_FALSE(q.exec("UPDATE SystemProperties SET Pruefzyklen = 4"));
+        EXPECT_TRUE(q.lastError().text().contains("locked")) << q.lastError().text().toStdString();
+        q = QSqlQuery();
+        zweiter.close();
+      }
+      QSqlDatabase::removeDatabase("wal-zweiter-schreiber");
+      ASSERT_TRUE(schreiber->sql().commit());
+      EXPECT_EQ(schreiber->scalar("SELECT Pruefzyklen FROM SystemProperties").toInt(), 3);
+      schreiber.reset();
+      EXPECT_EQ(Einstellungen::spracheDerDatei(o.path), 1);
+    }
+    EXPECT_FALSE(walTestBeiwerkDa(o.path));
+    EXPECT_EQ(walTestKopfModus(o.path), 1);
+  }
+}
+
+TEST(Datenbank, LogIsLeftOutOnNetworkFileSystems) {
+  struct Case {
+    const char* name;
+    unsigned long fType;
+    bool log;
+  } cases[] = {
+      {"ext4", 0xEF53ul, true},          {"tmpfs", 0x01021994ul, true},   {"btrfs", 0x9123683Eul, true},
+      {"xfs", 0x58465342ul, true},       {"overlayfs", 0x794C7630ul, true}, {"NFS", 0x6969ul, false},
+      {"SMB", 0x517Bul, false},          {"SMB2", 0xFE534D42ul, false},   {"CIFS", 0xFF534D42ul, false},
+      {"9P", 0x01021997ul, false},       {"Ceph", 0x00C36400ul, false},   {"FUSE (sshfs)", 0x65735546ul, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Datenbank::logMoeglich(long(c.fType)), c.log) << c.name;
+}
+
+TEST(Datenbank, DeletedRowsLeaveNothingReadableInTheLogAtCheckpointsAndAfterClose) {
+  const QByteArray secret = "Geheimnis-0815-Protokollnotiz";
+  for (const bool schliessen : {false, true}) {
+    SCOPED_TRACE(schliessen ? "normal close" : "checkpoint at a natural end");
+    WalTestOrdner o;
+    auto db = Datenbank::open(o.path);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->mitLog());
+    ASSERT_TRUE(db->transaction([&] {
+      for (int i = 0; i < 50; ++i)
+        if (!db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, 'weg', ?)",
+                      {500 + i, QString::fromLatin1(secret + QByteArray(200, 'x'))}))
+          return false;
+      return true;
+    }));
+    ASSERT_TRUE(walTestLesen(o.path + "-wal").contains(secret)) << "the secret never reached the log";
+    ASSERT_TRUE(db->exec("DELETE FROM Kunden WHERE Pruefername = 'weg'"));
+    if (schliessen)
+      db.reset();
+    else
+      ASSERT_TRUE(db->sichern());
+    EXPECT_FALSE(walTestLesen(o.path).contains(secret));
+    EXPECT_FALSE(walTestLesen(o.path + "-wal").contains(secret));
   }
 }

@@ -94,4 +94,24 @@ TEST(WriterLock, ProgramStartedWhileACommandWritesSaysSo) {
   EXPECT_EQ(runStartUp(state, {f.data.path(), f.temp.path()}, sink).status, StartUpResult::Status::Ok);
 }
 
+// A command that wrote the file ends it as the program does: the log folded
+// back, nothing beside the file, the file resting in the rollback-journal mode.
+TEST(WriterLock, CommandThatWroteLeavesNothingBesideTheFile) {
+  Folder f;
+  QProcess password;
+  startPassword(password, f.data.path(), "geheim");
+  ASSERT_TRUE(password.waitForFinished(30000));
+  ASSERT_EQ(password.exitCode(), 0) << password.readAllStandardError().toStdString();
+  const QString db = databasePath(f.data.path());
+  for (const char* beiwerk : {"-wal", "-shm", "-journal"})
+    EXPECT_FALSE(QFileInfo::exists(db + beiwerk)) << beiwerk;
+  QFile datei(db);
+  ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
+  const QByteArray kopf = datei.read(20);
+  ASSERT_EQ(kopf.size(), 20);
+  EXPECT_EQ(int(kopf[18]), 1) << "the file must rest in the rollback-journal mode";
+  EXPECT_EQ(int(kopf[19]), 1);
+  EXPECT_TRUE(Passwort_Pruefen(storedHash(f.data.path()), "geheim"));
+}
+
 }  // namespace
