@@ -10,9 +10,6 @@
 
 namespace {
 
-const QString soll = "1/5 2/5\n1/6 2/6\n1/10 1/11";
-const QString defekt = "1/6 2/6\n1/10 1/11\n1/7 1/8";  // 1/5-2/5 missing, 1/7-1/8 extra
-
 int zahl(Datenbank& db, const char* sql) { return db.scalar(QString::fromLatin1(sql)).toInt(); }
 
 // Notes, whenever a verdict reaches the screen, how many history rows and
@@ -39,7 +36,7 @@ class ZaehlendeAnzeige : public RecordingAnzeige {
 };
 
 // Plugs each cable when the series awaits it and pulls it once it is judged.
-struct Bediener {
+struct VerlaufBediener {
   sim::SimTester& tester;
   RecordingAnzeige& anzeige;
   std::vector<std::pair<sim::Cable, std::set<int>>> kabel;
@@ -59,7 +56,7 @@ struct Bediener {
 struct Lauf {
   LaufFixture lf;
   ZaehlendeAnzeige anzeige{*lf.f.db};
-  Bediener bediener{lf.tester, anzeige, {{kabel(soll), {}}, {kabel(defekt), {}}, {kabel(soll), {5}}}};
+  VerlaufBediener bediener{lf.tester, anzeige, {{kabel(soll), {}}, {kabel(defekt), {}}, {kabel(soll), {5}}}};
   Pruefungslauf::Bericht fahren(int sprache, bool protokoll) {
     lf.f.state.Sprache = sprache;
     lf.f.state.AngemeldeterPruefer = QString::fromUtf8("Jürgen");

@@ -57,7 +57,7 @@ int runProbe(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration reg("probe",
+static R5dCommandRegistration probeBefehl("probe",
                                   "probe [--data-dir DIR] [--database URL]  find and open the tester as the "
                                   "program does, print its settings",
                                   runProbe);

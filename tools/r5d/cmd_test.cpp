@@ -200,7 +200,7 @@ int runTest(const QStringList& argsIn) {
 
 }  // namespace
 
-static R5dCommandRegistration reg("test",
+static R5dCommandRegistration testBefehl("test",
                                   "test --data-dir DIR [--database URL] --project NAME [--customer NAME] "
                                   "--tester NAME [--cables N]  run a test series "
                                   "(password from standard input)",
