@@ -50,7 +50,8 @@ const char* const Schema[] = {
     " PRIMARY KEY (Datum, Kunde, Projektname, Kontakt))",
 };
 
-const char* const VerlaufTabellen[] = {"Pruefergebnisse", "Pruefergebnisse_Tage", "Pruefergebnisse_Fehlerstellen"};
+const char* const VerlaufTabellen[] = {"Pruefergebnisse", "Pruefergebnisse_Tage",
+                                       "Pruefergebnisse_Fehlerstellen"};
 
 bool tabellenVorhanden(Datenbank& db) {
   const QStringList t = db.sql().tables();
@@ -132,8 +133,8 @@ bool Pruefergebnisse::eintragen(const Ergebnis& e) {
     if (!db_.exec(
             QStringLiteral("INSERT INTO Pruefergebnisse (Projektnummer, Projektname, Kunde, Pruefer, Platz, "
                            "Serie, Folge, Zeit, Urteil, Detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {e.projektNr, projekt, kunde, gespeicherterText(e.pruefer), gespeicherterText(e.platz), gespeicherterText(e.serie), e.folge, zeit,
-             urteil, gespeicherterText(e.detail)}))
+            {e.projektNr, projekt, kunde, gespeicherterText(e.pruefer), gespeicherterText(e.platz),
+             gespeicherterText(e.serie), e.folge, zeit, urteil, gespeicherterText(e.detail)}))
       return false;
     // The old counts named with their table: a bare name would be ambiguous
     // on a server (the target row or the proposed one).

@@ -194,12 +194,13 @@ Serverschema::Ergebnis Serverschema::einrichtenInTransaktion(QSqlDatabase& db,
       if (!vorhanden.contains(t)) fehlend << t;
     if (!fremd.isEmpty()) {
       schemaFehler(fehler, QStringLiteral("the database holds tables that are not R5D-XP's (%1): "
-                                         "give the benches a database of their own")
-                              .arg(fremd.join(QStringLiteral(", "))));
+                                          "give the benches a database of their own")
+                               .arg(fremd.join(QStringLiteral(", "))));
       return abbrechen();
     }
     if (!vorhanden.contains(QStringLiteral("schemaversion"))) {
-      schemaFehler(fehler, QStringLiteral("the database lacks the table Schemaversion: not set up by R5D-XP"));
+      schemaFehler(fehler,
+                   QStringLiteral("the database lacks the table Schemaversion: not set up by R5D-XP"));
       return abbrechen();
     }
     QSqlQuery q(db);
@@ -211,9 +212,9 @@ Serverschema::Ergebnis Serverschema::einrichtenInTransaktion(QSqlDatabase& db,
     q.finish();
     if (version > ziel) {
       schemaFehler(fehler, QStringLiteral("the database has schema version %1, newer than this program's %2: "
-                                         "update the program on this bench")
-                              .arg(version)
-                              .arg(ziel));
+                                          "update the program on this bench")
+                               .arg(version)
+                               .arg(ziel));
       return abbrechen();
     }
     if (version < 1) {
@@ -223,8 +224,8 @@ Serverschema::Ergebnis Serverschema::einrichtenInTransaktion(QSqlDatabase& db,
     // Upgrades may add tables; the ones of the first version must all be there.
     if (version == ziel && !fehlend.isEmpty()) {
       schemaFehler(fehler, QStringLiteral("the database lacks tables of schema version %1 (%2)")
-                              .arg(version)
-                              .arg(fehlend.join(QStringLiteral(", "))));
+                               .arg(version)
+                               .arg(fehlend.join(QStringLiteral(", "))));
       return abbrechen();
     }
     for (const Schritt& s : schritte) {
@@ -249,33 +250,37 @@ bool Serverschema::pruefen(QSqlDatabase& db, QString* fehler) {
   QStringList vorhanden;
   if (!vorhandeneTabellen(db, &vorhanden, fehler)) return false;
   if (vorhanden.isEmpty())
-    return schemaFehler(fehler, QStringLiteral("the database is not set up for R5D-XP: run r5d init --database URL "
-                                              "once to set it up"));
+    return schemaFehler(fehler,
+                        QStringLiteral("the database is not set up for R5D-XP: run r5d init --database URL "
+                                       "once to set it up"));
   if (!vorhanden.contains(QStringLiteral("schemaversion")))
-    return schemaFehler(fehler, QStringLiteral("the database lacks the table Schemaversion: not set up by R5D-XP "
-                                              "(give the benches a database of their own and run r5d init "
-                                              "--database URL)"));
+    return schemaFehler(fehler,
+                        QStringLiteral("the database lacks the table Schemaversion: not set up by R5D-XP "
+                                       "(give the benches a database of their own and run r5d init "
+                                       "--database URL)"));
   QSqlQuery q(db);
   if (!q.exec(QStringLiteral("SELECT Version FROM Schemaversion")) || !q.next())
     return schemaFehler(fehler, QStringLiteral("the database has no schema version"));
   const int v = q.value(0).toInt();
   q.finish();
   if (v > version())
-    return schemaFehler(fehler, QStringLiteral("the database has schema version %1, newer than this program's %2: "
-                                              "update the program on this bench")
-                                   .arg(v)
-                                   .arg(version()));
+    return schemaFehler(fehler,
+                        QStringLiteral("the database has schema version %1, newer than this program's %2: "
+                                       "update the program on this bench")
+                            .arg(v)
+                            .arg(version()));
   if (v < version())
-    return schemaFehler(fehler, QStringLiteral("the database has schema version %1, older than this program's %2: "
-                                              "run r5d init --database URL to upgrade it")
-                                   .arg(v)
-                                   .arg(version()));
+    return schemaFehler(fehler,
+                        QStringLiteral("the database has schema version %1, older than this program's %2: "
+                                       "run r5d init --database URL to upgrade it")
+                            .arg(v)
+                            .arg(version()));
   QStringList fehlend;
   for (const QString& t : tabellen())
     if (!vorhanden.contains(t)) fehlend << t;
   if (!fehlend.isEmpty())
     return schemaFehler(fehler, QStringLiteral("the database lacks tables of schema version %1 (%2)")
-                                   .arg(v)
-                                   .arg(fehlend.join(QStringLiteral(", "))));
+                                    .arg(v)
+                                    .arg(fehlend.join(QStringLiteral(", "))));
   return true;
 }

@@ -22,7 +22,8 @@ TEST(KundenForm, EmptyTableStartsWithTheEntryOfCustomerOne) {
   dlg.show();
   EXPECT_EQ(angezeigteNummer(dlg), "1");
   EXPECT_TRUE(bedienbar(dlg, "SpeichernButton"));
-  EXPECT_FALSE(bedienbar(dlg, "NeuButton") || bedienbar(dlg, "AendernButton") || bedienbar(dlg, "LoeschenButton"));
+  EXPECT_FALSE(bedienbar(dlg, "NeuButton") || bedienbar(dlg, "AendernButton") ||
+               bedienbar(dlg, "LoeschenButton"));
   click(dlg, "SpeichernButton");  // without a name
   EXPECT_TRUE(f.sink.contains(19, 6));
   EXPECT_EQ(kunden(f), 0);
@@ -36,7 +37,8 @@ TEST(KundenForm, EmptyTableStartsWithTheEntryOfCustomerOne) {
   EXPECT_EQ(rs.value(1).toString(), "O'Brien 100%_*?");
   EXPECT_EQ(rs.value(2).toString(), "Zeile 1\nZeile 2");
   EXPECT_FALSE(bedienbar(dlg, "SpeichernButton"));
-  EXPECT_TRUE(bedienbar(dlg, "NeuButton") && bedienbar(dlg, "AendernButton") && bedienbar(dlg, "LoeschenButton"));
+  EXPECT_TRUE(bedienbar(dlg, "NeuButton") && bedienbar(dlg, "AendernButton") &&
+              bedienbar(dlg, "LoeschenButton"));
 }
 
 TEST(KundenForm, NumberingAfterNewAndDelete) {

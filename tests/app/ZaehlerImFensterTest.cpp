@@ -28,10 +28,11 @@ TEST(ZaehlerImFenster, TheLabelShowsTheControllersCount) {
     int stueck;
   } schritte[] = {
       {"+", [](Zaehlerfenster& f) { f.klick("PlusButton"); }, 1},
-      {"caption by control", [](Zaehlerfenster& f) { f.form.setControlCaption(StripControl::AnzahlLabel, "7"); }, 7},
+      {"caption by control",
+       [](Zaehlerfenster& f) { f.form.setControlCaption(StripControl::AnzahlLabel, "7"); }, 7},
       {"--", [](Zaehlerfenster& f) { f.klick("Minusbutton"); }, 6},
-      {"caption by name", [](Zaehlerfenster& f) { f.form.setControlCaption(QStringLiteral("AnzahlLabel"), "12"); },
-       12},
+      {"caption by name",
+       [](Zaehlerfenster& f) { f.form.setControlCaption(QStringLiteral("AnzahlLabel"), "12"); }, 12},
       {"the controller itself", [](Zaehlerfenster& f) { f.form.pruefsteuerung().stueckzahlSetzen(3); }, 3},
       {"Reset answered No",
        [](Zaehlerfenster& f) {

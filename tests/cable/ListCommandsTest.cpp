@@ -61,7 +61,8 @@ struct ToolFixture : DbFixture {
 TEST(ListCommandsTest, ImportThenExportGivesTheNormalisedList) {
   ToolFixture f;
   const QString liste = f.datei("l.txt", "# a cable\n1/9 1/3\n1/3 1/5\n\n2/7 1/5   # reversed\n1/5 2/7\n2/2 2/1\n");
-  ListenLauf l = listenBefehl(QStringList{"import"} + f.basis() + QStringList{"--project", "Kabel 'X' 50%", "--customer", "kunde b", liste});
+  ListenLauf l = listenBefehl(QStringList{"import"} + f.basis() +
+                              QStringList{"--project", "Kabel 'X' 50%", "--customer", "kunde b", liste});
   ASSERT_EQ(l.code, 0) << l.err.toStdString();
   Projekte p(*f.db);
   const auto nummer = p.finden("Kabel 'X' 50%", 2);
@@ -79,21 +80,24 @@ TEST(ListCommandsTest, ImportThenExportGivesTheNormalisedList) {
 
   // An existing project keeps its number and row; only its connections change.
   ASSERT_TRUE(f.db->exec("UPDATE Projekte SET Adapter = 'bleibt'"));
-  l = listenBefehl(QStringList{"import"} + f.basis() +
-          QStringList{"--project", "Kabel 'X' 50%", "--customer", "Kunde B", f.datei("m.txt", "2/5 2/4\n")});
+  l = listenBefehl(
+      QStringList{"import"} + f.basis() +
+      QStringList{"--project", "Kabel 'X' 50%", "--customer", "Kunde B", f.datei("m.txt", "2/5 2/4\n")});
   ASSERT_EQ(l.code, 0) << l.err.toStdString();
   EXPECT_EQ(p.laden(1)->Adapter, "bleibt");
   EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Projekte").toInt(), 1);
   const QString aus = f.dir.filePath("aus.txt");
-  l = listenBefehl(QStringList{"export"} + f.basis() + QStringList{"--project", "Kabel 'X' 50%", "--customer", "Kunde B", aus});
+  l = listenBefehl(QStringList{"export"} + f.basis() +
+                   QStringList{"--project", "Kabel 'X' 50%", "--customer", "Kunde B", aus});
   ASSERT_EQ(l.code, 0) << l.err.toStdString();
   QFile a(aus);
   ASSERT_TRUE(a.open(QIODevice::ReadOnly));
   EXPECT_EQ(a.readAll(), "2/4 2/5\n");
 
   // The same name under a second customer: export must be told which.
-  l = listenBefehl(QStringList{"import"} + f.basis() +
-          QStringList{"--project", "kabel 'x' 50%", "--customer", "Kunde A", f.datei("n.txt", "1/1 1/2\n")});
+  l = listenBefehl(
+      QStringList{"import"} + f.basis() +
+      QStringList{"--project", "kabel 'x' 50%", "--customer", "Kunde A", f.datei("n.txt", "1/1 1/2\n")});
   ASSERT_EQ(l.code, 0) << l.err.toStdString();
   EXPECT_EQ(p.finden("Kabel 'X' 50%", 1), 2);
   l = listenBefehl(QStringList{"export"} + f.basis() + QStringList{"--project", "Kabel 'X' 50%"});
@@ -104,10 +108,11 @@ TEST(ListCommandsTest, ImportThenExportGivesTheNormalisedList) {
 
 TEST(ListCommandsTest, RefusalsChangeNothing) {
   ToolFixture f;
-  ASSERT_EQ(listenBefehl(QStringList{"import"} + f.basis() +
-                QStringList{"--project", "P", "--customer", "Kunde A", f.datei("ok.txt", "1/1 1/2\n")})
-                .code,
-            0);
+  ASSERT_EQ(
+      listenBefehl(QStringList{"import"} + f.basis() +
+                   QStringList{"--project", "P", "--customer", "Kunde A", f.datei("ok.txt", "1/1 1/2\n")})
+          .code,
+      0);
   const QString vorher = f.stand();
   const struct {
     QStringList args;

@@ -201,8 +201,8 @@ TEST(NormalisierungReferenzTest, InMemoryEqualsTheWorkingTablePassOnRandomLists)
       ++verschieden;
       ADD_FAILURE() << "list " << i << "\ninput     " << listenText(eingabe) << "\ntable     "
                     << listenText(sql.inTabellenfolge) << "\nin memory " << listenText(neu.zeilen())
-                    << "\ntable by contacts     " << listenText(sql.inKontaktfolge) << "\nin memory by contacts "
-                    << listenText(neu.nachKontakten());
+                    << "\ntable by contacts     " << listenText(sql.inKontaktfolge)
+                    << "\nin memory by contacts " << listenText(neu.nachKontakten());
     }
   }
 }
@@ -235,7 +235,8 @@ TEST(NormalisierungReferenzTest, WorkingListWrittenBackEqualsTheWorkingTablePass
           }));
       std::string rotSoll;
       for (const ConnectionRow& r : sql.inTabellenfolge) rotSoll += r.ColorRed ? "-1 " : "0 ";
-      EXPECT_EQ(listenText(tabelle), listenText(sql.inTabellenfolge)) << "list " << i << ": " << listenText(eingabe);
+      EXPECT_EQ(listenText(tabelle), listenText(sql.inTabellenfolge))
+          << "list " << i << ": " << listenText(eingabe);
       EXPECT_EQ(rot, rotSoll) << "list " << i;
       EXPECT_EQ(listenText(v.zeilen("Verbindungen_Temp")), listenText(sql.inKontaktfolge)) << "list " << i;
       if (::testing::Test::HasFailure()) break;

@@ -100,7 +100,8 @@ class ServerCommandTest : public PgTest {
 TEST_F(ServerCommandTest, InitCreatesThenJoinsAndBothBenchesShareTheData) {
   const QString a = QDir(work.path()).filePath(QStringLiteral("eins"));
   const QString b = QDir(work.path()).filePath(QStringLiteral("zwei"));
-  const ServerLauf erster = r5d({"init", "--data-dir", a, "--database", url, "--bench", "Platz 1"}, work.path());
+  const ServerLauf erster =
+      r5d({"init", "--data-dir", a, "--database", url, "--bench", "Platz 1"}, work.path());
   ASSERT_EQ(erster.exitCode, 0) << erster.err.toStdString();
   EXPECT_EQ(erster.err, QString());
   EXPECT_EQ(

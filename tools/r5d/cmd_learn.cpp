@@ -45,7 +45,8 @@ int runLearn(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration learnBefehl("learn",
-                                  "learn [--data-dir DIR] [--database URL] [--reads N]  learn the plugged "
-                                  "cable, print it and the projects equal to it",
-                                  runLearn);
+static R5dCommandRegistration learnBefehl(
+    "learn",
+    "learn [--data-dir DIR] [--database URL] [--reads N]  learn the plugged "
+    "cable, print it and the projects equal to it",
+    runLearn);

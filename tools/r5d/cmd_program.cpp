@@ -60,8 +60,8 @@ std::optional<std::vector<ConnectionRow>> projektliste(TesterSitzung& s, const Q
 // file. The command itself is the confirmation: no question.
 int runProgram(const QStringList& args) {
   QMap<QString, QString> o;
-  if (const int rc =
-          optionenLesen(args, {"--data-dir", "--database", "--project", "--customer", "--list"}, o, ProgramUsage);
+  if (const int rc = optionenLesen(args, {"--data-dir", "--database", "--project", "--customer", "--list"}, o,
+                                   ProgramUsage);
       rc >= 0)
     return rc;
   if (o.contains("--project") == o.contains("--list") ||
@@ -94,8 +94,9 @@ int runProgram(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration programBefehl("program",
-                                  "program [--data-dir DIR] [--database URL] (--project NAME [--customer "
-                                  "NAME] | --list FILE)  program the tester with the "
-                                  "settings and a list",
-                                  runProgram);
+static R5dCommandRegistration programBefehl(
+    "program",
+    "program [--data-dir DIR] [--database URL] (--project NAME [--customer "
+    "NAME] | --list FILE)  program the tester with the "
+    "settings and a list",
+    runProgram);

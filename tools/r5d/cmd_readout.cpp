@@ -28,7 +28,8 @@ int runReadout(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration readoutBefehl("readout",
-                                  "readout [--data-dir DIR] [--database URL]  read the tester's settings and "
-                                  "stored list into the data folder, print them",
-                                  runReadout);
+static R5dCommandRegistration readoutBefehl(
+    "readout",
+    "readout [--data-dir DIR] [--database URL]  read the tester's settings and "
+    "stored list into the data folder, print them",
+    runReadout);
