@@ -38,3 +38,9 @@ run: build
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+
+# The user guide's screenshots, made anew from the real windows (offscreen).
+.PHONY: docs
+docs: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target r5d-screenshots
+	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/docs/screenshots/r5d-screenshots resources/help/images
