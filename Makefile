@@ -33,8 +33,26 @@ test: deps
 	$(MAKE) --no-print-directory test-main
 	$(MAKE) --no-print-directory test-asan
 
+# The Debian package of the release build: build/r5d-xp_VERSION-1_ARCH.deb.
+.PHONY: package
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
+
 run: build
 	@scripts/run-program "$(BUILD_DIR)" "$(RUN_DIR)"
+
+# The fuzz targets (clang, ASan + UBSan) in their own build folder, each run
+# for FUZZ_RUNS inputs from the seeds in fuzz/corpus; fails on any report.
+# Not part of `make test`.
+FUZZ_DIR  ?= build-fuzz
+FUZZ_RUNS ?= 1000000
+.PHONY: fuzz
+fuzz:
+	@scripts/install-deps fuzz
+	@test -f $(FUZZ_DIR)/build.ninja || cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DR5D_FUZZ=ON -DR5D_TESTS=OFF -DR5D_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_RUNS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)

@@ -62,36 +62,62 @@ class CountingPort : public SerialPort {
   }
   bool write(const QByteArray& b) override {
     bytes += b.size();
+    ++commands;
     return inner_.write(b);
   }
+  // The hint reaches the real port, or the bench would time a port that
+  // wakes for every piece of a reply.
+  void expectReply(qint64 n) override { inner_.expectReply(n); }
+  QString lastOpenError() const override { return inner_.lastOpenError(); }
   qint64 bytes = 0;
+  qint64 commands = 0;
 
  private:
   SerialPort& inner_;
 };
 
+// Where the rounds of the event loop go: waiting for a cable (its readings),
+// measuring and judging it, and waiting for its removal (with the next "F").
+enum Phase { Stecken, Messen, Ziehen, Phasen };
+
 class BenchAnzeige : public Pruefanzeige {
  public:
-  BenchAnzeige(QProcess& sim, QString kabel) : sim_(sim), kabel_(std::move(kabel)) {}
-  void statusZeigen(Kabelstatus, const QString&, const QColor&) override {}
+  BenchAnzeige(QProcess& sim, QString kabel, const QtEventPump& pump)
+      : sim_(sim), kabel_(std::move(kabel)), pump_(pump) {}
+  void statusZeigen(Kabelstatus s, const QString&, const QColor&) override {
+    if (s == Kabelstatus::Pruefung) phase(Messen);
+  }
   void zyklenZeigen(int) override {}
   void zyklenVerbergen() override {}
   int stueckzahl() const override { return stueck_; }
   void stueckzahlSetzen(int n) override { stueck_ = n; }
   void kabelErwartet() override {
+    phase(Stecken);
     sim_.write("plug " + kabel_.toUtf8() + "\n");
     sim_.waitForBytesWritten(1000);
   }
   void ergebnisZeigen(const Kabelbefund& b) override {
     if (b.ergebnis != Kabelergebnis::OK) std::fprintf(stderr, "cable %d not OK\n", b.nr);
+    phase(Ziehen);
     sim_.write("unplug\n");
     sim_.waitForBytesWritten(1000);
   }
 
+  // Ends the phase that ran; the rounds since go to `next`.
+  void phase(Phase next) {
+    if (current_ != Phasen) rounds[current_] += pump_.rounds() - since_;
+    current_ = next;
+    since_ = pump_.rounds();
+  }
+  qint64 rounds[Phasen] = {};
+
  private:
   QProcess& sim_;
   QString kabel_;
+  const QtEventPump& pump_;
   int stueck_ = 0;
+  Phase current_ = Phasen;
+  qint64 since_ = 0;
 };
 
 }  // namespace
@@ -143,15 +169,18 @@ int main(int argc, char** argv) {
   QtEventPump pump;
   TesterLink link(port, pump);
   anbinden(link, *db, meldungen);
-  BenchAnzeige anzeige(sim, kabel);
+  BenchAnzeige anzeige(sim, kabel, pump);
   Pruefungslauf lauf(*db, link, meldungen, state, anzeige);
   lauf.maxKabel = cables;
 
   QElapsedTimer wall;
   wall.start();
   const double cpu0 = cpuSeconds();
+  const qint64 rounds0 = pump.rounds();
   const auto bericht = lauf.Pruefung();
   const double cpu = cpuSeconds() - cpu0;
+  const qint64 rounds = pump.rounds() - rounds0;
+  anzeige.phase(Phasen);
   const double seconds = double(wall.nsecsElapsed()) / 1e9;
   sim.write("quit\n");
   sim.waitForFinished(3000);
@@ -161,6 +190,11 @@ int main(int argc, char** argv) {
               bericht.protokollPfad.isEmpty() ? "none" : "written");
   std::printf("per cable: wall %.1f ms, line %.1f ms, own CPU %.2f ms (%.2f %% of wall)\n",
               1000 * seconds / cables, 1000 * line / cables, 1000 * cpu / cables, 100 * cpu / seconds);
+  std::printf(
+      "per cable: %.1f commands, %.1f event-loop rounds (waiting for the cable %.1f, measuring %.1f, "
+      "waiting for its removal %.1f)\n",
+      double(port.commands) / cables, double(rounds) / cables, double(anzeige.rounds[Stecken]) / cables,
+      double(anzeige.rounds[Messen]) / cables, double(anzeige.rounds[Ziehen]) / cables);
   std::printf("waiting besides the line: %.1f ms per cable (the mandated 2-tick waits, polls, simulator)\n",
               1000 * (seconds - line - cpu) / cables);
   return bericht.kabel == cables ? 0 : 1;

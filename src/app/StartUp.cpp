@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include "store/Einstellungen.h"
 #include "store/Kabelsuche.h"
 #include "store/Projekte.h"
+#include "store/Startpruefung.h"
 
 QString programTempFolder(const QString& tempRoot) { return QDir(tempRoot).filePath(QStringLiteral("q47-xp")); }
 
@@ -152,10 +154,34 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
   result.instance = std::move(lock.lock);
 
   Tempordner_Leeren(options.tempRoot);
-  Datenbank_Komprimieren(state);
+
+  // The note of the last clean end is taken away before anything can write
+  // the file; without it (or when the file changed since) the start checks
+  // and compacts the whole file.
+  const QString pfad = databasePath(options.dataDir);
+  const qint64 jetzt = QDateTime::currentSecsSinceEpoch();
+  const Startpruefung::Entscheidung vermerk = Startpruefung::beimStart(pfad, jetzt);
+  bool kompaktieren = vermerk.ganzPruefen();
+  if (!kompaktieren) {
+    // Freed pages are given back through the checked copy; their content is
+    // already zeros (secure_delete).
+    auto lesen = Datenbank::open(pfad, nullptr, Datenbank::Modus::NurLesen);
+    kompaktieren = !lesen || lesen->freieSeiten() != 0;
+  }
+  state.Datenbankpfad = pfad;
+  if (kompaktieren) result.komprimiert = Datenbank_Komprimieren(state);
+  // A compacted file is the copy that was checked whole before it replaced
+  // the database. A compaction that did not come about (damage, a full disk)
+  // leaves the whole file to be checked here, even after a normal end.
+  const Datenbank::Pruefung pruefung = kompaktieren && !result.komprimiert ? Datenbank::Pruefung::Ganz
+                                                                           : Datenbank::Pruefung::Klein;
+  result.ganzGeprueft = result.komprimiert || pruefung == Datenbank::Pruefung::Ganz;
+  result.letzteGanzpruefung = result.ganzGeprueft ? jetzt : vermerk.letztePruefung;
+  result.startsSeitGanzpruefung = result.ganzGeprueft ? 0 : vermerk.starts + 1;
 
   Speicher::Fehlerart art = Speicher::Fehlerart::Datei;
-  result.speicher = Speicher::oeffnen(options.dataDir, options.url, &result.error, {}, &art);
+  result.speicher = Speicher::oeffnen(options.dataDir, options.url, &result.error, {}, &art,
+                                      Datenbank::Modus::LesenSchreiben, pruefung);
   if (!result.speicher) {
     const bool deutsch = gespeicherteSprache(options.dataDir) != 2;
     switch (art) {
@@ -201,7 +227,16 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
   state.Platz = result.speicher->platz();
   // A database made before the finder's index existed gets it once, here.
   Kabelsuche::IndexAnlegen(*result.db);
+  // The purge of deleted connections finds them without reading every row.
+  Projekte::GeloeschteIndexAnlegen(*result.db);
   return result;
+}
+
+SauberesEnde::~SauberesEnde() {
+  if (!sauber_ || !result_.speicher || !result_.instance) return;
+  const QString pfad = result_.speicher->lokal().path();
+  result_.speicher->schliessen();
+  Startpruefung::sauberesEnde(pfad, result_.letzteGanzpruefung, result_.startsSeitGanzpruefung);
 }
 
 void Geloeschte_Verbindungen_Entfernen(Datenbank& db) {

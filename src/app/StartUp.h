@@ -48,6 +48,15 @@ struct StartUpResult {
   std::unique_ptr<Speicher> speicher;
   Datenbank* db = nullptr;  // the local file (speicher->lokal())
   QString error;            // the engine's reason when the database could not be opened
+  // How the file was checked: the whole file (every page read, here or in
+  // the compaction's checked copy), or only its small tables because the
+  // note of a clean end vouched for it.
+  bool ganzGeprueft = false;
+  bool komprimiert = false;  // the file was replaced by its compacted, checked copy
+  // Kept for the note of a clean end: when the whole file was last checked
+  // (seconds since the epoch) and the starts since.
+  qint64 letzteGanzpruefung = 0;
+  int startsSeitGanzpruefung = 0;
 };
 
 struct StartUpOptions {
@@ -56,6 +65,12 @@ struct StartUpOptions {
   QString url;       // --database URL; wins over the folder's datenbank.ini
 };
 
+// The start-up checks the whole database file (quick_check, every page) and
+// compacts it through a checked copy unless the program's last run ended
+// normally, left the file exactly as it is now and the last whole-file check
+// is recent (see Startpruefung); then it checks the small tables only and
+// compacts only when the file has pages to reclaim.
+//
 // Shows the "Info" box for a second instance (or a running r5d command) and a
 // box naming the folder and the reason for an unusable data folder, each in
 // the stored language; "Datenbank nicht gefunden!" for a missing or
@@ -63,6 +78,24 @@ struct StartUpOptions {
 // in a box with its host and the reason, in the stored language; the program
 // then ends.
 StartUpResult runStartUp(AppState& state, const StartUpOptions& options, MessageSink& sink);
+
+// The program's normal end: once the main window and everything that uses
+// the databases are gone (destroy it after them), it closes the databases and
+// leaves the note of a clean end, so that the next start need not read the
+// whole file. Until sauber() is called (after the event loop returned) it
+// leaves no note: a run that ends otherwise gets the whole-file check.
+class SauberesEnde {
+ public:
+  explicit SauberesEnde(StartUpResult& result) : result_(result) {}
+  ~SauberesEnde();
+  SauberesEnde(const SauberesEnde&) = delete;
+  SauberesEnde& operator=(const SauberesEnde&) = delete;
+  void sauber() { sauber_ = true; }
+
+ private:
+  StartUpResult& result_;
+  bool sauber_ = false;
+};
 
 // Purges the connections marked as deleted.
 void Geloeschte_Verbindungen_Entfernen(Datenbank& db);

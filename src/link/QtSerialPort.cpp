@@ -86,7 +86,7 @@ void QtSerialPort::close() {
   release();
   taken_.clear();
   expected_ = 0;
-  hold_.forget();
+  hold_->forget();
   if (port_.isOpen()) port_.close();
   port_.clearError();
 }
@@ -99,8 +99,8 @@ qint64 QtSerialPort::bytesWaiting() {
 
 qint64 QtSerialPort::arrived() {
   const qint64 n = taken_.size() + port_.bytesAvailable();
-  if (expected_ > 0 && n >= expected_ && hold_.watching() && sinceWrite_.isValid())
-    hold_.completedAfter(expected_, sinceWrite_.elapsed());
+  if (expected_ > 0 && n >= expected_ && hold_->watching() && sinceWrite_.isValid())
+    hold_->completedAfter(expected_, sinceWrite_.elapsed());
   return n;
 }
 
@@ -112,7 +112,7 @@ QByteArray QtSerialPort::readAll() {
   taken_ = QByteArray();
   bytes += port_.readAll();
   expected_ = 0;
-  hold_.forget();
+  hold_->forget();
   if (!bytes.isEmpty()) logBytes(number_, "<", bytes);
   return bytes;
 }
@@ -152,11 +152,12 @@ bool QtSerialPort::write(const QByteArray& bytes) {
 void QtSerialPort::expectReply(qint64 bytes) {
   release();
   expected_ = 0;
-  hold_.forget();
+  hold_->forget();
 #ifdef Q_OS_UNIX
   if (bytes <= 1 || !port_.isOpen() || !sinceWrite_.isValid()) return;
   expected_ = bytes;
-  const qint64 due = hold_.holdMs(bytes) - sinceWrite_.elapsed();
+  hold_ = &holds_[bytes];
+  const qint64 due = hold_->holdMs(bytes) - sinceWrite_.elapsed();
   if (due <= 0) return;
   for (QSocketNotifier* n : port_.findChildren<QSocketNotifier*>(Qt::FindDirectChildrenOnly)) {
     if (n->type() != QSocketNotifier::Read || !n->isEnabled()) continue;
@@ -176,7 +177,7 @@ void QtSerialPort::expectReply(qint64 bytes) {
 
 void QtSerialPort::holdEnded() {
   takeHeld();
-  hold_.ended(expected_ > 0 && arrived() >= expected_);
+  hold_->ended(expected_ > 0 && arrived() >= expected_);
   // Read just now: the notifier reports whatever comes after.
   QPointer<QSocketNotifier> n = held_;
   held_ = nullptr;

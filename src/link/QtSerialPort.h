@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
+#include <map>
 
 #include "link/ReplyHold.h"
 #include "link/SerialPort.h"
@@ -47,8 +48,10 @@ class QtSerialPort : public SerialPort {
   static constexpr int BitsPerByte = ReplyHold::BitsPerByte;
   static constexpr qint64 Baud = ReplyHold::Baud;
 
-  // The hold's learned lateness (for tests and benchmarks).
-  const ReplyHold& replyHold() const { return hold_; }
+  // The learned hold of the reply length awaited last, and of a given length
+  // (for tests and benchmarks).
+  const ReplyHold& replyHold() const { return *hold_; }
+  const ReplyHold& replyHold(qint64 bytes) { return holds_[bytes]; }
 
  private:
   // Reads what the driver holds into taken_ while the notifier is off: one
@@ -74,5 +77,9 @@ class QtSerialPort : public SerialPort {
   // back on, so they come first.
   QByteArray taken_;
   qint64 expected_ = 0;  // length of the awaited reply, 0 when none
-  ReplyHold hold_;
+  // One hold per reply length: a reading and a measurement of several cycles
+  // come in with lateness of their own (a tester measures before it answers),
+  // and one length's lateness must not shorten or stretch the other's hold.
+  std::map<qint64, ReplyHold> holds_;
+  ReplyHold* hold_ = &holds_[0];  // the hold of the reply awaited last
 };

@@ -42,6 +42,13 @@ const char* const RequiredTables[] = {"Verbindungen_Temp",
                                       "Messages",
                                       "Titels"};
 
+// The tables a start checks when it need not read the whole file: every
+// required table except the stored connections, which hold nearly all of a
+// big file (the test history, also growing with use, is not required).
+const char* const SmallTables[] = {"Verbindungen_Temp", "Verbindungen_Temp_Old", "Verbindungen_Soll",
+                                   "Verbindungen_Aktuell", "Wackelkontakte", "Projekte", "SystemProperties",
+                                   "Kunden", "Pruefer", "Messungen", "Messages", "Titels"};
+
 // Columns added after databases were delivered: each is added when an older
 // database is opened, its rows kept (the new column is null in them).
 struct LaterColumn {
@@ -114,14 +121,23 @@ std::unique_ptr<Datenbank> Datenbank::connect(const QString& path, QString* erro
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
     if (nurLesen) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (db.open()) return std::unique_ptr<Datenbank>(new Datenbank(db, path));
-    if (error) *error = db.lastError().text();
+    if (db.open()) {
+      // Deleted rows and freed pages are overwritten with zeros: what was
+      // deleted is gone from the file without waiting for a compaction.
+      QSqlQuery q(db);
+      if (q.exec(QStringLiteral("PRAGMA secure_delete = ON")) && q.next() && q.value(0).toInt() == 1)
+        return std::unique_ptr<Datenbank>(new Datenbank(db, path));
+      if (error) *error = QStringLiteral("cannot switch on secure_delete: %1").arg(q.lastError().text());
+      db.close();
+    } else if (error) {
+      *error = db.lastError().text();
+    }
   }
   QSqlDatabase::removeDatabase(name);
   return nullptr;
 }
 
-std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, Modus modus) {
+std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, Modus modus, Pruefung pruefung) {
   const QFileInfo fi(path);
   if (!fi.exists() || !fi.isFile()) {
     if (error) *error = QStringLiteral("file not found: %1").arg(path);
@@ -143,8 +159,19 @@ std::unique_ptr<Datenbank> Datenbank::open(const QString& path, QString* error, 
   std::unique_ptr<Datenbank> d = connect(path, error, modus == Modus::NurLesen);
   if (!d) return nullptr;
   QSqlQuery q(d->db_);
-  bool ok = modus == Modus::NurLesen ||
-            (q.exec(QStringLiteral("PRAGMA quick_check")) && q.next() && q.value(0).toString() == "ok");
+  bool ok = true;
+  if (modus == Modus::LesenSchreiben) {
+    QStringList checks;
+    if (pruefung == Pruefung::Ganz) {
+      checks << QStringLiteral("PRAGMA quick_check");
+    } else {
+      for (const char* t : SmallTables) checks << QStringLiteral("PRAGMA quick_check(%1)").arg(QLatin1String(t));
+    }
+    for (const QString& check : checks) {
+      ok = q.exec(check) && q.next() && q.value(0).toString() == "ok";
+      if (!ok) break;
+    }
+  }
   if (!ok) err = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("database is damaged");
   if (ok) {
     const QStringList tables = d->db_.tables();
@@ -481,4 +508,13 @@ bool Datenbank::compactInto(const QString& target) {
     return false;
   }
   return true;
+}
+
+int Datenbank::freieSeiten() {
+  if (server_ || !db_.isOpen()) return -1;
+  QSqlQuery q(db_);
+  if (!q.exec(QStringLiteral("PRAGMA freelist_count")) || !q.next()) return -1;
+  bool ok = false;
+  const int n = q.value(0).toInt(&ok);
+  return ok ? n : -1;
 }

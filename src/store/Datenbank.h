@@ -46,15 +46,22 @@ class RecordSet {
 class Datenbank {
  public:
   enum class Modus { LesenSchreiben, NurLesen };
+  // How much of the file an open for writing checks: Ganz reads every page
+  // (quick_check); Klein checks every table except the stored connections
+  // and the test history, which grow with use (for a start that knows the
+  // file is as a normal end of the program left it).
+  enum class Pruefung { Ganz, Klein };
   // Opens an existing database file. Never creates one: a missing file, a
   // file that is not a database, or one without our tables fails and is left
   // byte-for-byte as it was. Opened for writing, the file is checked
-  // (quick_check), tables added since it was made (the test history) are
+  // (`pruefung`), tables added since it was made (the test history) are
   // created when missing and an older database gets the columns added since
   // (its rows kept, the new columns null in them); opened read-only, the file
-  // is never changed and the whole-file check is left out (it reads every page).
+  // is never changed and the check is left out (the whole-file one reads
+  // every page). Deleted rows are overwritten with zeros in the file
+  // (secure_delete), so their content is gone without a compaction.
   static std::unique_ptr<Datenbank> open(const QString& path, QString* error = nullptr,
-                                         Modus modus = Modus::LesenSchreiben);
+                                         Modus modus = Modus::LesenSchreiben, Pruefung pruefung = Pruefung::Ganz);
   // Creates a delivered database (schema and seed rows). Refuses an existing file.
   static std::unique_ptr<Datenbank> create(const QString& path, QString* error = nullptr);
 
@@ -145,6 +152,9 @@ class Datenbank {
   // Compacts into a new file (VACUUM INTO). The target must not exist; the
   // local file only.
   bool compactInto(const QString& target);
+  // Pages of the file that hold nothing (freed by deletes) and a compaction
+  // would give back; -1 when it cannot be told or on a server.
+  int freieSeiten();
 
   // The file's path, or the server's URL (without secrets) for a server.
   QString path() const { return path_; }

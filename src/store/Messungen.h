@@ -34,6 +34,8 @@ class Messungen {
   std::vector<Messung> eigene(int projektnummer);
   // Deletes the project's own records up to rowid bis (those a report holds).
   bool loeschenBis(int projektnummer, qint64 bis);
+  // The database the records live in.
+  Datenbank& datenbank() const { return db_; }
 
  private:
   // The records of this bench: a condition and its value, or empty.

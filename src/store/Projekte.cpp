@@ -199,6 +199,12 @@ bool Projekte::geloeschteVerbindungenEntfernen() {
   return db_.exec(QStringLiteral("DELETE FROM Verbindungen WHERE Geloescht <> 0"));
 }
 
+bool Projekte::GeloeschteIndexAnlegen(Datenbank& db) {
+  // Its condition is the purge's own, word for word: only then does SQLite use it.
+  return db.exec(QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS Verbindungen_Geloescht ON Verbindungen (Geloescht) WHERE Geloescht <> 0"));
+}
+
 Farbwerte Projekte::farbwerte(const QString& name, int verzeichnis) {
   return farbwerteAus(db_.query(QStringLiteral("SELECT NormalFarbe, Kurzschlussfarbe, WackelkontaktFarbe, JunctionFarbe "
                                                "FROM Projekte WHERE Projektname = ? COLLATE NAME_NOCASE "

@@ -74,6 +74,9 @@ class Projekte {
   bool vorhanden();
   // Drops the connections marked deleted.
   bool geloeschteVerbindungenEntfernen();
+  // An index of only the connections marked deleted (none, normally), so that
+  // dropping them need not read every stored connection. The local file.
+  static bool GeloeschteIndexAnlegen(Datenbank& db);
 
   // The projects of a customer, ordered by name.
   std::vector<ProjektEintrag> liste(int verzeichnis);

@@ -47,14 +47,15 @@ void Speicher::schliessen() {
 }
 
 std::unique_ptr<Speicher> Speicher::oeffnen(const QString& datenordner, const QString& url, QString* fehler,
-                                            const QString& platz, Fehlerart* art, Datenbank::Modus modus) {
+                                            const QString& platz, Fehlerart* art, Datenbank::Modus modus,
+                                            Datenbank::Pruefung pruefung) {
   const auto fehlschlag = [art](Fehlerart a) {
     if (art) *art = a;
     return nullptr;
   };
   const std::optional<Datenbankziel> ziel = Datenbankziel::waehlen(datenordner, url, fehler);
   if (!ziel) return fehlschlag(Fehlerart::Ziel);
-  std::unique_ptr<Datenbank> lokal = Datenbank::open(databasePath(datenordner), fehler, modus);
+  std::unique_ptr<Datenbank> lokal = Datenbank::open(databasePath(datenordner), fehler, modus, pruefung);
   if (!lokal) return fehlschlag(Fehlerart::Datei);
   const QString name = platz.isEmpty() ? platzAusOrdner(datenordner) : platz;
   std::unique_ptr<Datenbank> server;

@@ -23,7 +23,8 @@ class Speicher {
   enum class Fehlerart { Ziel, Datei, Server };
   static std::unique_ptr<Speicher> oeffnen(const QString& datenordner, const QString& url, QString* fehler,
                                            const QString& platz = {}, Fehlerart* art = nullptr,
-                                           Datenbank::Modus modus = Datenbank::Modus::LesenSchreiben);
+                                           Datenbank::Modus modus = Datenbank::Modus::LesenSchreiben,
+                                           Datenbank::Pruefung pruefung = Datenbank::Pruefung::Ganz);
 
   // The bench's name: `name=` of the [bench] section of the folder's
   // datenbank.ini when it is set, else the machine's host name.

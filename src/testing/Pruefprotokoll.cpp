@@ -9,6 +9,7 @@
 
 #include "common/AppState.h"
 #include "common/MessageSink.h"
+#include "store/Berichtsvormerkung.h"
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
 #include "store/Meldungen.h"
@@ -89,8 +90,13 @@ QString sichererDateiname(const QString& name) {
   return s;
 }
 
-Pruefprotokoll::Pruefprotokoll(Datenbank& db, Meldungen& meldungen, AppState& state)
-    : db_(db), meldungen_(meldungen), state_(state) {}
+Pruefprotokoll::Pruefprotokoll(Datenbanken db, Meldungen& meldungen, AppState& state)
+    : db_(db.gemeinsam()), lokal_(db.lokal()), meldungen_(meldungen), state_(state) {}
+
+void Pruefprotokoll::Liegengebliebenes_Nachholen() {
+  Messungen messungen(db_, platz());
+  Berichtsvormerkung(lokal_).nachholen(messungen);
+}
 
 QString Pruefprotokoll::platz() const {
   return state_.Platz.isEmpty() ? QSysInfo::machineHostName() : state_.Platz;
@@ -104,7 +110,10 @@ int Pruefprotokoll::Datensatz_Anlegen(bool verbindungOk) {
 }
 
 void Pruefprotokoll::Datensatz_Fuellen(bool verbindungOk, Ergebnisablage::Satz* satz) {
-  const QDateTime t = jetzt();
+  Datensatz_Fuellen(verbindungOk, jetzt(), satz);
+}
+
+void Pruefprotokoll::Datensatz_Fuellen(bool verbindungOk, const QDateTime& t, Ergebnisablage::Satz* satz) {
   satz->mitMessung = true;
   satz->wackelkontaktFehler = !verbindungOk && state_.WackelkontaktGefunden;
   satz->verbindungsFehler = !verbindungOk && !state_.WackelkontaktGefunden;
@@ -143,6 +152,7 @@ void Pruefprotokoll::fehlerMelden(const QString& datei, const QString& grund) {
 Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
   pfad_.clear();
   if (!state_.ProtokollAktiv) return Ergebnis::KeinBericht;
+  Liegengebliebenes_Nachholen();
   // Another project's records wait for that project's report.
   const std::vector<Messung> saetze = Messungen(db_, platz()).eigene(state_.AktuelleProjektnummer);
   if (saetze.empty()) return Ergebnis::KeinBericht;
@@ -218,11 +228,25 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
   // Written to a sibling file and renamed into place: a report is either
   // complete or not there.
   QSaveFile f(datei);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+    fehlerMelden(datei, f.errorString());
+    return Ergebnis::Fehlgeschlagen;
+  }
+  // Noted before the file appears: a program stopped after that and before
+  // the records are out has the next report take them out, not repeat them.
+  Berichtsvormerkung vormerkung(lokal_);
+  if (!vormerkung.vormerken(state_.AktuelleProjektnummer, letzterSatz, datei)) {
+    f.cancelWriting();
+    fehlerMelden(datei, lokal_.lastError());
+    return Ergebnis::Fehlgeschlagen;
+  }
+  if (!f.commit()) {
+    vormerkung.verwerfen(datei);
     fehlerMelden(datei, f.errorString());
     return Ergebnis::Fehlgeschlagen;
   }
   pfad_ = datei;
-  Messungen(db_, platz()).loeschenBis(state_.AktuelleProjektnummer, letzterSatz);
+  Messungen messungen(db_, platz());
+  vormerkung.erledigen(messungen, state_.AktuelleProjektnummer, letzterSatz, datei);
   return Ergebnis::Geschrieben;
 }

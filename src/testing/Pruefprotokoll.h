@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+#include "store/Datenbanken.h"
 #include "store/Ergebnisablage.h"
 
 class Datenbank;
@@ -33,7 +34,9 @@ QString sichererDateiname(const QString& name);
 // from them at the end of the series.
 class Pruefprotokoll {
  public:
-  Pruefprotokoll(Datenbank& db, Meldungen& meldungen, AppState& state);
+  // The records live in db.gemeinsam(); the note of a report being put in
+  // place (Berichtsvormerkung) in the bench's own db.lokal().
+  Pruefprotokoll(Datenbanken db, Meldungen& meldungen, AppState& state);
 
   // Adds the record of one cable of the open project (passed or not; a
   // failed cable counts as a loose contact when WackelkontaktGefunden is
@@ -42,6 +45,8 @@ class Pruefprotokoll {
   // The record Datensatz_Anlegen() writes, put into `satz` for a caller that
   // stores it itself (with the cable's history row, see Ergebnisablage).
   void Datensatz_Fuellen(bool verbindungOk, Ergebnisablage::Satz* satz);
+  // With the time the history row of the same cable carries, so that both show one minute.
+  void Datensatz_Fuellen(bool verbindungOk, const QDateTime& zeit, Ergebnisablage::Satz* satz);
 
   enum class Ergebnis { KeinBericht, Geschrieben, Fehlgeschlagen };
   // Writes the report of the open project's records (and of records that
@@ -49,7 +54,12 @@ class Pruefprotokoll {
   // them from Messungen; other projects' records stay for their own reports.
   // Nothing happens without records or when the project keeps none. When
   // the file cannot be written the records stay, and the user is told why.
+  // A report put in place by a run that was stopped before it took the
+  // records out is finished first, so that they are not reported twice.
   Ergebnis Pruefprotokoll_Generieren();
+  // Finishes a report left half-done by a stopped run (see above); a series
+  // does this before its first record.
+  void Liegengebliebenes_Nachholen();
   // Path of the last report written.
   QString berichtPfad() const { return pfad_; }
 
@@ -69,6 +79,7 @@ class Pruefprotokoll {
   QString platz() const;
 
   Datenbank& db_;
+  Datenbank& lokal_;
   Meldungen& meldungen_;
   AppState& state_;
   QString pfad_;

@@ -141,9 +141,11 @@ Pruefschritte::Messung Pruefschritte::einmalMessen(int zyklen) {
     return false;
   };
   // Warten() just found the series running, and nothing ran since: the first
-  // look at "ended" finds the same.
-  if (link_.waitUntil(alleDa, {TicksProZyklus * zyklen + 1}, [this] { return beendet(); }) !=
-      TesterLink::WaitEnd::Met)
+  // look at "ended" finds the same. The port is told the reply's length, so
+  // that the wait wakes when all frames can be in rather than for every piece
+  // of them (the counter then shows the frames found at each look).
+  if (link_.waitUntil(alleDa, {TicksProZyklus * zyklen + 1, 1, false, laenge},
+                      [this] { return beendet(); }) != TesterLink::WaitEnd::Met)
     return Messung::Fehlgeschlagen;
   const QByteArray antwort = port.readAll();
   if (!cycleReplyValid(antwort, zyklen)) return Messung::Beschaedigt;

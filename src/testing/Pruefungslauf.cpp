@@ -17,7 +17,7 @@ Pruefungslauf::Pruefungslauf(Datenbanken db, TesterLink& link, Meldungen& meldun
       anzeige_(anzeige),
       herkunft_(herkunft),
       schritte_(db.lokal(), link, meldungen, state, anzeige),
-      protokoll_(db.gemeinsam(), meldungen, state),
+      protokoll_(db, meldungen, state),
       verlauf_(db.gemeinsam(), state),
       ablage_(db.gemeinsam(), db.lokal()) {
   // Record and history row carry the same time.
@@ -59,6 +59,7 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung(TesterBelegung belegung) {
 
   if (starten(zyklen, &bericht.port)) {
     bericht.gestartet = true;
+    protokoll_.Liegengebliebenes_Nachholen();
     verlauf_.serieBeginnen();
     bool grenzeErreicht = false;
     for (;;) {
@@ -71,8 +72,9 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung(TesterBelegung belegung) {
       // Without the server they stay on the bench, and the series ends.
       Ergebnisablage::Satz satz;
       satz.schluessel = Ergebnisablage::neuerSchluessel();
-      if (state_.ProtokollAktiv) protokoll_.Datensatz_Fuellen(befund.ergebnis == Kabelergebnis::OK, &satz);
       satz.ergebnis = verlauf_.ergebnis(bericht.kabel + 1, befund.ergebnis, befund.fehler);
+      if (state_.ProtokollAktiv)
+        protokoll_.Datensatz_Fuellen(befund.ergebnis == Kabelergebnis::OK, satz.ergebnis.zeit, &satz);
       const Ergebnisablage::Abgelegt abgelegt = ablage_.ablegen(satz);
       const int nr = abgelegt.ablage == Ergebnisablage::Ablage::Gespeichert ? abgelegt.nr : 0;
       if (abgelegt.ablage == Ergebnisablage::Ablage::Warteschlange) ++bericht.behalten;

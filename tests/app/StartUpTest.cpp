@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -8,9 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
+#include <functional>
 
 #include "app/StartUp.h"
 #include "store/DataFolder.h"
+#include "store/Startpruefung.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -332,3 +336,213 @@ TEST(StartUp, StoredLanguageOfAFolderWithoutADatabaseIsGerman) {
 }
 
 }  // namespace
+
+namespace {
+
+// A data folder with enough stored connections that their indexes span many pages.
+void grosseDatenbank(StartUpFixture& f) {
+  QString err;
+  ASSERT_TRUE(initDataFolder(f.dataDir.path(), &err)) << err.toStdString();
+  auto db = Datenbank::open(f.dbPath());
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db->transaction([&] {
+    auto v = db->vorbereiten(
+        "INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2, Geloescht) VALUES (?, 1, ?, 2, ?, 0)");
+    for (int i = 0; i < 3000; ++i)
+      if (!v.exec({i / 60 + 1, i % 96 + 1, (i * 7) % 96 + 1})) return false;
+    return true;
+  }));
+}
+
+// Starts the program and ends it normally, as "Beenden" does.
+StartUpResult startUndEnde(StartUpFixture& f) {
+  StartUpResult r = f.start();
+  if (r.status == StartUpResult::Status::Ok) {
+    SauberesEnde ende(r);
+    ende.sauber();
+  }
+  return r;
+}
+
+// Overwrites the first page of the table or index `name` with garbage. With
+// keepTime, the modification time is put back afterwards.
+void seiteZerstoeren(const QString& path, const char* name, bool keepTime) {
+  qint64 page = 0, size = 0;
+  {
+    auto db = Datenbank::open(path, nullptr, Datenbank::Modus::NurLesen);
+    ASSERT_TRUE(db);
+    page = db->scalar("SELECT rootpage FROM sqlite_master WHERE name = ?", {QString::fromLatin1(name)}).toLongLong();
+    size = db->scalar("PRAGMA page_size").toLongLong();
+  }
+  ASSERT_GT(page, 1) << name;
+  struct stat vorher {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &vorher), 0);
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek((page - 1) * size));
+    ASSERT_EQ(f.write(QByteArray(size, '\xA5')), size);
+  }
+  if (keepTime) {
+    const timespec zeiten[2] = {vorher.st_atim, vorher.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), zeiten, 0), 0);
+  }
+}
+
+ino_t inode(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+}  // namespace
+
+// The whole file is read and compacted after every run that did not end
+// normally, after any other writer, and at the latest after MaxStarts starts
+// or MaxAgeSeconds; otherwise only the small tables are checked and the file
+// is left in place.
+TEST(StartUp, WholeFileIsCheckedUnlessTheLastRunEndedNormallyOnThisVeryFile) {
+  struct Case {
+    const char* name;
+    std::function<void(StartUpFixture&)> between;  // after a first run that ended normally
+    bool whole;
+  } cases[] = {
+      {"the last run ended normally", [](StartUpFixture&) {}, false},
+      {"the last run did not end normally (crash, kill, power loss)",
+       [](StartUpFixture& f) {
+         StartUpResult r = f.start();
+         ASSERT_EQ(r.status, StartUpResult::Status::Ok);
+         EXPECT_FALSE(r.ganzGeprueft);
+         // Gone without sauber(): the event loop never returned (an exception, or no
+         // destructor at all after a crash).
+         SauberesEnde ende(r);
+       },
+       true},
+      {"an r5d command wrote the file since",
+       [](StartUpFixture& f) {
+         auto db = Datenbank::open(f.dbPath());
+         ASSERT_TRUE(db);
+         ASSERT_TRUE(db->exec("UPDATE SystemProperties SET Pruefzyklen = 7"));
+       },
+       true},
+      {"the whole file was last checked too many starts ago",
+       [](StartUpFixture& f) {
+         ASSERT_TRUE(Startpruefung::sauberesEnde(f.dbPath(), QDateTime::currentSecsSinceEpoch(),
+                                                 Startpruefung::MaxStarts - 1));
+       },
+       true},
+      {"the whole file was last checked too long ago",
+       [](StartUpFixture& f) {
+         ASSERT_TRUE(Startpruefung::sauberesEnde(
+             f.dbPath(), QDateTime::currentSecsSinceEpoch() - Startpruefung::MaxAgeSeconds - 60, 0));
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    StartUpFixture f;
+    grosseDatenbank(f);
+    StartUpResult first = startUndEnde(f);
+    ASSERT_EQ(first.status, StartUpResult::Status::Ok) << c.name;
+    EXPECT_TRUE(first.ganzGeprueft) << c.name << ": a first start has no note to trust";
+    first = StartUpResult();
+    c.between(f);
+    const ino_t before = inode(f.dbPath());
+    StartUpResult r = f.start();
+    ASSERT_EQ(r.status, StartUpResult::Status::Ok) << c.name;
+    EXPECT_EQ(r.ganzGeprueft, c.whole) << c.name;
+    // The whole-file start compacts through a checked copy; the other leaves the file in place.
+    EXPECT_EQ(r.komprimiert, c.whole) << c.name;
+    EXPECT_EQ(inode(f.dbPath()) == before, !c.whole) << c.name;
+    EXPECT_EQ(r.db->scalar("SELECT COUNT(*) FROM Verbindungen").toInt(), 3000) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(Startpruefung::vermerkPfad(f.dbPath())))
+        << c.name << ": a running program must leave no note of a clean end";
+    EXPECT_TRUE(f.sink.shown.empty()) << c.name;
+  }
+}
+
+// Damage is refused ("Datenbank nicht gefunden!") and the file is neither
+// used nor replaced: damage in the big table whenever the whole file is read,
+// damage in the small tables at every start.
+TEST(StartUp, DamagedDatabaseIsRefusedAndLeftAsItIs) {
+  struct Case {
+    const char* name;
+    const char* damaged;  // table or index whose page is destroyed after a run that ended normally
+    bool keepTime;        // the modification time is put back
+    int noteStarts;       // >= 0: a note for the damaged file itself is written (damage no writer left a trace of)
+    bool freePages = false;  // the file has pages to reclaim
+  } cases[] = {
+      {"stored connections, the run that damaged it did not end normally", "Verbindungen_Projekt", false, -2},
+      {"stored connections, overwritten behind the program's back", "Verbindungen_Projekt", true, -1},
+      {"stored connections, unnoticed damage found by the regular whole-file check", "Verbindungen_Projekt", false,
+       Startpruefung::MaxStarts - 1},
+      {"stored connections, unnoticed damage found by the compaction's check", "Verbindungen_Projekt", false, 0,
+       true},
+      {"testers, unnoticed damage found by the small-table check at every start", "Pruefer", false, 0},
+  };
+  for (const Case& c : cases) {
+    StartUpFixture f;
+    grosseDatenbank(f);
+    if (c.freePages) {
+      auto db = Datenbank::open(f.dbPath());
+      ASSERT_TRUE(db);
+      ASSERT_TRUE(db->exec("DELETE FROM Messungen"));
+      ASSERT_TRUE(db->exec("INSERT INTO Messungen (Nr, Datum) VALUES (1, ?)", {QString(100000, 'x')}));
+    }
+    ASSERT_EQ(startUndEnde(f).status, StartUpResult::Status::Ok) << c.name;
+    if (c.freePages) {
+      auto db = Datenbank::open(f.dbPath());
+      ASSERT_TRUE(db);
+      ASSERT_TRUE(db->exec("DELETE FROM Messungen"));
+      ASSERT_GT(db->freieSeiten(), 0);
+    }
+    if (c.noteStarts == -2) QFile::remove(Startpruefung::vermerkPfad(f.dbPath()));
+    seiteZerstoeren(f.dbPath(), c.damaged, c.keepTime);
+    if (c.noteStarts >= 0)
+      ASSERT_TRUE(Startpruefung::sauberesEnde(f.dbPath(), QDateTime::currentSecsSinceEpoch(), c.noteStarts));
+    const QByteArray damaged = readAll(f.dbPath());
+
+    StartUpResult r = f.start();
+    EXPECT_EQ(r.status, StartUpResult::Status::DatabaseMissing) << c.name;
+    EXPECT_EQ(r.db, nullptr) << c.name;
+    ASSERT_EQ(f.sink.shown.size(), 1u) << c.name;
+    EXPECT_EQ(f.sink.shown[0].text, "Datenbank nicht gefunden!") << c.name;
+    EXPECT_EQ(f.sink.shown[0].title, "Datenfehler") << c.name;
+    EXPECT_EQ(f.sink.shown[0].flags, 16) << c.name;
+    EXPECT_TRUE(readAll(f.dbPath()) == damaged) << c.name << ": the damaged file was changed or replaced";
+    EXPECT_FALSE(QFileInfo::exists(QDir(f.dataDir.path()).filePath("temp.mdb"))) << c.name;
+  }
+}
+
+// A start that may skip the whole-file check still compacts when the file
+// has pages to reclaim, through a checked copy, keeping every row.
+TEST(StartUp, PagesToReclaimAreCompactedEvenAfterANormalEnd) {
+  struct Case {
+    const char* name;
+    bool freePages;  // the run before deleted enough to free whole pages
+  } cases[] = {{"pages freed in the last run", true}, {"nothing freed", false}};
+  for (const Case& c : cases) {
+    StartUpFixture f;
+    grosseDatenbank(f);
+    {
+      StartUpResult r = f.start();
+      ASSERT_EQ(r.status, StartUpResult::Status::Ok);
+      SauberesEnde ende(r);
+      if (c.freePages) {
+        ASSERT_TRUE(r.db->exec("DELETE FROM Verbindungen WHERE Projektnummer > 25"));
+        ASSERT_GT(r.db->freieSeiten(), 0) << c.name;
+      } else {
+        ASSERT_EQ(r.db->freieSeiten(), 0) << c.name;
+      }
+      ende.sauber();
+    }
+    const qint64 sizeBefore = QFileInfo(f.dbPath()).size();
+    const ino_t before = inode(f.dbPath());
+    StartUpResult r = f.start();
+    ASSERT_EQ(r.status, StartUpResult::Status::Ok) << c.name;
+    EXPECT_EQ(r.komprimiert, c.freePages) << c.name;
+    EXPECT_EQ(r.db->freieSeiten(), 0) << c.name;
+    EXPECT_EQ(QFileInfo(f.dbPath()).size() < sizeBefore, c.freePages) << c.name;
+    EXPECT_EQ(inode(f.dbPath()) == before, !c.freePages) << c.name;
+    EXPECT_EQ(r.db->scalar("SELECT COUNT(*) FROM Verbindungen").toInt(), c.freePages ? 1500 : 3000) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(QDir(f.dataDir.path()).filePath("temp.mdb"))) << c.name;
+  }
+}

@@ -267,4 +267,32 @@ TEST(QtSerialPort, AReadingWhileWaitingForACableCostsOneRoundOfTheEventLoop) {
   link.setTimer100Enabled(false);
 }
 
+// Every reply length learns its own lateness: what the readings taught
+// (~6 ms) leaves the hold of a measurement of five cycles at its line time
+// (the simulator's last frame comes ~1 ms after it).
+TEST(QtSerialPort, EachReplyLengthLearnsItsOwnLateness) {
+  PortDir d;
+  Pty pty;
+  ASSERT_TRUE(d.link(1, pty.name));
+  QtSerialPort port(d.dir.path());
+  QtEventPump pump;
+  TesterLink link(port, pump, PortEinstellungen{1, false});
+  port.setPortNumber(1);
+  PacedTester tester(pty.master);
+
+  constexpr qint64 Lesung = 390, Messung = 5 * 389 + 1;
+  for (int i = 0; i < 12; ++i) {
+    link.Befehl_Abschicken(QByteArray(1, Ctl::STX) + "GI");
+    ASSERT_EQ(link.waitUntil([&] { return port.bytesWaiting() == Lesung; }, {6, 1, true, Lesung}),
+              TesterLink::WaitEnd::Met)
+        << "reading " << i;
+    port.readAll();
+  }
+  EXPECT_GT(port.replyHold(Lesung).lateMs(), 0);
+  EXPECT_EQ(&port.replyHold(), &port.replyHold(Lesung));
+  EXPECT_EQ(port.replyHold(Messung).lateMs(), 0);
+  EXPECT_EQ(port.replyHold(Messung).holdMs(Messung), ReplyHold::lineMs(Messung));
+  link.setTimer100Enabled(false);
+}
+
 }  // namespace

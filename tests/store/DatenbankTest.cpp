@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "store/DataFolder.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -214,3 +215,39 @@ TEST(Datenbank, OpeningAnOlderDatabaseAddsTheProjectOfTestRecords) {
 }
 
 }  // namespace
+
+// What is deleted is gone from the file itself, not just unreachable: the
+// start no longer compacts every time, so nothing may linger in a page's
+// free space or in a freed page until a compaction.
+TEST(Datenbank, DeletedRowsLeaveNothingReadableInTheFile) {
+  struct Case {
+    const char* name;
+    int rows;             // customers written, each with the secret in its remarks
+    bool freesWholePages;  // so many that whole pages go to the free list
+  } cases[] = {
+      {"one row among others, its page stays in use", 1, false},
+      {"enough rows to free whole pages", 300, true},
+  };
+  const QByteArray secret = "Geheimnis-4711-Kundennotiz";
+  for (const Case& c : cases) {
+    DbFixture f;
+    const QString path = databasePath(f.dataDir());
+    ASSERT_TRUE(f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (1, 'bleibt', 'x')"));
+    ASSERT_TRUE(f.db->transaction([&] {
+      for (int i = 0; i < c.rows; ++i)
+        if (!f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, 'weg', ?)",
+                        {100 + i, QString::fromLatin1(secret + QByteArray(200, 'x'))}))
+          return false;
+      return true;
+    }));
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(before.readAll().contains(secret)) << c.name << ": the secret never reached the file";
+    ASSERT_TRUE(f.db->exec("DELETE FROM Kunden WHERE Pruefername = 'weg'"));
+    EXPECT_EQ(f.db->freieSeiten() > 0, c.freesWholePages) << c.name;
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(after.readAll().contains(secret)) << c.name;
+    EXPECT_EQ(f.db->scalar("SELECT Pruefername FROM Kunden").toString(), "bleibt") << c.name;
+  }
+}

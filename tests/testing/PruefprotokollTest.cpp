@@ -6,6 +6,7 @@
 #include <map>
 
 #include "TestingSupport.h"
+#include "store/Berichtsvormerkung.h"
 #include "store/Datenbank.h"
 #include "testing/Pruefprotokoll.h"
 
@@ -328,6 +329,54 @@ TEST_F(ZweiProjekte, RecordsWithoutAProjectGoWithTheNextReport) {
             (QList<QByteArray>{",00004,,FEHLER,16.10.2009,09:00\r", ",00005,FEHLER,,17.10.2009,14:05\r"}));
   EXPECT_EQ(saetze(), 1);
   EXPECT_EQ(saetzeVon(7), 1);
+}
+
+// A program stopped between putting a report in place and taking its records
+// out of Messungen, or just before the report appeared. The next series and
+// its report hold every record exactly once: none twice, none lost.
+TEST_F(ZweiProjekte, AReportLeftHalfDoneIsFinishedBeforeTheNextSeries) {
+  struct Fall {
+    const char* wie;
+    bool berichtDa;  // the stop came after the report was in place
+    QList<QByteArray> naechsterBericht;
+  };
+  const Fall faelle[] = {
+      {"stopped after the report appeared", true, {",00001,,,17.10.2009,14:05\r"}},
+      {"stopped before the report appeared",
+       false,
+       {",00001,,,17.10.2009,14:05\r", ",00002,FEHLER,,17.10.2009,14:05\r", ",00003,,,17.10.2009,14:05\r"}},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.wie);
+    lf.f.db->exec("DELETE FROM Messungen");
+    QDir(QDir(lf.f.dataDir()).filePath("Protokolle")).removeRecursively();
+    oeffnen(7);
+    ASSERT_EQ(p.Datensatz_Anlegen(true), 1);
+    ASSERT_EQ(p.Datensatz_Anlegen(false), 2);
+    if (fall.berichtDa) {
+      // The records cannot be taken out: the state a stop right after the
+      // report appeared leaves behind.
+      ASSERT_TRUE(lf.f.db->exec(
+          "CREATE TRIGGER angehalten BEFORE DELETE ON Messungen BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
+      ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::Geschrieben);
+      ASSERT_EQ(saetzeImBericht().size(), 2);
+      ASSERT_TRUE(lf.f.db->exec("DROP TRIGGER angehalten"));
+    } else {
+      // Noted, and stopped before the file was put in place.
+      const qint64 bis = lf.f.db->scalar("SELECT MAX(rowid) FROM Messungen").toLongLong();
+      ASSERT_TRUE(Berichtsvormerkung(*lf.f.db).vormerken(
+          7, bis, QDir(ordner).filePath(Pruefprotokoll::berichtName("Kabel1", QDate(2009, 10, 17), 1))));
+    }
+    ASSERT_EQ(saetze(), 2);
+
+    // The next series: its first record, then its report.
+    p.Liegengebliebenes_Nachholen();
+    EXPECT_EQ(p.Datensatz_Anlegen(true), fall.berichtDa ? 1 : 3);
+    ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::Geschrieben);
+    EXPECT_EQ(saetzeImBericht(), fall.naechsterBericht);
+    EXPECT_EQ(saetze(), 0);
+    EXPECT_EQ(lf.f.db->scalar("SELECT COUNT(*) FROM Berichtsvormerkungen").toInt(), 0);
+  }
 }
 
 }  // namespace

@@ -444,6 +444,52 @@ TEST(PruefschritteTicks, ReadingInPiecesIsTakenAtTheSameTickWithTheLengthHint) {
   }
 }
 
+// Measuring tells the port the length of the whole reply, so that the port
+// may sleep through its pieces; frames arriving in pieces are still taken at
+// the same tick, with the same cycle counts shown on the way, as when the
+// port wakes for every piece.
+TEST(PruefschritteTicks, MeasurementInPiecesIsTakenAtTheSameTickWithTheLengthHint) {
+  constexpr int Zyklen = 5;
+  const qint64 laenge = cycleReplyLength(Zyklen);
+  const struct {
+    qint64 stueck;  // bytes reaching the line per tick, -1 all at once
+    bool ok;
+  } faelle[] = {
+      {-1, true},
+      {115, true},
+      {389, true},
+      {laenge - 1, true},
+      {laenge, true},
+      // 70 bytes a tick are too slow for the 21 ticks of five cycles: the step
+      // fails, at the same tick.
+      {70, false},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.stueck);
+    std::vector<qint64> ticks[2];
+    std::vector<int> gezeigt[2];
+    for (const bool hinweis : {false, true}) {
+      LaufFixture lf;
+      lf.tester.plug(kabel("1/5 2/5"));
+      lf.port.bytesPerWait = fall.stueck;
+      lf.port.honourHints = hinweis;
+      Pruefschritte s(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, lf.anzeige);
+      ASSERT_TRUE(lf.port.open());
+      EXPECT_EQ(s.Ergebnis_OK(Zyklen), fall.ok);
+      if (fall.ok) EXPECT_EQ(s.antwort().size(), Zyklen * CycleFrameLength);
+      for (const auto& w : lf.port.writes) ticks[hinweis].push_back(w.tick);
+      ticks[hinweis].push_back(lf.pump.ticks);
+      gezeigt[hinweis] = lf.anzeige.zyklen;
+      // The wait for the frames gave their length and ended its hint; the
+      // acknowledgement and the pause before "GI" gave none.
+      EXPECT_EQ(lf.port.replyHints, (std::vector<qint64>{laenge, 0}));
+    }
+    EXPECT_EQ(ticks[1], ticks[0]);
+    EXPECT_EQ(gezeigt[1], gezeigt[0]);
+    EXPECT_GE(gezeigt[1].size(), fall.stueck == 115 ? 5u : 1u) << "the counter ran as frames came in";
+  }
+}
+
 // Measuring n cycles: all frames are taken while the counter is at most
 // 4 x n + 1, after that the measurement fails.
 TEST(PruefschritteTicks, MeasurementIsTakenUntilFourTicksPerCyclePlusOne) {

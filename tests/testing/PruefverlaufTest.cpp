@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSysInfo>
+#include <memory>
 
 #include "TestingSupport.h"
 #include "store/Datenbank.h"
@@ -26,11 +27,16 @@ class ZaehlendeAnzeige : public RecordingAnzeige {
     stand("ergebnis");
   }
   std::vector<std::tuple<QString, int, int>> staende;  // (what, history rows, records)
+  std::vector<QString> satzZeiten;                      // the newest record's date and time at each verdict
 
  private:
   void stand(const char* was) {
     staende.emplace_back(QString::fromLatin1(was), zahl(db_, "SELECT COUNT(*) FROM Pruefergebnisse"),
                          zahl(db_, "SELECT COUNT(*) FROM Messungen"));
+    if (QString::fromLatin1(was) == "ergebnis")
+      satzZeiten.push_back(
+          db_.scalar(QStringLiteral("SELECT Datum || ' ' || Uhrzeit FROM Messungen ORDER BY Nr DESC LIMIT 1"))
+              .toString());
   }
   Datenbank& db_;
 };
@@ -57,6 +63,7 @@ struct Lauf {
   LaufFixture lf;
   ZaehlendeAnzeige anzeige{*lf.f.db};
   VerlaufBediener bediener{lf.tester, anzeige, {{kabel(soll), {}}, {kabel(defekt), {}}, {kabel(soll), {5}}}};
+  std::function<QDateTime()> uhr = [] { return QDateTime(QDate(2026, 3, 1), QTime(14, 5, 33)); };
   Pruefungslauf::Bericht fahren(int sprache, bool protokoll) {
     lf.f.state.Sprache = sprache;
     lf.f.state.AngemeldeterPruefer = QString::fromUtf8("Jürgen");
@@ -66,7 +73,7 @@ struct Lauf {
     lf.f.state.ProtokollAktiv = protokoll;
     lf.pump.onWait.push_back([this] { bediener(); });
     Pruefungslauf lauf(*lf.f.db, lf.link, *lf.f.meldungen, lf.f.state, anzeige);
-    lauf.protokoll().jetzt = [] { return QDateTime(QDate(2026, 3, 1), QTime(14, 5, 33)); };
+    lauf.protokoll().jetzt = uhr;
     lauf.maxKabel = 3;
     return lauf.Pruefung();
   }
@@ -160,6 +167,27 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.sprache == 1 ? "Deutsch" : "English") +
              (info.param.protokoll ? "MitProtokoll" : "OhneProtokoll");
     });
+
+// A cable's test record and its history row carry one time, even when the
+// clock moves on between the two (a minute boundary would otherwise put the
+// report and the history a minute apart).
+TEST(SerieMitVerlaufUhr, SatzUndZeileTragenDieselbeZeit) {
+  Lauf l;
+  auto t = std::make_shared<QDateTime>(QDate(2026, 3, 1), QTime(14, 5, 33));
+  l.uhr = [t] { return *t = t->addSecs(29); };
+  // The report is written only at the end of the series; the records are
+  // read as each verdict is shown.
+  ASSERT_EQ(l.fahren(1, true).kabel, 3);
+  const auto rows = Pruefergebnisse(*l.lf.f.db).liste({});
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(l.anzeige.satzZeiten.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(l.anzeige.satzZeiten[i].toStdString(),
+              rows[i].zeit.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());
+  }
+  EXPECT_NE(rows[0].zeit, rows[2].zeit);
+}
 
 // When the history row cannot be written, the test record of that cable is
 // not kept either; the other cables are unaffected.

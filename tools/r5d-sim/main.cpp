@@ -20,6 +20,7 @@
 #include "PtyLine.h"
 #include "SimConsole.h"
 #include "SimPanel.h"
+#include "common/Installation.h"
 #include "sim/Cable.h"
 #include "sim/SimTester.h"
 
@@ -172,8 +173,10 @@ int main(int argc, char** argv) {
   if (panel) {
     // Closing the panel leaves the tester attached; it ends with the program's run.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    window = std::make_unique<SimPanel>(tester,
-                                        cableFile.isEmpty() ? QStringLiteral(R5D_SAMPLE_CABLE) : cableFile);
+    window = std::make_unique<SimPanel>(
+        tester, cableFile.isEmpty()
+                    ? beispielkabel(QCoreApplication::applicationDirPath(), QStringLiteral(R5D_SAMPLE_CABLE))
+                    : cableFile);
     window->setWindowFlag(Qt::WindowStaysOnTopHint);
     window->adjustSize();
     // Beside the program's maximised window: the panel takes a column at the

@@ -5,11 +5,14 @@
 #include <QScreen>
 
 #include "AdminDialogs.h"
+#include "app/DatenbankAnlegenForm.h"
+#include "app/Datenordner.h"
 #include "app/Mainform.h"
 #include "app/StartUp.h"
 #include "cable/Bildschirmdruck.h"
 #include "cable/KabeleditorForm.h"
 #include "common/AppState.h"
+#include "common/Installation.h"
 #include "link/QtEventPump.h"
 #include "link/QtSerialPort.h"
 #include "store/Datenbank.h"
@@ -26,9 +29,11 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(QStringLiteral("R5D-XP, the program for the R5D cable tester"));
   parser.addHelpOption();
   parser.addVersionOption();
-  QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
-                                   QStringLiteral("Folder of Doviruvi.mdb and Protokolle (default: the program's folder)."),
-                                   QStringLiteral("DIR"));
+  QCommandLineOption dataDirOption(
+      QStringLiteral("data-dir"),
+      QStringLiteral(
+          "Folder of Doviruvi.mdb and Protokolle (default: the folder chosen at the first start)."),
+      QStringLiteral("DIR"));
   parser.addOption(dataDirOption);
   QCommandLineOption databaseOption(
       QStringLiteral("database"),
@@ -37,17 +42,26 @@ int main(int argc, char** argv) {
       QStringLiteral("URL"));
   parser.addOption(databaseOption);
   parser.process(app);
-  const QString dataDir = QDir(parser.isSet(dataDirOption) ? parser.value(dataDirOption)
-                                                            : QApplication::applicationDirPath())
-                              .absolutePath();
 
   AppState state;
   QtMessageSink sink;
+  // --data-dir, else the folder remembered at the first start, else the
+  // program's folder with a database; without a database the user is offered
+  // to create the delivered one.
+  QtDatenbankAnlegenFrage frage(QDir::homePath());
+  const std::optional<QString> gewaehlt = datenordnerFuerStart(
+      {parser.isSet(dataDirOption) ? parser.value(dataDirOption) : QString(),
+       QApplication::applicationDirPath(), standardEinstellungsdatei(), QDir::homePath()},
+      frage, sink);
+  if (!gewaehlt) return 1;
+  const QString dataDir = *gewaehlt;
   StartUpResult started = runStartUp(
       state,
       {dataDir, QDir::tempPath(), parser.isSet(databaseOption) ? parser.value(databaseOption) : QString()},
       sink);
   if (started.status != StartUpResult::Status::Ok) return 1;
+  // Declared before everything that uses the databases, so destroyed after it.
+  SauberesEnde ende(started);
   Speicher& speicher = *started.speicher;
   Datenbank& db = speicher.lokal();
   Datenbank& gemeinsam = speicher.gemeinsam();
@@ -103,11 +117,13 @@ int main(int argc, char** argv) {
     befehle.pruefung = [&form] { form.EditorPruefung(); };
     return std::make_unique<KabeleditorForm>(host, std::move(d), std::move(befehle));
   });
-  form.setProgramFolder(QApplication::applicationDirPath());
+  form.setProgramFolder(hilfeOrdner(QApplication::applicationDirPath()));
   form.setQuitHandler([] { QCoreApplication::exit(0); });
   form.Form_Load();
   // Without a window manager showMaximized() alone keeps the hint size.
   if (const QScreen* screen = form.screen()) form.setGeometry(screen->availableGeometry());
   form.showMaximized();
-  return app.exec();
+  const int rc = app.exec();
+  ende.sauber();
+  return rc;
 }
