@@ -13,8 +13,13 @@ deps:
 $(BUILD_DIR)/build.ninja:
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+# The sanitizer half is built with clang: at -O0 with AddressSanitizer and
+# UBSan it compiles the test code in about half the CPU time of g++, and a
+# second compiler reads every file too. The release build stays with g++.
+ASAN_CXX  ?= clang++-14
+
 $(ASAN_DIR)/build.ninja:
-	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DR5D_SANITIZE=ON -DR5D_BENCH=OFF
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$(ASAN_CXX) -DR5D_SANITIZE=ON -DR5D_BENCH=OFF
 
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)

@@ -18,7 +18,7 @@ void aufnehmen(QStringList& namen, const QString& name) {
 }
 
 void sortieren(QStringList& namen) {
-  QCollator c(QLocale(QLocale::German));
+  QCollator c{QLocale(QLocale::German)};
   c.setCaseSensitivity(Qt::CaseInsensitive);
   std::stable_sort(namen.begin(), namen.end(), [&c](const QString& a, const QString& b) { return c(a, b); });
 }

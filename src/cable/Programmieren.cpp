@@ -15,7 +15,7 @@
 #include "store/Messzeilen.h"
 
 namespace {
-const QByteArray Stx(1, Ctl::STX);
+const QByteArray ProgStx(1, Ctl::STX);
 }
 
 QByteArray TesterProgrammierung::KabelverbindungenBerechnen(const std::vector<ConnectionRow>& rows) {
@@ -69,14 +69,14 @@ bool TesterProgrammierung::programmierenGehalten(const std::optional<QByteArray>
 bool TesterProgrammierung::programmieren(const std::optional<QByteArray>& tabelle,
                                          Testereinstellungen* gesendet) {
   if (!link_.Schnittstelle_Oeffnen()) return false;
-  if (!link_.Befehl_Senden(Stx + "IK", 1)) return false;
+  if (!link_.Befehl_Senden(ProgStx + "IK", 1)) return false;
   if (!link_.Tester_Pruefen()) return false;
   const std::optional<Einstellungen> e = Einstellungen::laden(db_);
   if (!e) return false;
   const Testereinstellungen t = Testereinstellungen_Aus(*e);
   if (!link_.Befehl_Senden(Parameterbefehl(t), 1)) return false;
   link_.Warten(2);
-  QByteArray text = Stx + "A" + (tabelle ? *tabelle : KabelverbindungenBerechnen());
+  QByteArray text = ProgStx + "A" + (tabelle ? *tabelle : KabelverbindungenBerechnen());
   text += Pruefsumme(text);
   if (!link_.Befehl_Senden(text, 1)) return false;
   if (gesendet) {
@@ -111,14 +111,14 @@ bool TesterProgrammierung::mnuKabeltesterauslesen_Click(TesterBelegung belegung,
 
 bool TesterProgrammierung::auslesen(Testereinstellungen* gelesen) {
   if (!link_.Schnittstelle_Oeffnen()) return false;
-  if (!link_.Befehl_Senden(Stx + "IK", 1)) return false;
-  if (!link_.Befehl_Senden(Stx + "EG", 14)) return false;
+  if (!link_.Befehl_Senden(ProgStx + "IK", 1)) return false;
+  if (!link_.Befehl_Senden(ProgStx + "EG", 14)) return false;
   const QByteArray bytes = Hex_Dekodieren(link_.lastReply());
   const auto byte = [&](int i) {
     return i < bytes.size() ? static_cast<std::uint8_t>(bytes.at(i)) : std::uint8_t(0);
   };
   const Testereinstellungen t = Einstellungen_Dekodieren(byte(0), byte(1));
-  if (!link_.Befehl_Senden(Stx + "DF", 390)) return false;
+  if (!link_.Befehl_Senden(ProgStx + "DF", 390)) return false;
   const PartnerTable tabelle = partnerTableFromFrame(link_.lastReply());
 
   // The list and the settings are replaced together or not at all.

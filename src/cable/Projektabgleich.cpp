@@ -13,7 +13,7 @@
 
 namespace {
 // What the diagram shows, in list order 1-1, 1-2, 2-2.
-Verbindungsliste gezeichnet(const Messverbindungen& listen) {
+Verbindungsliste gezeichneteListe(const Messverbindungen& listen) {
   Verbindungsliste liste;
   const struct {
     const std::vector<Messverbindung>* eintraege;
@@ -127,7 +127,7 @@ Projektabgleich::Ergebnis Projektabgleich::speichern(int projektnummer, const Me
     belegung_.belegen(projektnummer);
   }
   qint64 erwartet = stand_.value_or(-1);
-  const Verbindungsliste liste = gezeichnet(listen);
+  const Verbindungsliste liste = gezeichneteListe(listen);
   Projektstand stand(gemeinsam_, platz());
   const bool englisch = state_.englisch();
   for (;;) {

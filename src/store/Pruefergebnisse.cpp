@@ -12,7 +12,7 @@ namespace {
 
 // Stored times: local time, ISO 8601 with seconds and no zone suffix, so
 // that text order is time order and the first ten characters are the day.
-constexpr const char* ZeitFormat = "yyyy-MM-ddTHH:mm:ss";
+constexpr const char* VerlaufZeitFormat = "yyyy-MM-ddTHH:mm:ss";
 constexpr const char* DatumFormat = "yyyy-MM-dd";
 
 // The rows themselves, and two small tables of per-day counts kept in the
@@ -50,22 +50,23 @@ const char* const Schema[] = {
     " PRIMARY KEY (Datum, Kunde, Projektname, Kontakt))",
 };
 
-const char* const Tabellen[] = {"Pruefergebnisse", "Pruefergebnisse_Tage", "Pruefergebnisse_Fehlerstellen"};
+const char* const VerlaufTabellen[] = {"Pruefergebnisse", "Pruefergebnisse_Tage",
+                                       "Pruefergebnisse_Fehlerstellen"};
 
 bool tabellenVorhanden(Datenbank& db) {
   const QStringList t = db.sql().tables();
-  for (const char* name : Tabellen)
+  for (const char* name : VerlaufTabellen)
     if (!t.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) return false;
   return true;
 }
 
 // A null text would be bound as NULL; names and details are stored as "".
-QString wert(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+QString gespeicherterText(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // A stored time; the fixed form parses much faster than a format string.
 QDateTime zeitAus(const QString& s) { return QDateTime::fromString(s, Qt::ISODate); }
 
-QString text(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
+QString textOderLeer(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
 
 // The WHERE clause of a filter over a table with the columns Kunde,
 // Projektname and the day in `tagSpalte` (a date or a time that starts with
@@ -124,16 +125,16 @@ bool Pruefergebnisse::anlegen(Datenbank& db) {
 
 bool Pruefergebnisse::eintragen(const Ergebnis& e) {
   if (!e.zeit.isValid()) return false;
-  const QString zeit = e.zeit.toString(ZeitFormat);
+  const QString zeit = e.zeit.toString(VerlaufZeitFormat);
   const QString datum = e.zeit.date().toString(DatumFormat);
   const int urteil = static_cast<int>(e.urteil);
-  const QString projekt = wert(e.projekt), kunde = wert(e.kunde);
+  const QString projekt = gespeicherterText(e.projekt), kunde = gespeicherterText(e.kunde);
   return db_.transaction([&] {
     if (!db_.exec(
             QStringLiteral("INSERT INTO Pruefergebnisse (Projektnummer, Projektname, Kunde, Pruefer, Platz, "
                            "Serie, Folge, Zeit, Urteil, Detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {e.projektNr, projekt, kunde, wert(e.pruefer), wert(e.platz), wert(e.serie), e.folge, zeit,
-             urteil, wert(e.detail)}))
+            {e.projektNr, projekt, kunde, gespeicherterText(e.pruefer), gespeicherterText(e.platz),
+             gespeicherterText(e.serie), e.folge, zeit, urteil, gespeicherterText(e.detail)}))
       return false;
     // The old counts named with their table: a bare name would be ambiguous
     // on a server (the target row or the proposed one).
@@ -176,15 +177,15 @@ bool Pruefergebnisse::liste(const Filter& f, const std::function<void(const Erge
       params, [&](const QSqlQuery& q) {
         Ergebnis e;
         e.projektNr = q.value(0).toInt();
-        e.projekt = text(q.value(1));
-        e.kunde = text(q.value(2));
-        e.pruefer = text(q.value(3));
-        e.platz = text(q.value(4));
-        e.serie = text(q.value(5));
+        e.projekt = textOderLeer(q.value(1));
+        e.kunde = textOderLeer(q.value(2));
+        e.pruefer = textOderLeer(q.value(3));
+        e.platz = textOderLeer(q.value(4));
+        e.serie = textOderLeer(q.value(5));
         e.folge = q.value(6).toInt();
-        e.zeit = zeitAus(text(q.value(7)));
+        e.zeit = zeitAus(textOderLeer(q.value(7)));
         e.urteil = static_cast<Urteil>(q.value(8).toInt());
-        e.detail = text(q.value(9));
+        e.detail = textOderLeer(q.value(9));
         zeile(e);
       });
 }
@@ -207,8 +208,8 @@ std::vector<Pruefergebnisse::Tag> Pruefergebnisse::tage(const Filter& f, bool pr
               params, [&](const QSqlQuery& r) {
                 Tag t;
                 t.datum = QDate::fromString(r.value(0).toString(), Qt::ISODate);
-                t.kunde = text(r.value(1));
-                t.projekt = text(r.value(2));
+                t.kunde = textOderLeer(r.value(1));
+                t.projekt = textOderLeer(r.value(2));
                 t.geprueft = r.value(3).toInt();
                 t.ok = r.value(4).toInt();
                 t.defekt = r.value(5).toInt();

@@ -36,7 +36,7 @@ const std::vector<Serverschema::Schritt>& upgrades() {
 // Any number of ours: benches setting up the same database take turns.
 constexpr qint64 EinrichtenSperre = 0x52354458;  // "R5DX"
 
-bool setzeFehler(QString* fehler, const QString& text) {
+bool schemaFehler(QString* fehler, const QString& text) {
   if (fehler) *fehler = text;
   return false;
 }
@@ -44,7 +44,7 @@ bool setzeFehler(QString* fehler, const QString& text) {
 bool ausfuehren(QSqlDatabase& db, const QString& sql, QString* fehler) {
   QSqlQuery q(db);
   if (q.exec(sql)) return true;
-  return setzeFehler(fehler, QStringLiteral("%1\n(%2)").arg(q.lastError().text(), sql.left(200)));
+  return schemaFehler(fehler, QStringLiteral("%1\n(%2)").arg(q.lastError().text(), sql.left(200)));
 }
 
 // Tables, views and the like in the connection's current schema.
@@ -53,7 +53,7 @@ bool vorhandeneTabellen(QSqlDatabase& db, QStringList* tabellen, QString* fehler
   if (!q.exec(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                              "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm', 'f') "
                              "ORDER BY c.relname")))
-    return setzeFehler(fehler, QStringLiteral("cannot list the tables: %1").arg(q.lastError().text()));
+    return schemaFehler(fehler, QStringLiteral("cannot list the tables: %1").arg(q.lastError().text()));
   while (q.next()) tabellen->append(q.value(0).toString());
   return true;
 }
@@ -70,7 +70,7 @@ bool anlegen(QSqlDatabase& db, int version, QString* fehler) {
   const QString schema = readTextResource(QStringLiteral(":/store/serverschema.sql"));
   const QString seed = readTextResource(QStringLiteral(":/store/seed.sql"));
   if (schema.isEmpty() || seed.isEmpty())
-    return setzeFehler(fehler, QStringLiteral("schema resources missing"));
+    return schemaFehler(fehler, QStringLiteral("schema resources missing"));
   for (const QString& s : Serverschema::statements(schema))
     if (!ausfuehren(db, s, fehler)) return false;
   const QStringList geteilt = Serverschema::tabellen();
@@ -79,7 +79,7 @@ bool anlegen(QSqlDatabase& db, int version, QString* fehler) {
     const QString ziel = zieltabelle(s);
     if (lokal.contains(ziel)) continue;  // the bench's own settings row
     if (!geteilt.contains(ziel))
-      return setzeFehler(fehler, QStringLiteral("delivered rows for an unknown table: %1").arg(s.left(80)));
+      return schemaFehler(fehler, QStringLiteral("delivered rows for an unknown table: %1").arg(s.left(80)));
     if (!ausfuehren(db, s, fehler)) return false;
   }
   return ausfuehren(db, QStringLiteral("INSERT INTO Schemaversion (Version) VALUES (%1)").arg(version),
@@ -143,11 +143,11 @@ Serverschema::Ergebnis Serverschema::einrichten(QSqlDatabase& db, QString* fehle
 Serverschema::Ergebnis Serverschema::einrichten(QSqlDatabase& db, const std::vector<Schritt>& schritte,
                                                 QString* fehler) {
   if (!db.isOpen() || db.driverName() != QLatin1String("QPSQL")) {
-    setzeFehler(fehler, QStringLiteral("not an open connection to a PostgreSQL server"));
+    schemaFehler(fehler, QStringLiteral("not an open connection to a PostgreSQL server"));
     return Ergebnis::Abgelehnt;
   }
   if (!db.transaction()) {
-    setzeFehler(fehler, QStringLiteral("cannot begin a transaction: %1").arg(db.lastError().text()));
+    schemaFehler(fehler, QStringLiteral("cannot begin a transaction: %1").arg(db.lastError().text()));
     return Ergebnis::Abgelehnt;
   }
   const Ergebnis ergebnis = einrichtenInTransaktion(db, schritte, fehler);
@@ -156,7 +156,7 @@ Serverschema::Ergebnis Serverschema::einrichten(QSqlDatabase& db, const std::vec
     return ergebnis;
   }
   if (!db.commit()) {
-    setzeFehler(fehler, QStringLiteral("cannot commit: %1").arg(db.lastError().text()));
+    schemaFehler(fehler, QStringLiteral("cannot commit: %1").arg(db.lastError().text()));
     db.rollback();
     return Ergebnis::Abgelehnt;
   }
@@ -172,7 +172,7 @@ Serverschema::Ergebnis Serverschema::einrichtenInTransaktion(QSqlDatabase& db,
                                                              QString* fehler) {
   const int ziel = 1 + int(schritte.size());
   if (!db.isOpen() || db.driverName() != QLatin1String("QPSQL")) {
-    setzeFehler(fehler, QStringLiteral("not an open connection to a PostgreSQL server"));
+    schemaFehler(fehler, QStringLiteral("not an open connection to a PostgreSQL server"));
     return Ergebnis::Abgelehnt;
   }
   const auto abbrechen = [] { return Ergebnis::Abgelehnt; };
@@ -193,38 +193,39 @@ Serverschema::Ergebnis Serverschema::einrichtenInTransaktion(QSqlDatabase& db,
     for (const QString& t : unsere)
       if (!vorhanden.contains(t)) fehlend << t;
     if (!fremd.isEmpty()) {
-      setzeFehler(fehler, QStringLiteral("the database holds tables that are not R5D-XP's (%1): "
-                                         "give the benches a database of their own")
-                              .arg(fremd.join(QStringLiteral(", "))));
+      schemaFehler(fehler, QStringLiteral("the database holds tables that are not R5D-XP's (%1): "
+                                          "give the benches a database of their own")
+                               .arg(fremd.join(QStringLiteral(", "))));
       return abbrechen();
     }
     if (!vorhanden.contains(QStringLiteral("schemaversion"))) {
-      setzeFehler(fehler, QStringLiteral("the database lacks the table Schemaversion: not set up by R5D-XP"));
+      schemaFehler(fehler,
+                   QStringLiteral("the database lacks the table Schemaversion: not set up by R5D-XP"));
       return abbrechen();
     }
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT Version FROM Schemaversion")) || !q.next()) {
-      setzeFehler(fehler, QStringLiteral("the database has no schema version"));
+      schemaFehler(fehler, QStringLiteral("the database has no schema version"));
       return abbrechen();
     }
     const int version = q.value(0).toInt();
     q.finish();
     if (version > ziel) {
-      setzeFehler(fehler, QStringLiteral("the database has schema version %1, newer than this program's %2: "
-                                         "update the program on this bench")
-                              .arg(version)
-                              .arg(ziel));
+      schemaFehler(fehler, QStringLiteral("the database has schema version %1, newer than this program's %2: "
+                                          "update the program on this bench")
+                               .arg(version)
+                               .arg(ziel));
       return abbrechen();
     }
     if (version < 1) {
-      setzeFehler(fehler, QStringLiteral("the database has an invalid schema version %1").arg(version));
+      schemaFehler(fehler, QStringLiteral("the database has an invalid schema version %1").arg(version));
       return abbrechen();
     }
     // Upgrades may add tables; the ones of the first version must all be there.
     if (version == ziel && !fehlend.isEmpty()) {
-      setzeFehler(fehler, QStringLiteral("the database lacks tables of schema version %1 (%2)")
-                              .arg(version)
-                              .arg(fehlend.join(QStringLiteral(", "))));
+      schemaFehler(fehler, QStringLiteral("the database lacks tables of schema version %1 (%2)")
+                               .arg(version)
+                               .arg(fehlend.join(QStringLiteral(", "))));
       return abbrechen();
     }
     for (const Schritt& s : schritte) {
@@ -245,37 +246,41 @@ Serverschema::Ergebnis Serverschema::einrichtenInTransaktion(QSqlDatabase& db,
 
 bool Serverschema::pruefen(QSqlDatabase& db, QString* fehler) {
   if (!db.isOpen() || db.driverName() != QLatin1String("QPSQL"))
-    return setzeFehler(fehler, QStringLiteral("not an open connection to a PostgreSQL server"));
+    return schemaFehler(fehler, QStringLiteral("not an open connection to a PostgreSQL server"));
   QStringList vorhanden;
   if (!vorhandeneTabellen(db, &vorhanden, fehler)) return false;
   if (vorhanden.isEmpty())
-    return setzeFehler(fehler, QStringLiteral("the database is not set up for R5D-XP: run r5d init --database URL "
-                                              "once to set it up"));
+    return schemaFehler(fehler,
+                        QStringLiteral("the database is not set up for R5D-XP: run r5d init --database URL "
+                                       "once to set it up"));
   if (!vorhanden.contains(QStringLiteral("schemaversion")))
-    return setzeFehler(fehler, QStringLiteral("the database lacks the table Schemaversion: not set up by R5D-XP "
-                                              "(give the benches a database of their own and run r5d init "
-                                              "--database URL)"));
+    return schemaFehler(fehler,
+                        QStringLiteral("the database lacks the table Schemaversion: not set up by R5D-XP "
+                                       "(give the benches a database of their own and run r5d init "
+                                       "--database URL)"));
   QSqlQuery q(db);
   if (!q.exec(QStringLiteral("SELECT Version FROM Schemaversion")) || !q.next())
-    return setzeFehler(fehler, QStringLiteral("the database has no schema version"));
+    return schemaFehler(fehler, QStringLiteral("the database has no schema version"));
   const int v = q.value(0).toInt();
   q.finish();
   if (v > version())
-    return setzeFehler(fehler, QStringLiteral("the database has schema version %1, newer than this program's %2: "
-                                              "update the program on this bench")
-                                   .arg(v)
-                                   .arg(version()));
+    return schemaFehler(fehler,
+                        QStringLiteral("the database has schema version %1, newer than this program's %2: "
+                                       "update the program on this bench")
+                            .arg(v)
+                            .arg(version()));
   if (v < version())
-    return setzeFehler(fehler, QStringLiteral("the database has schema version %1, older than this program's %2: "
-                                              "run r5d init --database URL to upgrade it")
-                                   .arg(v)
-                                   .arg(version()));
+    return schemaFehler(fehler,
+                        QStringLiteral("the database has schema version %1, older than this program's %2: "
+                                       "run r5d init --database URL to upgrade it")
+                            .arg(v)
+                            .arg(version()));
   QStringList fehlend;
   for (const QString& t : tabellen())
     if (!vorhanden.contains(t)) fehlend << t;
   if (!fehlend.isEmpty())
-    return setzeFehler(fehler, QStringLiteral("the database lacks tables of schema version %1 (%2)")
-                                   .arg(v)
-                                   .arg(fehlend.join(QStringLiteral(", "))));
+    return schemaFehler(fehler, QStringLiteral("the database lacks tables of schema version %1 (%2)")
+                                    .arg(v)
+                                    .arg(fehlend.join(QStringLiteral(", "))));
   return true;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool setzeFehler(QString* fehler, const QString& text) {
+bool umzugFehler(QString* fehler, const QString& text) {
   if (fehler) *fehler = text;
   return false;
 }
@@ -18,13 +18,13 @@ bool setzeFehler(QString* fehler, const QString& text) {
 bool anweisung(QSqlDatabase& db, const QString& sql, QString* fehler) {
   QSqlQuery q(db);
   if (q.exec(sql)) return true;
-  return setzeFehler(fehler, QStringLiteral("%1\n(%2)").arg(q.lastError().text(), sql.left(200)));
+  return umzugFehler(fehler, QStringLiteral("%1\n(%2)").arg(q.lastError().text(), sql.left(200)));
 }
 
 std::optional<qlonglong> zahl(QSqlDatabase& db, const QString& sql, QString* fehler) {
   QSqlQuery q(db);
   if (!q.exec(sql) || !q.next()) {
-    setzeFehler(fehler, QStringLiteral("%1\n(%2)").arg(q.lastError().text(), sql.left(200)));
+    umzugFehler(fehler, QStringLiteral("%1\n(%2)").arg(q.lastError().text(), sql.left(200)));
     return std::nullopt;
   }
   return q.value(0).toLongLong();
@@ -81,7 +81,7 @@ std::optional<int> kopieren(Datenbank& lokal, QSqlDatabase& server, const Tabell
   const QSqlRecord hier = lokal.sql().record(name);
   const QSqlRecord dort = server.record(name.toLower());
   if (dort.isEmpty()) {
-    setzeFehler(fehler, QStringLiteral("the server has no table %1").arg(name));
+    umzugFehler(fehler, QStringLiteral("the server has no table %1").arg(name));
     return std::nullopt;
   }
   // The local columns the server has too, in the local order; the server
@@ -110,7 +110,7 @@ std::optional<int> kopieren(Datenbank& lokal, QSqlDatabase& server, const Tabell
   }
   QSqlQuery schreiben(server);
   if (!schreiben.prepare(insert)) {
-    setzeFehler(fehler, QStringLiteral("%1\n(%2)").arg(schreiben.lastError().text(), insert));
+    umzugFehler(fehler, QStringLiteral("%1\n(%2)").arg(schreiben.lastError().text(), insert));
     return std::nullopt;
   }
   int zeilen = 0;
@@ -123,14 +123,14 @@ std::optional<int> kopieren(Datenbank& lokal, QSqlDatabase& server, const Tabell
     if (mitPlatz) schreiben.bindValue(int(spalten.size()), platz);
     if (!schreiben.exec()) {
       ok = false;
-      setzeFehler(fehler, QStringLiteral("%1, local row %2: %3")
+      umzugFehler(fehler, QStringLiteral("%1, local row %2: %3")
                               .arg(name, q.value(0).toString(), schreiben.lastError().text()));
       return;
     }
     ++zeilen;
   });
   if (!gelesen) {
-    setzeFehler(fehler, QStringLiteral("cannot read %1 of the local file: %2").arg(name, lokal.lastError()));
+    umzugFehler(fehler, QStringLiteral("cannot read %1 of the local file: %2").arg(name, lokal.lastError()));
     return std::nullopt;
   }
   if (!ok) return std::nullopt;
@@ -157,15 +157,15 @@ int Umzug::Bericht::zeilen(const QString& tabelle) const {
 std::optional<Umzug::Bericht> Umzug::ausfuehren(Datenbank& lokal, QSqlDatabase& server, const QString& platz,
                                                 QString* fehler) {
   if (lokal.istServer()) {
-    setzeFehler(fehler, QStringLiteral("the source must be a local database file"));
+    umzugFehler(fehler, QStringLiteral("the source must be a local database file"));
     return std::nullopt;
   }
   if (!server.isOpen() || server.driverName() != QLatin1String("QPSQL")) {
-    setzeFehler(fehler, QStringLiteral("not an open connection to a PostgreSQL server"));
+    umzugFehler(fehler, QStringLiteral("not an open connection to a PostgreSQL server"));
     return std::nullopt;
   }
   if (!server.transaction()) {
-    setzeFehler(fehler, QStringLiteral("cannot begin a transaction: %1").arg(server.lastError().text()));
+    umzugFehler(fehler, QStringLiteral("cannot begin a transaction: %1").arg(server.lastError().text()));
     return std::nullopt;
   }
   const auto abbrechen = [&]() -> std::optional<Bericht> {
@@ -188,7 +188,7 @@ std::optional<Umzug::Bericht> Umzug::ausfuehren(Datenbank& lokal, QSqlDatabase& 
   const auto eigene = eigeneDaten(server, fehler);
   if (!eigene) return abbrechen();
   if (!eigene->isEmpty()) {
-    setzeFehler(fehler, QStringLiteral("the server database already holds data (%1); a local database is "
+    umzugFehler(fehler, QStringLiteral("the server database already holds data (%1); a local database is "
                                        "copied into a server database without projects, customers, testers "
                                        "besides the Administrator, test records or history only")
                             .arg(eigene->join(QStringLiteral(", "))));
@@ -215,7 +215,7 @@ std::optional<Umzug::Bericht> Umzug::ausfuehren(Datenbank& lokal, QSqlDatabase& 
   }
 
   if (!server.commit()) {
-    setzeFehler(fehler, QStringLiteral("cannot commit: %1").arg(server.lastError().text()));
+    umzugFehler(fehler, QStringLiteral("cannot commit: %1").arg(server.lastError().text()));
     return abbrechen();
   }
   return bericht;

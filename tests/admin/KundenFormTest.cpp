@@ -11,18 +11,19 @@
 
 namespace {
 
-QString nummer(QWidget& dlg) { return control<QLabel>(dlg, "Laufnummer")->text(); }
-QString name(QWidget& dlg) { return control<QLineEdit>(dlg, "Pruefername")->text(); }
-bool enabled(QWidget& dlg, const char* n) { return control<QWidget>(dlg, n)->isEnabled(); }
+QString angezeigteNummer(QWidget& dlg) { return control<QLabel>(dlg, "Laufnummer")->text(); }
+QString angezeigterName(QWidget& dlg) { return control<QLineEdit>(dlg, "Pruefername")->text(); }
+bool bedienbar(QWidget& dlg, const char* n) { return control<QWidget>(dlg, n)->isEnabled(); }
 int kunden(DbFixture& f) { return f.db->scalar("SELECT COUNT(*) FROM Kunden").toInt(); }
 
 TEST(KundenForm, EmptyTableStartsWithTheEntryOfCustomerOne) {
   DbFixture f;
   KundenForm dlg(*f.db, f.state, *f.meldungen);
   dlg.show();
-  EXPECT_EQ(nummer(dlg), "1");
-  EXPECT_TRUE(enabled(dlg, "SpeichernButton"));
-  EXPECT_FALSE(enabled(dlg, "NeuButton") || enabled(dlg, "AendernButton") || enabled(dlg, "LoeschenButton"));
+  EXPECT_EQ(angezeigteNummer(dlg), "1");
+  EXPECT_TRUE(bedienbar(dlg, "SpeichernButton"));
+  EXPECT_FALSE(bedienbar(dlg, "NeuButton") || bedienbar(dlg, "AendernButton") ||
+               bedienbar(dlg, "LoeschenButton"));
   click(dlg, "SpeichernButton");  // without a name
   EXPECT_TRUE(f.sink.contains(19, 6));
   EXPECT_EQ(kunden(f), 0);
@@ -35,8 +36,9 @@ TEST(KundenForm, EmptyTableStartsWithTheEntryOfCustomerOne) {
   EXPECT_EQ(rs.value(0).toInt(), 1);
   EXPECT_EQ(rs.value(1).toString(), "O'Brien 100%_*?");
   EXPECT_EQ(rs.value(2).toString(), "Zeile 1\nZeile 2");
-  EXPECT_FALSE(enabled(dlg, "SpeichernButton"));
-  EXPECT_TRUE(enabled(dlg, "NeuButton") && enabled(dlg, "AendernButton") && enabled(dlg, "LoeschenButton"));
+  EXPECT_FALSE(bedienbar(dlg, "SpeichernButton"));
+  EXPECT_TRUE(bedienbar(dlg, "NeuButton") && bedienbar(dlg, "AendernButton") &&
+              bedienbar(dlg, "LoeschenButton"));
 }
 
 TEST(KundenForm, NumberingAfterNewAndDelete) {
@@ -45,19 +47,19 @@ TEST(KundenForm, NumberingAfterNewAndDelete) {
   KundenForm dlg(*f.db, f.state, *f.meldungen);
   dlg.show();
   click(dlg, "NeuButton");
-  EXPECT_EQ(nummer(dlg), "5");
+  EXPECT_EQ(angezeigteNummer(dlg), "5");
   dlg.reject();  // closing during New discards it without asking
 
   KundenForm again(*f.db, f.state, *f.meldungen);
   again.show();
   click(again, "Last");
-  EXPECT_EQ(name(again), "Kunde 4");
+  EXPECT_EQ(angezeigterName(again), "Kunde 4");
   f.sink.answerNext(MsgAnswer::Yes);
   click(again, "LoeschenButton");
   EXPECT_EQ(f.sink.numbers(), (std::vector<int>{16, 17}));
-  EXPECT_EQ(name(again), "Kunde 3");  // on the highest-numbered customer
+  EXPECT_EQ(angezeigterName(again), "Kunde 3");  // on the highest-numbered customer
   click(again, "NeuButton");
-  EXPECT_EQ(nummer(again), "4");
+  EXPECT_EQ(angezeigteNummer(again), "4");
   EXPECT_EQ(kunden(f), 3);
 }
 
@@ -68,7 +70,7 @@ TEST(KundenForm, ChangeUpdatesTheShownRow) {
   KundenForm dlg(*f.db, f.state, *f.meldungen);
   dlg.show();
   click(dlg, "AendernButton");
-  EXPECT_FALSE(enabled(dlg, "PrueferData"));
+  EXPECT_FALSE(bedienbar(dlg, "PrueferData"));
   typeInto(dlg, "Pruefername", "Neu");
   click(dlg, "SpeichernButton");
   EXPECT_TRUE(f.sink.shown.empty());
@@ -96,7 +98,7 @@ TEST(KundenForm, DeleteRefusesCustomersOfProjects) {
     EXPECT_EQ(f.sink.numbers(), (std::vector<int>{16, 16, 21}));
     EXPECT_TRUE(f.sink.contains(21, 37));
     EXPECT_EQ(kunden(f), 1);
-    EXPECT_EQ(name(dlg), "Kunde");
+    EXPECT_EQ(angezeigterName(dlg), "Kunde");
   }
 }
 

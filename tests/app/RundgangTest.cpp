@@ -30,7 +30,7 @@ QString datei(const QString& pfad) {
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-sim::Cable kabel(const QString& text) {
+sim::Cable kabelAusText(const QString& text) {
   QString error;
   const auto c = sim::parseCable(text, &error);
   if (!c) qFatal("bad cable: %s", qPrintable(error));
@@ -179,7 +179,7 @@ TEST(Rundgang, TheReadmeSeriesWritesAReportOnceTheSettingsAskForIt) {
 
     // "Prüfung"; the sample cable, then the sample with one wire missing; "Prüfung Ende".
     const QString beispiel = datei(sourcePath("resources/sample-cable.txt"));
-    f.kabelfolge = {kabel(beispiel), kabel(QString(beispiel).replace("\n1/1 2/1\n", "\n"))};
+    f.kabelfolge = {kabelAusText(beispiel), kabelAusText(QString(beispiel).replace("\n1/1 2/1\n", "\n"))};
     f.knopf("PruefungButton")->click();
     EXPECT_EQ(f.geurteilt, 2u);
     EXPECT_FALSE(f.form.pruefungLaeuft());

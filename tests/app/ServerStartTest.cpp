@@ -52,10 +52,10 @@ class ProgrammAmServer : public ::testing::TestWithParam<Weg> {
   }
 };
 
-const QString soll = "1/5 2/5\n1/6 2/6";
-const QString defekt = "1/6 2/6\n1/7 1/8";
+const QString gutesKabel = "1/5 2/5\n1/6 2/6";
+const QString defektesKabel = "1/6 2/6\n1/7 1/8";
 
-sim::Cable kabel(const QString& text) {
+sim::Cable steckbaresKabel(const QString& text) {
   QString error;
   const auto c = sim::parseCable(text, &error);
   if (!c) qFatal("bad cable: %s", qPrintable(error));
@@ -133,7 +133,7 @@ TEST_P(ProgrammAmServer, SeriesFromTheStripWritesToTheSharedData) {
   ASSERT_NE(form.editor(), nullptr);
 
   // The operator plugs a good and a defective cable, then ends the series.
-  const std::vector<QString> folge{soll, defekt};
+  const std::vector<QString> folge{gutesKabel, defektesKabel};
   auto* status = form.findChild<QWidget*>("KabelstatusColor");
   std::size_t gesteckt = 0, beurteilt = 0;
   bool ende = false;
@@ -148,7 +148,7 @@ TEST_P(ProgrammAmServer, SeriesFromTheStripWritesToTheSharedData) {
       tester.unplug();
     } else if (!tester.plugged() && z == Kabelstatus::KabelStecken && gesteckt < folge.size() &&
                beurteilt == gesteckt) {
-      tester.plug(kabel(folge[gesteckt++]));
+      tester.plug(steckbaresKabel(folge[gesteckt++]));
     } else if (beurteilt == folge.size() && z == Kabelstatus::KabelStecken && !ende) {
       ende = true;
       form.findChild<QPushButton*>("PruefungEndeButton")->click();

@@ -12,11 +12,11 @@
 
 namespace {
 
-struct Fixture : DbFixture {
+struct Zaehlerfenster : DbFixture {
   FakeEventPump pump;
   AcceptingDialogs dialoge{state};
   Mainform form{*db, state, *meldungen, dialoge, pump};
-  Fixture() { form.Form_Load(); }
+  Zaehlerfenster() { form.Form_Load(); }
   QString anzeige() { return form.findChild<QLabel*>("AnzahlLabel")->text(); }
   void klick(const char* name) { form.findChild<QPushButton*>(QString::fromLatin1(name))->click(); }
 };
@@ -24,30 +24,31 @@ struct Fixture : DbFixture {
 TEST(ZaehlerImFenster, TheLabelShowsTheControllersCount) {
   struct Schritt {
     const char* name;
-    std::function<void(Fixture&)> tun;
+    std::function<void(Zaehlerfenster&)> tun;
     int stueck;
   } schritte[] = {
-      {"+", [](Fixture& f) { f.klick("PlusButton"); }, 1},
-      {"caption by control", [](Fixture& f) { f.form.setControlCaption(StripControl::AnzahlLabel, "7"); }, 7},
-      {"--", [](Fixture& f) { f.klick("Minusbutton"); }, 6},
-      {"caption by name", [](Fixture& f) { f.form.setControlCaption(QStringLiteral("AnzahlLabel"), "12"); },
-       12},
-      {"the controller itself", [](Fixture& f) { f.form.pruefsteuerung().stueckzahlSetzen(3); }, 3},
+      {"+", [](Zaehlerfenster& f) { f.klick("PlusButton"); }, 1},
+      {"caption by control",
+       [](Zaehlerfenster& f) { f.form.setControlCaption(StripControl::AnzahlLabel, "7"); }, 7},
+      {"--", [](Zaehlerfenster& f) { f.klick("Minusbutton"); }, 6},
+      {"caption by name",
+       [](Zaehlerfenster& f) { f.form.setControlCaption(QStringLiteral("AnzahlLabel"), "12"); }, 12},
+      {"the controller itself", [](Zaehlerfenster& f) { f.form.pruefsteuerung().stueckzahlSetzen(3); }, 3},
       {"Reset answered No",
-       [](Fixture& f) {
+       [](Zaehlerfenster& f) {
          f.sink.answerNext(MsgAnswer::No);
          f.klick("ResetButton");
        },
        3},
       {"Reset answered Yes",
-       [](Fixture& f) {
+       [](Zaehlerfenster& f) {
          f.sink.answerNext(MsgAnswer::Yes);
          f.klick("ResetButton");
        },
        0},
-      {"-- at 0", [](Fixture& f) { f.klick("Minusbutton"); }, 0},
+      {"-- at 0", [](Zaehlerfenster& f) { f.klick("Minusbutton"); }, 0},
   };
-  Fixture f;
+  Zaehlerfenster f;
   for (const Schritt& s : schritte) {
     SCOPED_TRACE(s.name);
     s.tun(f);

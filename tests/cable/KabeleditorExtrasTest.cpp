@@ -134,14 +134,14 @@ std::vector<ConnectionRow> sternform(const std::vector<ConnectionRow>& rows) {
   return s;
 }
 
-std::vector<ConnectionRow> beispielkabel() {
+std::vector<ConnectionRow> extrasBeispielkabel() {
   QString error;
   auto rows = ListFile::read(sourcePath("resources/sample-cable.txt"), &error);
   EXPECT_TRUE(rows) << error.toStdString();
   return rows ? *rows : std::vector<ConnectionRow>{};
 }
 
-sim::Cable cableOf(const std::vector<ConnectionRow>& r) {
+sim::Cable simKabelAus(const std::vector<ConnectionRow>& r) {
   sim::Cable c;
   for (const auto& x : r) c.connect(testPoint(x.Conn1, x.Pin1), testPoint(x.Conn2, x.Pin2));
   return c;
@@ -176,7 +176,7 @@ void finderBeantworten(ExtrasFixture& f, int zeile, std::function<void(GleicheKa
 TEST(KabeleditorExtras, LearningAPluggedCableReloadsTheEditorShowingTheLearntList) {
   ExtrasFixture f;
   ASSERT_TRUE(f.db->exec("UPDATE SystemProperties SET Pruefzyklen=3"));
-  f.tester.plug(cableOf(beispielkabel()));
+  f.tester.plug(simKabelAus(extrasBeispielkabel()));
   QPointer<KabeleditorForm> fenster = f.editor();
 
   // The same window shows the learnt list once the menu handler returns.
@@ -186,7 +186,7 @@ TEST(KabeleditorExtras, LearningAPluggedCableReloadsTheEditorShowingTheLearntLis
   EXPECT_EQ(f.editor(), fenster.data());
   EXPECT_FALSE(f.form.timer100()->isActive());
   EXPECT_EQ(f.sink.numbers(), std::vector<int>{23});  // no projects: no finder
-  EXPECT_EQ(f.zeilen("Verbindungen_Temp"), sternform(beispielkabel()));
+  EXPECT_EQ(f.zeilen("Verbindungen_Temp"), sternform(extrasBeispielkabel()));
   const Messverbindungen listen = f.editor()->diagramm().schaltbild().listen();
   EXPECT_EQ(listen.Anzahl11(), 4);
   EXPECT_EQ(listen.Anzahl12(), 15);
@@ -245,15 +245,15 @@ TEST(KabeleditorExtras, LearningOrReadingOutOverUnsavedChangesAsksFirst) {
       {"reading out, Yes, no tester", "mnuKabeltesterauslesen", 41, MsgAnswer::Yes, false, 25},
   };
   const std::vector<ConnectionRow> gespeichert = sternform({{0, 1, 3, 1, 7, false}, {0, 1, 3, 2, 5, false}});
-  const std::vector<ConnectionRow> vomTester = sternform(beispielkabel());
+  const std::vector<ConnectionRow> vomTester = sternform(extrasBeispielkabel());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ExtrasFixture f;
     f.projektOffen(gespeichert);
     ASSERT_EQ(f.zeilen("Verbindungen_Temp"), gespeichert);
     const QImage vorher = f.editor()->grab().toImage();
-    f.tester.plug(cableOf(vomTester));
-    f.tester.storedTable = cableOf(vomTester).partners();
+    f.tester.plug(simKabelAus(vomTester));
+    f.tester.storedTable = simKabelAus(vomTester).partners();
     if (!c.testerDa) f.port.setMissing(1);
     f.pinsVerbinden();
     const std::vector<ConnectionRow> bearbeitet = f.zeilen("Verbindungen_Temp");
@@ -309,7 +309,7 @@ TEST(KabeleditorExtras, GoingBackDuringLearningAsksAboutTheLearntList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ExtrasFixture f;
-    f.tester.plug(cableOf(beispielkabel()));
+    f.tester.plug(simKabelAus(extrasBeispielkabel()));
     f.port.bytesPerWait = 64;  // replies trickle in: the learning waits
     bool zurueck = false;
     f.pump.onWait.push_back([&] {
@@ -340,7 +340,7 @@ TEST(KabeleditorExtras, GoingBackDuringLearningAsksAboutTheLearntList) {
       ASSERT_NE(f.editor(), nullptr);
       EXPECT_TRUE(f.editor()->ungespeichert());
       EXPECT_EQ(f.editor()->diagramm().schaltbild().listen().Anzahl12(), 15);
-      EXPECT_EQ(f.zeilen("Verbindungen_Temp"), sternform(beispielkabel()));
+      EXPECT_EQ(f.zeilen("Verbindungen_Temp"), sternform(extrasBeispielkabel()));
     }
   }
 }
@@ -365,7 +365,7 @@ TEST(KabeleditorExtras, CloseRequestDuringAWaitIsHeldThenCarriedOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ExtrasFixture f;
-    f.tester.plug(cableOf(beispielkabel()));
+    f.tester.plug(simKabelAus(extrasBeispielkabel()));
     f.port.bytesPerWait = 64;  // replies trickle in: the learning waits
     QPointer<KabeleditorForm> fenster = f.editor();
     int anfragen = 0;
@@ -453,14 +453,14 @@ TEST(KabeleditorExtras, BeendenDuringAWaitAsksOnceTheWaitHasReturned) {
 
 TEST(KabeleditorExtras, TheFinderOffersEqualProjectsAndTakingOneOpensIt) {
   ExtrasFixture f;
-  const std::vector<ConnectionRow> kabel = sternform(beispielkabel());
+  const std::vector<ConnectionRow> kabel = sternform(extrasBeispielkabel());
   std::vector<ConnectionRow> anders = kabel;
   anders.back().Pin2 = 40;
   f.projekt(3, "Anders", 1, anders);
   f.projekt(5, "Kabel7", 0, kabel);
   f.projekt(9, "Kabel7", 1, kabel);
   ASSERT_TRUE(f.db->exec("INSERT INTO Verbindungen_Soll VALUES (1, 1, 1, 1, 2, 0)"));
-  f.tester.plug(cableOf(kabel));
+  f.tester.plug(simKabelAus(kabel));
 
   QStringList eintraege;
   finderBeantworten(f, 1, [&eintraege](GleicheKabelForm& dlg) {
@@ -486,12 +486,12 @@ TEST(KabeleditorExtras, TheFinderOffersEqualProjectsAndTakingOneOpensIt) {
 
 TEST(KabeleditorExtras, CancellingTheFinderKeepsTheOpenProject) {
   ExtrasFixture f;
-  const std::vector<ConnectionRow> kabel = sternform(beispielkabel());
+  const std::vector<ConnectionRow> kabel = sternform(extrasBeispielkabel());
   f.projekt(5, "Kabel7", 1, kabel);
   f.state.AktuellerProjektname = "Alt";
   f.state.AktuelleProjektnummer = 2;
   f.state.AktuellesVerzeichnis = 1;
-  f.tester.plug(cableOf(kabel));
+  f.tester.plug(simKabelAus(kabel));
 
   finderBeantworten(f, -1);
   f.menue("mnuKabelLernen");
@@ -508,9 +508,9 @@ TEST(KabeleditorExtras, CancellingTheFinderKeepsTheOpenProject) {
 // unload the editor under the running learning.
 TEST(KabeleditorExtras, NothingUnloadsTheEditorWhileAnOperationRuns) {
   ExtrasFixture f;
-  const std::vector<ConnectionRow> kabel = sternform(beispielkabel());
+  const std::vector<ConnectionRow> kabel = sternform(extrasBeispielkabel());
   f.projekt(5, "Kabel7", 1, kabel);
-  f.tester.plug(cableOf(kabel));
+  f.tester.plug(simKabelAus(kabel));
   KabeleditorForm* editor = f.editor();
   f.port.bytesPerWait = 64;  // replies trickle in: the learning waits
   bool zurueck = false;
@@ -535,12 +535,12 @@ TEST(KabeleditorExtras, NothingUnloadsTheEditorWhileAnOperationRuns) {
 
 TEST(KabeleditorExtras, ReadingOutReplacesTheListAndTheSettingsAndReloads) {
   ExtrasFixture f;
-  f.projekt(7, "A1", 1, sternform(beispielkabel()));
+  f.projekt(7, "A1", 1, sternform(extrasBeispielkabel()));
   f.state.AktuellerProjektname = "A1";
   f.state.AktuelleProjektnummer = 7;
   ASSERT_TRUE(f.db->exec("INSERT INTO Verbindungen_Temp VALUES (97, 1, 1, 2, 1, 0)"));
   const std::vector<ConnectionRow> gespeichert = sternform({{0, 1, 3, 1, 7, false}, {0, 1, 3, 2, 5, false}});
-  f.tester.storedTable = cableOf(gespeichert).partners();
+  f.tester.storedTable = simKabelAus(gespeichert).partners();
   f.tester.settings = {0x8A, 0xC0, 0, 0};  // 10 cycles, horn; English, long cable
   QPointer<KabeleditorForm> fenster = f.editor();
 
@@ -596,8 +596,8 @@ TEST(KabeleditorExtras, ProgrammingAsksFirstAndYesSendsTheWorkingList) {
 
 TEST(KabeleditorExtras, ANonAdministratorTriggersNoTesterOperation) {
   ExtrasFixture f(false);
-  f.tester.plug(cableOf(beispielkabel()));
-  f.tester.storedTable = cableOf(beispielkabel()).partners();
+  f.tester.plug(simKabelAus(extrasBeispielkabel()));
+  f.tester.storedTable = simKabelAus(extrasBeispielkabel()).partners();
   ASSERT_TRUE(f.db->exec("INSERT INTO Verbindungen_Temp VALUES (97, 1, 1, 2, 1, 0)"));
   const auto vorher = Einstellungen::laden(*f.db);
   KabeleditorForm* editor = f.editor();
@@ -616,7 +616,7 @@ TEST(KabeleditorExtras, ANonAdministratorTriggersNoTesterOperation) {
   EXPECT_TRUE(f.port.opened.empty());
   EXPECT_TRUE(f.sink.shown.empty());
   EXPECT_EQ(f.zeilen("Verbindungen_Temp").size(), 1u);
-  EXPECT_EQ(f.tester.storedTable, cableOf(beispielkabel()).partners());
+  EXPECT_EQ(f.tester.storedTable, simKabelAus(extrasBeispielkabel()).partners());
   EXPECT_EQ(Einstellungen::laden(*f.db)->Pruefzyklen, vorher->Pruefzyklen);
 }
 

@@ -9,16 +9,16 @@
 
 namespace {
 
-struct Lauf {
+struct ListenLauf {
   int code = -1;
   QString out;
   QString err;
 };
 
-Lauf r5d(const QStringList& args) {
+ListenLauf listenBefehl(const QStringList& args) {
   QProcess p;
   p.start(QStringLiteral(R5D_TOOL), args);
-  Lauf l;
+  ListenLauf l;
   if (!p.waitForFinished(60000)) {
     p.kill();
     p.waitForFinished();
@@ -61,7 +61,8 @@ struct ToolFixture : DbFixture {
 TEST(ListCommandsTest, ImportThenExportGivesTheNormalisedList) {
   ToolFixture f;
   const QString liste = f.datei("l.txt", "# a cable\n1/9 1/3\n1/3 1/5\n\n2/7 1/5   # reversed\n1/5 2/7\n2/2 2/1\n");
-  Lauf l = r5d(QStringList{"import"} + f.basis() + QStringList{"--project", "Kabel 'X' 50%", "--customer", "kunde b", liste});
+  ListenLauf l = listenBefehl(QStringList{"import"} + f.basis() +
+                              QStringList{"--project", "Kabel 'X' 50%", "--customer", "kunde b", liste});
   ASSERT_EQ(l.code, 0) << l.err.toStdString();
   Projekte p(*f.db);
   const auto nummer = p.finden("Kabel 'X' 50%", 2);
@@ -73,30 +74,33 @@ TEST(ListCommandsTest, ImportThenExportGivesTheNormalisedList) {
   EXPECT_EQ(f.db->scalar("SELECT Laufnummer FROM Verbindungen_Temp").toInt(), 42);
 
   const QString normalisiert = "1/3 1/5\n1/3 1/9\n1/3 2/7\n2/1 2/2\n";
-  l = r5d(QStringList{"export"} + f.basis() + QStringList{"--project", "KABEL 'x' 50%"});
+  l = listenBefehl(QStringList{"export"} + f.basis() + QStringList{"--project", "KABEL 'x' 50%"});
   ASSERT_EQ(l.code, 0) << l.err.toStdString();
   EXPECT_EQ(l.out, normalisiert);
 
   // An existing project keeps its number and row; only its connections change.
   ASSERT_TRUE(f.db->exec("UPDATE Projekte SET Adapter = 'bleibt'"));
-  l = r5d(QStringList{"import"} + f.basis() +
-          QStringList{"--project", "Kabel 'X' 50%", "--customer", "Kunde B", f.datei("m.txt", "2/5 2/4\n")});
+  l = listenBefehl(
+      QStringList{"import"} + f.basis() +
+      QStringList{"--project", "Kabel 'X' 50%", "--customer", "Kunde B", f.datei("m.txt", "2/5 2/4\n")});
   ASSERT_EQ(l.code, 0) << l.err.toStdString();
   EXPECT_EQ(p.laden(1)->Adapter, "bleibt");
   EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Projekte").toInt(), 1);
   const QString aus = f.dir.filePath("aus.txt");
-  l = r5d(QStringList{"export"} + f.basis() + QStringList{"--project", "Kabel 'X' 50%", "--customer", "Kunde B", aus});
+  l = listenBefehl(QStringList{"export"} + f.basis() +
+                   QStringList{"--project", "Kabel 'X' 50%", "--customer", "Kunde B", aus});
   ASSERT_EQ(l.code, 0) << l.err.toStdString();
   QFile a(aus);
   ASSERT_TRUE(a.open(QIODevice::ReadOnly));
   EXPECT_EQ(a.readAll(), "2/4 2/5\n");
 
   // The same name under a second customer: export must be told which.
-  l = r5d(QStringList{"import"} + f.basis() +
-          QStringList{"--project", "kabel 'x' 50%", "--customer", "Kunde A", f.datei("n.txt", "1/1 1/2\n")});
+  l = listenBefehl(
+      QStringList{"import"} + f.basis() +
+      QStringList{"--project", "kabel 'x' 50%", "--customer", "Kunde A", f.datei("n.txt", "1/1 1/2\n")});
   ASSERT_EQ(l.code, 0) << l.err.toStdString();
   EXPECT_EQ(p.finden("Kabel 'X' 50%", 1), 2);
-  l = r5d(QStringList{"export"} + f.basis() + QStringList{"--project", "Kabel 'X' 50%"});
+  l = listenBefehl(QStringList{"export"} + f.basis() + QStringList{"--project", "Kabel 'X' 50%"});
   EXPECT_EQ(l.code, 1);
   EXPECT_TRUE(l.err.contains("Kunde A") && l.err.contains("Kunde B")) << l.err.toStdString();
   EXPECT_TRUE(l.out.isEmpty());
@@ -104,10 +108,11 @@ TEST(ListCommandsTest, ImportThenExportGivesTheNormalisedList) {
 
 TEST(ListCommandsTest, RefusalsChangeNothing) {
   ToolFixture f;
-  ASSERT_EQ(r5d(QStringList{"import"} + f.basis() +
-                QStringList{"--project", "P", "--customer", "Kunde A", f.datei("ok.txt", "1/1 1/2\n")})
-                .code,
-            0);
+  ASSERT_EQ(
+      listenBefehl(QStringList{"import"} + f.basis() +
+                   QStringList{"--project", "P", "--customer", "Kunde A", f.datei("ok.txt", "1/1 1/2\n")})
+          .code,
+      0);
   const QString vorher = f.stand();
   const struct {
     QStringList args;
@@ -136,7 +141,7 @@ TEST(ListCommandsTest, RefusalsChangeNothing) {
     QStringList args = fall.args;
     args.insert(1, f.dataDir());
     args.insert(1, "--data-dir");
-    const Lauf l = r5d(args);
+    const ListenLauf l = listenBefehl(args);
     EXPECT_EQ(l.code, 1) << args.join(' ').toStdString();
     EXPECT_TRUE(l.err.contains(fall.meldung)) << l.err.toStdString();
     EXPECT_TRUE(l.out.isEmpty()) << l.out.toStdString();
@@ -149,13 +154,13 @@ TEST(ListCommandsTest, DiagramRefusesDevicesAtOnceAndDrawsDuplicatesOnce) {
   QElapsedTimer t;
   t.start();
   const QString png = f.dir.filePath("d.png");
-  Lauf l = r5d({"diagram", "/dev/zero", png});
+  ListenLauf l = listenBefehl({"diagram", "/dev/zero", png});
   EXPECT_EQ(l.code, 1);
   EXPECT_TRUE(l.err.contains("not a regular file")) << l.err.toStdString();
   EXPECT_LT(t.elapsed(), 30000);
   EXPECT_FALSE(QFile::exists(png));
 
-  l = r5d({"diagram", f.datei("d.txt", "1/1 1/5\n1/5 1/1\n1/1 2/3\n"), png});
+  l = listenBefehl({"diagram", f.datei("d.txt", "1/1 1/5\n1/5 1/1\n1/1 2/3\n"), png});
   ASSERT_EQ(l.code, 0) << l.err.toStdString();
   EXPECT_TRUE(l.out.contains("1 brackets on connector 1, 1 crossing lines")) << l.out.toStdString();
 }

@@ -119,7 +119,7 @@ class SqlNormalisierung {
       *nachKontakten_;
 };
 
-std::string text(const std::vector<ConnectionRow>& r) {
+std::string listenText(const std::vector<ConnectionRow>& r) {
   std::string s;
   for (const ConnectionRow& c : r)
     s += std::to_string(c.Laufnummer) + ":" + std::to_string(c.Conn1) + "/" + std::to_string(c.Pin1) + "-" +
@@ -199,10 +199,10 @@ TEST(NormalisierungReferenzTest, InMemoryEqualsTheWorkingTablePassOnRandomLists)
     const Verbindungsliste neu = Verbindungsliste(eingabe).normalisiert();
     if (neu.zeilen() != sql.inTabellenfolge || neu.nachKontakten() != sql.inKontaktfolge) {
       ++verschieden;
-      ADD_FAILURE() << "list " << i << "\ninput     " << text(eingabe) << "\ntable     "
-                    << text(sql.inTabellenfolge) << "\nin memory " << text(neu.zeilen())
-                    << "\ntable by contacts     " << text(sql.inKontaktfolge) << "\nin memory by contacts "
-                    << text(neu.nachKontakten());
+      ADD_FAILURE() << "list " << i << "\ninput     " << listenText(eingabe) << "\ntable     "
+                    << listenText(sql.inTabellenfolge) << "\nin memory " << listenText(neu.zeilen())
+                    << "\ntable by contacts     " << listenText(sql.inKontaktfolge)
+                    << "\nin memory by contacts " << listenText(neu.nachKontakten());
     }
   }
 }
@@ -235,9 +235,10 @@ TEST(NormalisierungReferenzTest, WorkingListWrittenBackEqualsTheWorkingTablePass
           }));
       std::string rotSoll;
       for (const ConnectionRow& r : sql.inTabellenfolge) rotSoll += r.ColorRed ? "-1 " : "0 ";
-      EXPECT_EQ(text(tabelle), text(sql.inTabellenfolge)) << "list " << i << ": " << text(eingabe);
+      EXPECT_EQ(listenText(tabelle), listenText(sql.inTabellenfolge))
+          << "list " << i << ": " << listenText(eingabe);
       EXPECT_EQ(rot, rotSoll) << "list " << i;
-      EXPECT_EQ(text(v.zeilen("Verbindungen_Temp")), text(sql.inKontaktfolge)) << "list " << i;
+      EXPECT_EQ(listenText(v.zeilen("Verbindungen_Temp")), listenText(sql.inKontaktfolge)) << "list " << i;
       if (::testing::Test::HasFailure()) break;
     }
     return false;

@@ -33,8 +33,8 @@ std::vector<std::array<int, 4>> sortiert(std::vector<std::array<int, 4>> k) {
   return k;
 }
 
-struct Bank {
-  explicit Bank(Engine e) : f(e) {
+struct Abgleichbank {
+  explicit Abgleichbank(Engine e) : f(e) {
     f.state.Platz = QStringLiteral("Platz A");
     f.state.Sprache = 1;
     EXPECT_TRUE(Projekte(*f.db, *f.lokal).anlegen(7, QStringLiteral("Kabel"), 0, f.state));
@@ -62,7 +62,7 @@ using ProjektabgleichTest = SpeicherTest;
 // With nobody else saving, a save stores the drawn list and makes it the
 // nominal one without a question, again and again.
 TEST_P(ProjektabgleichTest, SavesWithoutAskingWhileNoOtherBenchSaved) {
-  Bank b(GetParam());
+  Abgleichbank b(GetParam());
   Projektabgleich abgleich(*b.f.db, *b.f.lokal, *b.f.meldungen, b.f.state);
   ASSERT_TRUE(b.laden());
   abgleich.geoeffnet(7);
@@ -91,7 +91,7 @@ class ProjektabgleichZweiPlaetze : public ::testing::TestWithParam<int> {
         FAIL() << "R5D_REQUIRE_PG=1 but the private PostgreSQL cluster is not available: " << grund.toStdString();
       GTEST_SKIP() << "no private PostgreSQL cluster: " << grund.toStdString();
     }
-    b = std::make_unique<Bank>(Engine::Server);
+    b = std::make_unique<Abgleichbank>(Engine::Server);
     b->f.state.Sprache = GetParam();
     QString fehler;
     const auto ziel = Datenbankziel::waehlen(QString(), b->f.url, &fehler);
@@ -108,7 +108,7 @@ class ProjektabgleichZweiPlaetze : public ::testing::TestWithParam<int> {
     ASSERT_EQ(s.speichern(7, Verbindungsliste(rows), s.lesen(7)->nummer), Projektstand::Ergebnis::Gespeichert);
     bZeit = s.stand().zeit;
   }
-  std::unique_ptr<Bank> b;
+  std::unique_ptr<Abgleichbank> b;
   std::unique_ptr<Datenbank> andere;
   std::unique_ptr<Projektabgleich> abgleich;
   QDateTime bZeit;

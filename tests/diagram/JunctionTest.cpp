@@ -9,7 +9,7 @@ void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << "," << 
 
 namespace {
 
-ConnectionRow row(int c1, int p1, int c2, int p2) { return ConnectionRow{0, c1, p1, c2, p2, false}; }
+ConnectionRow verbindung(int c1, int p1, int c2, int p2) { return ConnectionRow{0, c1, p1, c2, p2, false}; }
 
 std::vector<JunctionMark> marksOf(std::vector<ConnectionRow> rows, const DiagramLayout& lay,
                                   std::vector<QLine>* drawn = nullptr) {
@@ -44,20 +44,36 @@ struct Case {
 
 TEST(Junctions, MarksOnlyTheTeesOfSharedLanes) {
   const std::vector<Case> cases = {
-      {"one bracket", {row(1, 1, 1, 3)}, 2, {}},
-      {"two brackets of pin 1", {row(1, 1, 1, 3), row(1, 1, 1, 5)}, 3, {{1695, 1372}}},
-      {"5-7 5-9 5-20", {row(1, 5, 1, 7), row(1, 5, 1, 9), row(1, 5, 1, 20)}, 4, {{1695, 2972}, {1695, 3772}}},
-      {"bracket to a pin above", {row(1, 1, 1, 49)}, 2, {}},
-      {"crossing lines 2->10 and 2->30", {row(1, 2, 2, 10), row(1, 2, 2, 30)}, 3, {{1695, 4172}}},
-      {"bracket and crossing line to the same height", {row(1, 1, 1, 9), row(1, 1, 2, 9)}, 3, {{1695, 3772}}},
-      {"connector 2 brackets", {row(2, 5, 2, 7), row(2, 5, 2, 9)}, 3, {{17365 - 120, 2972}}},
-      {"separate groups", {row(1, 1, 1, 3), row(1, 2, 2, 4), row(2, 1, 2, 2)}, 6, {}},
+      {"one bracket", {verbindung(1, 1, 1, 3)}, 2, {}},
+      {"two brackets of pin 1", {verbindung(1, 1, 1, 3), verbindung(1, 1, 1, 5)}, 3, {{1695, 1372}}},
+      {"5-7 5-9 5-20",
+       {verbindung(1, 5, 1, 7), verbindung(1, 5, 1, 9), verbindung(1, 5, 1, 20)},
+       4,
+       {{1695, 2972}, {1695, 3772}}},
+      {"bracket to a pin above", {verbindung(1, 1, 1, 49)}, 2, {}},
+      {"crossing lines 2->10 and 2->30",
+       {verbindung(1, 2, 2, 10), verbindung(1, 2, 2, 30)},
+       3,
+       {{1695, 4172}}},
+      {"bracket and crossing line to the same height",
+       {verbindung(1, 1, 1, 9), verbindung(1, 1, 2, 9)},
+       3,
+       {{1695, 3772}}},
+      {"connector 2 brackets", {verbindung(2, 5, 2, 7), verbindung(2, 5, 2, 9)}, 3, {{17365 - 120, 2972}}},
+      {"separate groups", {verbindung(1, 1, 1, 3), verbindung(1, 2, 2, 4), verbindung(2, 1, 2, 2)}, 6, {}},
       // A straight line of a group runs on through the lane's first corner: a T there.
-      {"bracket with straight line", {row(1, 5, 1, 7), row(1, 5, 2, 5)}, 2, {{1695, 2172}}},
-      {"crossing lines with straight line", {row(1, 5, 2, 5), row(1, 5, 2, 9)}, 2, {{1695, 2172}}},
-      {"straight line alone", {row(1, 5, 2, 5)}, 0, {}},
+      {"bracket with straight line", {verbindung(1, 5, 1, 7), verbindung(1, 5, 2, 5)}, 2, {{1695, 2172}}},
+      {"crossing lines with straight line",
+       {verbindung(1, 5, 2, 5), verbindung(1, 5, 2, 9)},
+       2,
+       {{1695, 2172}}},
+      {"straight line alone", {verbindung(1, 5, 2, 5)}, 0, {}},
       // Connector 2 sits left of the lane: the straight line ends before reaching it.
-      {"lane beyond connector 2", {row(1, 5, 1, 7), row(1, 5, 2, 5)}, 2, {}, DiagramLayout::MinScreenWidth},
+      {"lane beyond connector 2",
+       {verbindung(1, 5, 1, 7), verbindung(1, 5, 2, 5)},
+       2,
+       {},
+       DiagramLayout::MinScreenWidth},
   };
   for (const Case& c : cases) {
     const DiagramLayout lay(c.screenWidth);
@@ -77,7 +93,7 @@ TEST(Junctions, MarksOnlyTheTeesOfSharedLanes) {
 TEST(Junctions, ManyConnectionsNeedMoreThan360Marks) {
   std::vector<ConnectionRow> rows;
   for (int a = 1; a <= 40; ++a)
-    for (int b = a + 1; b <= a + 10; ++b) rows.push_back(row(1, a, 1, b));
+    for (int b = a + 1; b <= a + 10; ++b) rows.push_back(verbindung(1, a, 1, b));
   const auto marks = marksOf(rows, DiagramLayout());
   EXPECT_EQ(marks.size(), 40u * 11u);
   EXPECT_EQ(visible(marks).size(), 40u * 9u);

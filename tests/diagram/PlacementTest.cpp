@@ -4,7 +4,7 @@
 
 namespace {
 
-ConnectionRow row(int c1, int p1, int c2, int p2) { return ConnectionRow{0, c1, p1, c2, p2, false}; }
+ConnectionRow leitung(int c1, int p1, int c2, int p2) { return ConnectionRow{0, c1, p1, c2, p2, false}; }
 
 struct Placed {
   Messverbindungen m;
@@ -30,7 +30,7 @@ TEST(Placement, EmptyListDrawsNothing) {
 }
 
 TEST(Placement, BracketsOfOneStartPinShareALane) {
-  const Placed p = place({row(1, 1, 1, 5), row(1, 1, 1, 3)});
+  const Placed p = place({leitung(1, 1, 1, 5), leitung(1, 1, 1, 3)});
   ASSERT_EQ(p.m.Anzahl11(), 2);
   const auto& a = p.m.Messverbindungen11[0];
   const auto& b = p.m.Messverbindungen11[1];
@@ -50,12 +50,12 @@ TEST(Placement, StartPinsGetLanesInOrderOfTheSteps) {
   const DiagramLayout lay;
   const int XR = lay.XR();
   // Two bracket start pins: lanes 1 and 2.
-  Placed p = place({row(1, 1, 1, 3), row(1, 2, 1, 7)});
+  Placed p = place({leitung(1, 1, 1, 3), leitung(1, 2, 1, 7)});
   EXPECT_EQ(p.m.Messverbindungen11[0].X2, 1695);
   EXPECT_EQ(p.m.Messverbindungen11[1].X2, 1815);
 
   // A straight crossing line is one segment and still uses up a lane.
-  p = place({row(1, 5, 2, 5), row(1, 6, 2, 9)});
+  p = place({leitung(1, 5, 2, 5), leitung(1, 6, 2, 9)});
   ASSERT_EQ(p.m.Anzahl12(), 2);
   EXPECT_TRUE(p.m.Messverbindungen12[0].Gerade);
   EXPECT_EQ(p.drawn.front(), QLine(1575, 2172, XR, 2172));
@@ -64,7 +64,7 @@ TEST(Placement, StartPinsGetLanesInOrderOfTheSteps) {
 
   // 5-7 has a crossing line 5->2/9: placed in step 2, after the lone bracket 10-12,
   // and its crossing line takes the same lane and is not placed again.
-  p = place({row(1, 5, 1, 7), row(1, 5, 2, 9), row(1, 10, 1, 12)});
+  p = place({leitung(1, 5, 1, 7), leitung(1, 5, 2, 9), leitung(1, 10, 1, 12)});
   const auto& lone = p.m.Messverbindungen11[1];
   const auto& both = p.m.Messverbindungen11[0];
   const auto& cross = p.m.Messverbindungen12[0];
@@ -79,7 +79,7 @@ TEST(Placement, StartPinsGetLanesInOrderOfTheSteps) {
   EXPECT_EQ(p.drawn, expected);
 
   // Connector 2 brackets open lanes to the left of its edge.
-  p = place({row(2, 1, 2, 3), row(2, 4, 2, 50)});
+  p = place({leitung(2, 1, 2, 3), leitung(2, 4, 2, 50)});
   EXPECT_EQ(p.drawn, [&] {
     auto v = bracket(XR, 572, XR - 120, 1372);
     for (const QLine& s : bracket(XR, 1772, XR - 240, 780)) v.push_back(s);
@@ -90,10 +90,10 @@ TEST(Placement, StartPinsGetLanesInOrderOfTheSteps) {
 TEST(Placement, ListsGrowPastTheTestersLimitAndSkipUndrawableRows) {
   std::vector<ConnectionRow> rows;
   for (int a = 1; a <= 20; ++a)
-    for (int b = a + 1; b <= a + 10; ++b) rows.push_back(row(1, a, 1, b));
-  rows.push_back(row(1, 0, 1, 5));
-  rows.push_back(row(3, 1, 1, 5));
-  rows.push_back(row(1, 1, 2, 97));
+    for (int b = a + 1; b <= a + 10; ++b) rows.push_back(leitung(1, a, 1, b));
+  rows.push_back(leitung(1, 0, 1, 5));
+  rows.push_back(leitung(3, 1, 1, 5));
+  rows.push_back(leitung(1, 1, 2, 97));
   const Placed p = place(rows);
   EXPECT_EQ(p.m.Anzahl11(), 200);
   EXPECT_EQ(p.m.Anzahl12() + p.m.Anzahl22(), 0);

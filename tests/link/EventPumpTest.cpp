@@ -17,7 +17,7 @@
 
 namespace {
 
-const QByteArray STX(1, Ctl::STX);
+const QByteArray StxPump(1, Ctl::STX);
 
 // Held work runs only outside every wait, after the outermost wait's caller
 // returned to the main loop, in the order it was asked for.
@@ -112,7 +112,7 @@ TEST_F(QuitFixture, EveryLinkWaitHoldsAScopeAndEndsWhenAQuitIsPending) {
   port.attach(1, &tester);
   tester.faults.silent = true;
   quitAtWait(3);
-  EXPECT_FALSE(link.Befehl_Senden(STX + "IK", 1));
+  EXPECT_FALSE(link.Befehl_Senden(StxPump + "IK", 1));
   EXPECT_EQ(pump.waits, 3);
   EXPECT_EQ(port.writes.size(), 1u);
   EXPECT_EQ(pump.deepestWait, 1);

@@ -20,9 +20,6 @@
 
 namespace {
 
-const QString soll = "1/5 2/5\n1/6 2/6\n1/10 1/11";
-const QString defekt = "1/6 2/6\n1/10 1/11\n1/7 1/8";
-
 // A bench: its store, the in-process simulated tester on port 1 and a link.
 struct Bank {
   Bank(Engine e, const QString& platz) : f(e) { einrichten(platz); }

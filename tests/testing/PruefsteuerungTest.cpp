@@ -11,9 +11,6 @@
 
 namespace {
 
-const QString soll = "1/5 2/5\n1/6 2/6\n1/10 1/11";
-const QString defekt = "1/6 2/6\n1/10 1/11\n1/7 1/8";  // 1/5-2/5 missing, 1/7-1/8 extra
-
 using Herkunft = Pruefsteuerung::Herkunft;
 using Ansicht = Pruefsteuerung::Ansicht;
 

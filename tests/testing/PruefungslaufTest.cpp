@@ -10,9 +10,6 @@
 
 namespace {
 
-const QString soll = "1/5 2/5\n1/6 2/6\n1/10 1/11";
-const QString defekt = "1/6 2/6\n1/10 1/11\n1/7 1/8";  // 1/5-2/5 missing, 1/7-1/8 extra
-
 // Plugs each cable when the series awaits it and pulls it once it is judged.
 struct Bediener {
   LaufFixture& lf;

@@ -11,9 +11,6 @@
 
 namespace {
 
-const QString soll = "1/5 2/5\n1/6 2/6\n1/10 1/11";
-const QString defekt = "1/6 2/6\n1/10 1/11\n1/7 1/8";  // 1/5-2/5 missing, 1/7-1/8 extra
-
 int zahl(Datenbank& db, const char* sql) { return db.scalar(QString::fromLatin1(sql)).toInt(); }
 
 // Notes, whenever a verdict reaches the screen, how many history rows and
@@ -45,7 +42,7 @@ class ZaehlendeAnzeige : public RecordingAnzeige {
 };
 
 // Plugs each cable when the series awaits it and pulls it once it is judged.
-struct Bediener {
+struct VerlaufBediener {
   sim::SimTester& tester;
   RecordingAnzeige& anzeige;
   std::vector<std::pair<sim::Cable, std::set<int>>> kabel;
@@ -65,7 +62,7 @@ struct Bediener {
 struct Lauf {
   LaufFixture lf;
   ZaehlendeAnzeige anzeige{*lf.f.db};
-  Bediener bediener{lf.tester, anzeige, {{kabel(soll), {}}, {kabel(defekt), {}}, {kabel(soll), {5}}}};
+  VerlaufBediener bediener{lf.tester, anzeige, {{kabel(soll), {}}, {kabel(defekt), {}}, {kabel(soll), {5}}}};
   std::function<QDateTime()> uhr = [] { return QDateTime(QDate(2026, 3, 1), QTime(14, 5, 33)); };
   Pruefungslauf::Bericht fahren(int sprache, bool protokoll) {
     lf.f.state.Sprache = sprache;

@@ -88,7 +88,7 @@ const Art& art(char c) {
   return Arten[0];
 }
 
-void schreiben(const QString& pfad, const QByteArray& text) {
+void tagesDateiSchreiben(const QString& pfad, const QByteArray& text) {
   QFile d(pfad);
   ASSERT_TRUE(d.open(QIODevice::WriteOnly));
   d.write(text);
@@ -160,11 +160,11 @@ TEST_F(TagAmBand, FiftyCablesWithAPowerCutGiveExactRecordsHistoryReportsAndCount
 
   // Morning: a fresh data folder, the cable files of the day, the tester on.
   r5d({"init", daten});
-  schreiben(pfad("gut.txt"), Soll);
-  schreiben(pfad("fehlt.txt"), "1/1 2/1\n1/2 2/2\n1/4 2/4\n1/5 2/5\n1/6 1/5\n1/12 2/40\n2/10 2/11\n");
-  schreiben(pfad("vertauscht.txt"),
+  tagesDateiSchreiben(pfad("gut.txt"), Soll);
+  tagesDateiSchreiben(pfad("fehlt.txt"), "1/1 2/1\n1/2 2/2\n1/4 2/4\n1/5 2/5\n1/6 1/5\n1/12 2/40\n2/10 2/11\n");
+  tagesDateiSchreiben(pfad("vertauscht.txt"),
             "1/1 2/1\n1/2 2/2\n1/3 2/3\n1/4 2/7\n1/5 2/5\n1/6 1/5\n1/12 2/40\n2/10 2/11\n");
-  schreiben(pfad("kurzschluss.txt"), Soll + "2/1 2/2\n");
+  tagesDateiSchreiben(pfad("kurzschluss.txt"), Soll + "2/1 2/2\n");
   {
     QString fehler;
     auto db = Datenbank::open(pfad("Doviruvi.mdb"), &fehler);

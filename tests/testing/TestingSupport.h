@@ -13,6 +13,11 @@
 #include "support/TestSupport.h"
 #include "testing/Pruefanzeige.h"
 
+// The cable the series tests define, and a defective one of it: 1/5-2/5
+// missing, 1/7-1/8 extra. One definition for all files of this folder.
+inline const QString soll = "1/5 2/5\n1/6 2/6\n1/10 1/11";
+inline const QString defekt = "1/6 2/6\n1/10 1/11\n1/7 1/8";
+
 // Records everything a series shows.
 class RecordingAnzeige : public Pruefanzeige {
  public:

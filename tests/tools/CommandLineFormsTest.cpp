@@ -269,7 +269,8 @@ TEST(CommandLineForms, EveryFormAnswersAsPinned) {
         << "a usage error created something";
   }
   // Every pinned form is still asked.
-  for (const auto& [head, block] : pinned) {
+  for (const auto& entry : pinned) {
+    const QString& head = entry.first;
     const bool asked = std::any_of(all.begin(), all.end(), [&](const Form& f) { return header(f) == head; });
     EXPECT_TRUE(asked) << "pinned but no longer asked: " << head.toStdString();
   }

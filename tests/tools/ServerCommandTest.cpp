@@ -23,17 +23,17 @@
 
 namespace {
 
-struct Lauf {
+struct ServerLauf {
   int exitCode = -1;
   QString out, err;
 };
 
-Lauf r5d(const QStringList& args, const QString& workDir) {
+ServerLauf r5d(const QStringList& args, const QString& workDir) {
   QProcess p;
   p.setWorkingDirectory(workDir);
   p.start(QStringLiteral(R5D_BINARY), args);
   p.closeWriteChannel();
-  Lauf r;
+  ServerLauf r;
   if (!p.waitForFinished(60000)) {
     p.kill();
     p.waitForFinished();
@@ -100,7 +100,8 @@ class ServerCommandTest : public PgTest {
 TEST_F(ServerCommandTest, InitCreatesThenJoinsAndBothBenchesShareTheData) {
   const QString a = QDir(work.path()).filePath(QStringLiteral("eins"));
   const QString b = QDir(work.path()).filePath(QStringLiteral("zwei"));
-  const Lauf erster = r5d({"init", "--data-dir", a, "--database", url, "--bench", "Platz 1"}, work.path());
+  const ServerLauf erster =
+      r5d({"init", "--data-dir", a, "--database", url, "--bench", "Platz 1"}, work.path());
   ASSERT_EQ(erster.exitCode, 0) << erster.err.toStdString();
   EXPECT_EQ(erster.err, QString());
   EXPECT_EQ(
@@ -119,7 +120,7 @@ TEST_F(ServerCommandTest, InitCreatesThenJoinsAndBothBenchesShareTheData) {
   EXPECT_TRUE(Serverschema::pruefen(db, &fehler)) << fehler.toStdString();
 
   // The positional form, without a name.
-  const Lauf zweiter = r5d({"init", b, "--database", url}, work.path());
+  const ServerLauf zweiter = r5d({"init", b, "--database", url}, work.path());
   ASSERT_EQ(zweiter.exitCode, 0) << zweiter.err.toStdString();
   EXPECT_EQ(zweiter.out.section(QLatin1Char('\n'), 0, 0).toStdString(),
             QStringLiteral("server database %1 joined (schema version %2)")
@@ -143,7 +144,7 @@ TEST_F(ServerCommandTest, InitCreatesThenJoinsAndBothBenchesShareTheData) {
   // A folder that has its database keeps it, as without a server; the
   // server is not touched.
   const QStringList vorher = serverStand();
-  const Lauf nochmal = r5d({"init", "--data-dir", a, "--database", url}, work.path());
+  const ServerLauf nochmal = r5d({"init", "--data-dir", a, "--database", url}, work.path());
   EXPECT_EQ(nochmal.exitCode, 1);
   EXPECT_EQ(nochmal.err,
             QStringLiteral("r5d init: %1/Doviruvi.mdb already exists; not overwritten (r5d migrate "
@@ -218,7 +219,7 @@ TEST_F(ServerCommandTest, InitRefusesAndChangesNothing) {
           .replace(QStringLiteral("/DB?"), QLatin1Char('/') + datenbank + '?');
       args << (a == QLatin1String("URL") ? urlFuer(datenbank) : a);
     }
-    const Lauf r = r5d(args, ort.path());
+    const ServerLauf r = r5d(args, ort.path());
     EXPECT_EQ(r.exitCode, fall.exitCode) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(fall.grund)) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(QLatin1String("geheim")))
@@ -251,7 +252,7 @@ TEST_F(ServerCommandTest, MigrateMovesALocalBenchToTheServer) {
   }
   const QByteArray vorher = dateiHash(databasePath(dir));
 
-  const Lauf r = r5d({"migrate", "--data-dir", dir, "--database", url, "--bench", "alt"}, work.path());
+  const ServerLauf r = r5d({"migrate", "--data-dir", dir, "--database", url, "--bench", "alt"}, work.path());
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.err, QString());
   const QStringList zeilen = r.out.split(QLatin1Char('\n'));
@@ -283,7 +284,7 @@ TEST_F(ServerCommandTest, MigrateMovesALocalBenchToTheServer) {
 
   // Once more: the folder already uses the server.
   const QStringList stand = serverStand();
-  const Lauf nochmal = r5d({"migrate", "--data-dir", dir, "--database", url}, work.path());
+  const ServerLauf nochmal = r5d({"migrate", "--data-dir", dir, "--database", url}, work.path());
   EXPECT_EQ(nochmal.exitCode, 1);
   EXPECT_TRUE(nochmal.err.contains(QLatin1String("already keeps its shared data on")))
       << nochmal.err.toStdString();
@@ -298,7 +299,7 @@ TEST_F(ServerCommandTest, MigrateMovesALocalBenchToTheServer) {
     ASSERT_TRUE(
         lokal->exec(QStringLiteral("INSERT INTO Projekte (Projektnummer, Projektname) VALUES (1, 'X')")));
   }
-  const Lauf abgelehnt = r5d({"migrate", "--data-dir", andere, "--database", url}, work.path());
+  const ServerLauf abgelehnt = r5d({"migrate", "--data-dir", andere, "--database", url}, work.path());
   EXPECT_EQ(abgelehnt.exitCode, 1);
   EXPECT_TRUE(
       abgelehnt.err.contains(QLatin1String("already holds data (1 customers, 1 projects, 2 stored "
@@ -310,7 +311,7 @@ TEST_F(ServerCommandTest, MigrateMovesALocalBenchToTheServer) {
   EXPECT_EQ(serverStand(), stand);
 
   // A folder without a database has nothing to copy.
-  const Lauf leer =
+  const ServerLauf leer =
       r5d({"migrate", "--data-dir", QDir(work.path()).filePath("nichts"), "--database", url}, work.path());
   EXPECT_EQ(leer.exitCode, 1);
   EXPECT_TRUE(leer.err.contains(QLatin1String("no database"))) << leer.err.toStdString();
@@ -327,7 +328,7 @@ TEST_F(ServerCommandTest, MigrateIsRefusedWhileTheProgramRuns) {
   RecordingMessageSink sink;
   StartUpResult programm = runStartUp(state, {work.path(), temp.path()}, sink);
   ASSERT_EQ(programm.status, StartUpResult::Status::Ok);
-  const Lauf r = r5d({"migrate", "--data-dir", work.path(), "--database", url}, work.path());
+  const ServerLauf r = r5d({"migrate", "--data-dir", work.path(), "--database", url}, work.path());
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains(QLatin1String("the program is running"))) << r.err.toStdString();
   EXPECT_EQ(serverStand(), QStringList()) << "the server was set up";

@@ -34,7 +34,7 @@ struct Bank {
   Kind r5d;
 };
 
-void befehl(Kind& sim, const QByteArray& b) {
+void simBefehl(Kind& sim, const QByteArray& b) {
   sim.p.write(b + "\n");
   sim.zeile();
 }
@@ -95,10 +95,10 @@ class ServerKill : public PgTest {
   // Plugs a cable, waits for its verdict line, pulls it and waits until the
   // series has seen the fixture empty.
   void kabelTesten(Bank& b, const QByteArray& erwartet) {
-    befehl(b.sim, "plug " + b.kabel.toUtf8());
+    simBefehl(b.sim, "plug " + b.kabel.toUtf8());
     EXPECT_EQ(b.r5d.zeile(), erwartet)
         << b.name.toStdString() << ": " << b.r5d.p.readAllStandardError().constData();
-    befehl(b.sim, "unplug");
+    simBefehl(b.sim, "unplug");
     QThread::msleep(LeerMs);
   }
 };
@@ -136,7 +136,7 @@ TEST_F(ServerKill, AKilledBenchLeavesWholeRecordsOnlyAndTheOtherBenchGoesOn) {
   QSqlQuery sperre(halter);
   ASSERT_TRUE(sperre.exec("SELECT Geprueft FROM Pruefergebnisse_Tage FOR UPDATE"))
       << sperre.lastError().text().toStdString();
-  befehl(b1.sim, "plug " + b1.kabel.toUtf8());
+  simBefehl(b1.sim, "plug " + b1.kabel.toUtf8());
   ASSERT_TRUE(warten(db,
                      "SELECT count(*) = 1 FROM pg_stat_activity WHERE application_name = 'B1' AND "
                      "wait_event_type = 'Lock'"))

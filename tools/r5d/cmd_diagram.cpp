@@ -53,7 +53,7 @@ static int runDiagram(const QStringList& argsIn) {
   return 0;
 }
 
-static R5dCommandRegistration reg(
+static R5dCommandRegistration diagramBefehl(
     "diagram",
     "diagram LIST.txt OUT.png [--screen-width TWIPS]  draw a connection list as the "
     "editor shows it (15 twips per pixel)",

@@ -68,8 +68,9 @@ static int runExport(const QStringList& argsIn) {
   return 0;
 }
 
-static R5dCommandRegistration reg("export",
-                                  "export --data-dir DIR [--database URL] --project NAME [--customer NAME] "
-                                  "[FILE]  write a project's stored "
-                                  "connection list (standard output without FILE)",
-                                  runExport);
+static R5dCommandRegistration exportBefehl(
+    "export",
+    "export --data-dir DIR [--database URL] --project NAME [--customer NAME] "
+    "[FILE]  write a project's stored "
+    "connection list (standard output without FILE)",
+    runExport);

@@ -80,7 +80,7 @@ static int runImport(const QStringList& argsIn) {
   return 0;
 }
 
-static R5dCommandRegistration reg(
+static R5dCommandRegistration importBefehl(
     "import",
     "import --data-dir DIR [--database URL] --project NAME --customer NAME FILE  store a connection list "
     "(normalised) as a project's list",

@@ -127,7 +127,7 @@ int runInit(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration reg(
+static R5dCommandRegistration initBefehl(
     "init",
     "init (DIR | --data-dir DIR) [--database URL [--bench NAME]]  write a delivered "
     "database DIR/Doviruvi.mdb and the folder DIR/Protokolle; with --database share "

@@ -7,13 +7,13 @@
 
 namespace {
 
-const char* const Usage = "r5d learn [--data-dir DIR] [--database URL] [--reads N]";
+const char* const LearnUsage = "r5d learn [--data-dir DIR] [--database URL] [--reads N]";
 
 // Learns the plugged cable into the working list as the editor's menu entry
 // does, prints it and the stored projects with the same connections.
 int runLearn(const QStringList& args) {
   QMap<QString, QString> o;
-  if (const int rc = optionenLesen(args, {"--data-dir", "--database", "--reads"}, o, Usage); rc >= 0)
+  if (const int rc = optionenLesen(args, {"--data-dir", "--database", "--reads"}, o, LearnUsage); rc >= 0)
     return rc;
   std::optional<int> lesungen;
   if (o.contains("--reads")) {
@@ -45,7 +45,8 @@ int runLearn(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration reg("learn",
-                                  "learn [--data-dir DIR] [--database URL] [--reads N]  learn the plugged "
-                                  "cable, print it and the projects equal to it",
-                                  runLearn);
+static R5dCommandRegistration learnBefehl(
+    "learn",
+    "learn [--data-dir DIR] [--database URL] [--reads N]  learn the plugged "
+    "cable, print it and the projects equal to it",
+    runLearn);

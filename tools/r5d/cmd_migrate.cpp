@@ -117,7 +117,7 @@ int runMigrate(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration reg(
+static R5dCommandRegistration migrateBefehl(
     "migrate",
     "migrate --data-dir DIR --database URL [--bench NAME]  copy a local database's "
     "shared data to an empty server database and use the server",

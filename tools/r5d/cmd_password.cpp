@@ -48,7 +48,8 @@ int runPassword(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration reg("password",
-                                  "password [--data-dir DIR] [--database URL] NAME   set the password of "
-                                  "tester NAME (read twice from standard input)",
-                                  runPassword);
+static R5dCommandRegistration passwordBefehl(
+    "password",
+    "password [--data-dir DIR] [--database URL] NAME   set the password of "
+    "tester NAME (read twice from standard input)",
+    runPassword);

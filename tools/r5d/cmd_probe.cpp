@@ -57,7 +57,8 @@ int runProbe(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration reg("probe",
-                                  "probe [--data-dir DIR] [--database URL]  find and open the tester as the "
-                                  "program does, print its settings",
-                                  runProbe);
+static R5dCommandRegistration probeBefehl(
+    "probe",
+    "probe [--data-dir DIR] [--database URL]  find and open the tester as the "
+    "program does, print its settings",
+    runProbe);

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const Usage =
+const char* const ProgramUsage =
     "r5d program [--data-dir DIR] [--database URL] (--project NAME [--customer NAME] | --list FILE)";
 
 // The stored list of a project found by name (letter case and umlauts
@@ -60,13 +60,13 @@ std::optional<std::vector<ConnectionRow>> projektliste(TesterSitzung& s, const Q
 // file. The command itself is the confirmation: no question.
 int runProgram(const QStringList& args) {
   QMap<QString, QString> o;
-  if (const int rc =
-          optionenLesen(args, {"--data-dir", "--database", "--project", "--customer", "--list"}, o, Usage);
+  if (const int rc = optionenLesen(args, {"--data-dir", "--database", "--project", "--customer", "--list"}, o,
+                                   ProgramUsage);
       rc >= 0)
     return rc;
   if (o.contains("--project") == o.contains("--list") ||
       (o.contains("--customer") && !o.contains("--project"))) {
-    std::fprintf(stderr, "usage: %s\n", Usage);
+    std::fprintf(stderr, "usage: %s\n", ProgramUsage);
     return 2;
   }
   TesterSitzung s;
@@ -94,8 +94,9 @@ int runProgram(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration reg("program",
-                                  "program [--data-dir DIR] [--database URL] (--project NAME [--customer "
-                                  "NAME] | --list FILE)  program the tester with the "
-                                  "settings and a list",
-                                  runProgram);
+static R5dCommandRegistration programBefehl(
+    "program",
+    "program [--data-dir DIR] [--database URL] (--project NAME [--customer "
+    "NAME] | --list FILE)  program the tester with the "
+    "settings and a list",
+    runProgram);

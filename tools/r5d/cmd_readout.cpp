@@ -7,13 +7,13 @@
 
 namespace {
 
-const char* const Usage = "r5d readout [--data-dir DIR] [--database URL]";
+const char* const ReadoutUsage = "r5d readout [--data-dir DIR] [--database URL]";
 
 // Reads the tester's settings and stored list into the settings row and the
 // working list, as the editor's menu entry does, and prints both.
 int runReadout(const QStringList& args) {
   QMap<QString, QString> o;
-  if (const int rc = optionenLesen(args, {"--data-dir", "--database"}, o, Usage); rc >= 0) return rc;
+  if (const int rc = optionenLesen(args, {"--data-dir", "--database"}, o, ReadoutUsage); rc >= 0) return rc;
   TesterSitzung s;
   if (!s.oeffnen(o.value("--data-dir", QCoreApplication::applicationDirPath()), "readout",
                  o.value("--database")))
@@ -28,7 +28,8 @@ int runReadout(const QStringList& args) {
 
 }  // namespace
 
-static R5dCommandRegistration reg("readout",
-                                  "readout [--data-dir DIR] [--database URL]  read the tester's settings and "
-                                  "stored list into the data folder, print them",
-                                  runReadout);
+static R5dCommandRegistration readoutBefehl(
+    "readout",
+    "readout [--data-dir DIR] [--database URL]  read the tester's settings and "
+    "stored list into the data folder, print them",
+    runReadout);

@@ -200,8 +200,9 @@ int runTest(const QStringList& argsIn) {
 
 }  // namespace
 
-static R5dCommandRegistration reg("test",
-                                  "test --data-dir DIR [--database URL] --project NAME [--customer NAME] "
-                                  "--tester NAME [--cables N]  run a test series "
-                                  "(password from standard input)",
-                                  runTest);
+static R5dCommandRegistration testBefehl(
+    "test",
+    "test --data-dir DIR [--database URL] --project NAME [--customer NAME] "
+    "--tester NAME [--cables N]  run a test series "
+    "(password from standard input)",
+    runTest);
