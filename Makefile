@@ -2,6 +2,10 @@
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 JOBS      ?= $(shell nproc)
+# Most tests wait on the simulated tester, timers or a server more than they
+# compute: two at a time per core keeps the cores busy (the tests hold under
+# that load).
+TEST_JOBS ?= $(shell echo $$(( 2 * $$(nproc) )))
 RUN_DIR   ?= $(BUILD_DIR)/run-data
 
 
@@ -28,10 +32,10 @@ build-asan: deps $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
 test-main: build
-	cd $(BUILD_DIR) && R5D_REQUIRE_PG=1 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && R5D_REQUIRE_PG=1 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
 
 test-asan: build-asan
-	cd $(ASAN_DIR) && R5D_REQUIRE_PG=1 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_DIR) && R5D_REQUIRE_PG=1 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
 
 # All tests headless, then once more under AddressSanitizer + UBSan.
 test: deps
