@@ -12,11 +12,19 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "support/PgCluster.h"
 
 namespace {
+
+// The server's process id from its pid file.
+pid_t pgClusterServerPid(const QString& ordner) {
+  QFile f(QDir(ordner).filePath(QStringLiteral("data/postmaster.pid")));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  return pid_t(f.readLine().trimmed().toInt());
+}
 
 class PgClusterTest : public PgTest {
  protected:
@@ -26,12 +34,7 @@ class PgClusterTest : public PgTest {
         << q.lastError().text().toStdString();
     return q.value(0).toString();
   }
-  // The server's process id from its pid file.
-  static pid_t serverPid(const QString& ordner) {
-    QFile f(QDir(ordner).filePath(QStringLiteral("data/postmaster.pid")));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    return pid_t(f.readLine().trimmed().toInt());
-  }
+  static pid_t serverPid(const QString& ordner) { return pgClusterServerPid(ordner); }
   static bool laeuft(pid_t pid) {
     if (pid <= 0 || kill(pid, 0) != 0) return false;
     // A finished child of someone else may linger as a zombie until reaped.
@@ -121,6 +124,131 @@ TEST_F(PgClusterTest, AKilledTestProcessLeavesNothingBehind) {
   while ((QFileInfo::exists(ordner) || laeuft(pid)) && uhr.elapsed() < 20000) QThread::msleep(50);
   EXPECT_FALSE(QFileInfo::exists(ordner)) << ordner.toStdString();
   EXPECT_FALSE(laeuft(pid)) << "server " << pid << " still runs";
+}
+
+// Clusters of their own whose templates live in a folder of the test.
+class PgVorlageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(vorlagen.isValid());
+    QString grund;
+    if (!PgCluster::instanz(&grund)) {
+      if (qEnvironmentVariable("R5D_REQUIRE_PG") == QLatin1String("1"))
+        FAIL() << "R5D_REQUIRE_PG=1 but no private PostgreSQL cluster: " << grund.toStdString();
+      GTEST_SKIP() << "no private PostgreSQL cluster: " << grund.toStdString();
+    }
+    name = PgCluster::vorlagenName();
+    ASSERT_FALSE(name.isEmpty());
+  }
+  static std::unique_ptr<PgCluster> starte(const QString& ordner) {
+    QString grund;
+    std::unique_ptr<PgCluster> c = PgCluster::neu(ordner, &grund);
+    EXPECT_TRUE(c) << grund.toStdString();
+    return c;
+  }
+  // One value of a query in the database `postgres` of `c`.
+  static QString wert(PgCluster& c, const QString& sql) {
+    QString ergebnis = QStringLiteral("<error>");
+    QString verbindung;
+    {
+      QSqlDatabase db = c.verbinden(QStringLiteral("postgres"));
+      verbindung = db.connectionName();
+      QSqlQuery q(db);
+      if (q.exec(sql) && q.next())
+        ergebnis = q.value(0).toString();
+      else
+        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(verbindung);
+    return ergebnis;
+  }
+  QTemporaryDir vorlagen;
+  QString name;
+};
+
+// The first start makes the template, the next ones copy it: each still has
+// its own folder, socket and data, and the template stays ours.
+TEST_F(PgVorlageTest, ClustersFromTheTemplateAreIndependent) {
+  std::unique_ptr<PgCluster> erster = starte(vorlagen.path());
+  ASSERT_TRUE(erster);
+  EXPECT_FALSE(erster->ausVorlage());
+  const QString vorlage = QDir(vorlagen.path()).filePath(name);
+  ASSERT_TRUE(QFileInfo::exists(QDir(vorlage).filePath(QStringLiteral("fertig"))));
+  EXPECT_EQ(QDir(vorlagen.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{name})
+      << "no temporary folder is left next to the template";
+  struct stat st {};
+  ASSERT_EQ(stat(QDir(vorlage).filePath(QStringLiteral("data")).toLocal8Bit().constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, geteuid()) << "the template must not belong to the server's user";
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  std::unique_ptr<PgCluster> zweiter = starte(vorlagen.path());
+  ASSERT_TRUE(zweiter);
+  EXPECT_TRUE(zweiter->ausVorlage());
+  EXPECT_NE(zweiter->socketOrdner(), erster->socketOrdner());
+  EXPECT_EQ(wert(*zweiter, QStringLiteral("SELECT current_setting('unix_socket_directories')")),
+            zweiter->socketOrdner());
+  EXPECT_EQ(wert(*zweiter, QStringLiteral("SELECT current_setting('fsync')")), QStringLiteral("off"));
+  EXPECT_NE(pgClusterServerPid(erster->socketOrdner()), pgClusterServerPid(zweiter->socketOrdner()));
+  ASSERT_EQ(
+      stat(QDir(zweiter->socketOrdner()).filePath(QStringLiteral("data")).toLocal8Bit().constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  if (geteuid() == 0) {
+    const passwd* pw = getpwnam("nobody");
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(st.st_uid, pw->pw_uid) << "the copy belongs to the server's user";
+  }
+
+  const QString zaehlen = QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'spur'");
+  ASSERT_TRUE(erster->verwalten(QStringLiteral("CREATE TABLE spur (x integer)")));
+  EXPECT_EQ(wert(*erster, zaehlen), QStringLiteral("1"));
+  EXPECT_EQ(wert(*zweiter, zaehlen), QStringLiteral("0"));
+  ASSERT_TRUE(zweiter->verwalten(QStringLiteral("CREATE TABLE nur_zweiter (x integer)")));
+  EXPECT_EQ(wert(*erster, QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'nur_zweiter'")),
+            QStringLiteral("0"));
+}
+
+// A template of another server version or other initdb options, one without
+// its completion mark and one still under its temporary name are all passed
+// over: the cluster runs initdb (each decoy would set its own cluster_name).
+TEST_F(PgVorlageTest, AStaleForeignOrHalfMadeTemplateIsNotUsed) {
+  QTemporaryDir quelle;
+  ASSERT_TRUE(quelle.isValid());
+  ASSERT_TRUE(starte(quelle.path()));
+  const QString echt = QDir(quelle.path()).filePath(name + QStringLiteral("/data"));
+  ASSERT_TRUE(QFileInfo(echt).isDir());
+
+  struct Attrappe {
+    QString ordner;
+    bool fertig;
+    const char* marke;
+  };
+  const QString ohneFormat = name.left(name.lastIndexOf(QLatin1Char('-')));
+  const Attrappe attrappen[] = {
+      {QStringLiteral("pg-postgres__PostgreSQL__9.6.24-f1"), true, "fremd"},
+      {ohneFormat + QStringLiteral("-f0"), true, "altformat"},
+      {name, false, "halb"},
+      {QStringLiteral(".%1.tmp-abc123").arg(name), true, "temporaer"},
+  };
+  for (const Attrappe& a : attrappen) {
+    const QString ziel = QDir(vorlagen.path()).filePath(a.ordner);
+    ASSERT_TRUE(QDir().mkpath(ziel));
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), echt, ziel + QStringLiteral("/data")}),
+        0);
+    QFile conf(ziel + QStringLiteral("/data/postgresql.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::Append));
+    conf.write(QByteArray("\ncluster_name = '") + a.marke + "'\n");
+    if (a.fertig) {
+      QFile mark(ziel + QStringLiteral("/fertig"));
+      ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+      mark.write(a.ordner.toUtf8() + '\n');
+    }
+  }
+  std::unique_ptr<PgCluster> c = starte(vorlagen.path());
+  ASSERT_TRUE(c);
+  EXPECT_FALSE(c->ausVorlage());
+  EXPECT_EQ(wert(*c, QStringLiteral("SELECT current_setting('cluster_name')")), QString());
 }
 
 }  // namespace

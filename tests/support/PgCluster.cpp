@@ -63,7 +63,102 @@ QString confWert(const QString& s) {
   return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
+// Bump when the initdb call or the shared postgresql.conf lines change: a
+// template made with other options then is no longer used.
+constexpr const char* PgVorlageFormat = "f1";
+// Written into a template folder last, before it is renamed into place.
+constexpr const char* PgVorlageFertig = "fertig";
+
+// Runs a tool as ourselves (not as the server's user).
+bool pgVorlageWerkzeug(const QString& programm, const QStringList& args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.setStandardInputFile(QProcess::nullDevice());
+  p.start(programm, args);
+  const bool fertig = p.waitForFinished(120000);
+  if (!fertig) p.kill(), p.waitForFinished(5000);
+  return fertig && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A recursive copy that keeps modes; the copy belongs to us.
+bool pgVorlageKopieren(const QString& von, const QString& nach) {
+  return pgVorlageWerkzeug(
+      QStringLiteral("cp"),
+      {QStringLiteral("-R"), QStringLiteral("--preserve=mode,timestamps"), QStringLiteral("--"), von, nach});
+}
+
+void pgVorlageEntfernen(const QString& pfad) {
+  if (!pfad.isEmpty()) QDir(pfad).removeRecursively();
+}
+
 }  // namespace
+
+QString PgCluster::standardVorlagen() {
+  QString root = qEnvironmentVariable("R5D_BINARY_DIR");
+  if (root.isEmpty()) root = QStringLiteral(R5D_BINARY_DIR);
+  return QDir(root).filePath(QStringLiteral("pg-vorlagen"));
+}
+
+QString PgCluster::vorlagenName() {
+  QString version;
+  if (!ausfuehren(QDir(binOrdner()).filePath(QStringLiteral("postgres")), {QStringLiteral("-V")}, &version,
+                  30000) ||
+      version.isEmpty())
+    return QString();
+  QString name = QStringLiteral("pg-");
+  for (const QChar c : version) {
+    const bool gut = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                     (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                     (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
+                     c == QLatin1Char('-');
+    name += gut ? c : QLatin1Char('_');
+  }
+  return name + QLatin1Char('-') + QString::fromLatin1(PgVorlageFormat);
+}
+
+std::unique_ptr<PgCluster> PgCluster::neu(const QString& vorlagen, QString* grund) {
+  std::unique_ptr<PgCluster> c(new PgCluster());
+  QString fehler;
+  if (!c->starten(vorlagen, &fehler)) {
+    if (grund) *grund = fehler;
+    return nullptr;
+  }
+  return c;
+}
+
+// The data folder as a copy of a finished template, handed to the server's
+// user; false (and nothing left behind) when that does not work.
+bool PgCluster::vonVorlage(const QString& vorlage, const QString& daten, uid_t uid, gid_t gid) {
+  if (!QFileInfo::exists(QDir(vorlage).filePath(QString::fromLatin1(PgVorlageFertig))) ||
+      !QFileInfo(QDir(vorlage).filePath(QStringLiteral("data"))).isDir())
+    return false;
+  bool ok = pgVorlageKopieren(QDir(vorlage).filePath(QStringLiteral("data")), daten);
+  if (ok && alsRoot())
+    ok = pgVorlageWerkzeug(
+        QStringLiteral("chown"),
+        {QStringLiteral("-R"), QStringLiteral("%1:%2").arg(uid).arg(gid), QStringLiteral("--"), daten});
+  if (ok) ok = ::chmod(daten.toLocal8Bit().constData(), 0700) == 0;
+  if (!ok) pgVorlageEntfernen(daten);
+  return ok;
+}
+
+// Copies a fresh data folder (initdb and the shared settings, no server run
+// yet) into a temporary folder next to the template's place and renames it
+// into place. Losing a race or failing leaves no half-made template.
+void PgCluster::vorlageAnlegen(const QString& vorlagen, const QString& name, const QString& daten) {
+  if (name.isEmpty() || !QDir().mkpath(vorlagen)) return;
+  QByteArray muster = QDir(vorlagen).filePath(QStringLiteral(".%1.tmp-XXXXXX").arg(name)).toLocal8Bit();
+  if (!mkdtemp(muster.data())) return;
+  const QString tmp = QString::fromLocal8Bit(muster);
+  bool ok = ::chmod(muster.constData(), 0755) == 0 &&
+            pgVorlageKopieren(daten, QDir(tmp).filePath(QStringLiteral("data")));
+  if (ok) {
+    QFile mark(QDir(tmp).filePath(QString::fromLatin1(PgVorlageFertig)));
+    ok = mark.open(QIODevice::WriteOnly) && mark.write(name.toUtf8() + '\n') > 0;
+  }
+  if (ok) ok = ::rename(muster.constData(), QDir(vorlagen).filePath(name).toLocal8Bit().constData()) == 0;
+  if (!ok) pgVorlageEntfernen(tmp);
+}
 
 PgCluster* PgCluster::instanz(QString* grund) {
   static std::unique_ptr<PgCluster> cluster;
@@ -72,7 +167,7 @@ PgCluster* PgCluster::instanz(QString* grund) {
   if (!versucht) {
     versucht = true;
     std::unique_ptr<PgCluster> c(new PgCluster());
-    if (c->starten(&fehler)) cluster = std::move(c);
+    if (c->starten(standardVorlagen(), &fehler)) cluster = std::move(c);
   }
   if (!cluster && grund) *grund = fehler;
   return cluster.get();
@@ -80,7 +175,7 @@ PgCluster* PgCluster::instanz(QString* grund) {
 
 PgCluster::~PgCluster() { beenden(); }
 
-bool PgCluster::starten(QString* grund) {
+bool PgCluster::starten(const QString& vorlagen, QString* grund) {
   bin_ = binOrdner();
   for (const char* name : {"initdb", "pg_ctl", "postgres"}) {
     const QFileInfo fi(QDir(bin_).filePath(QString::fromLatin1(name)));
@@ -172,19 +267,22 @@ bool PgCluster::starten(QString* grund) {
   waechterPipe_ = rohr[1];
 
   const QString daten = QDir(ordner_).filePath(QStringLiteral("data"));
-  QString ausgabe;
-  if (!ausfuehren(QDir(bin_).filePath(QStringLiteral("initdb")),
-                  {QStringLiteral("-D"), daten, QStringLiteral("-U"), benutzer(), QStringLiteral("-A"),
-                   QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                   QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync"),
-                   QStringLiteral("--no-instructions")},
-                  &ausgabe)) {
-    *grund = QStringLiteral("initdb failed: %1").arg(ausgabe);
-    beenden();
-    return false;
-  }
-  // Only the socket in our folder; nothing durable is needed.
-  {
+  const QString name = vorlagenName();
+  ausVorlage_ = !name.isEmpty() && vonVorlage(QDir(vorlagen).filePath(name), daten, uid, gid);
+  if (!ausVorlage_) {
+    QString ausgabe;
+    if (!ausfuehren(QDir(bin_).filePath(QStringLiteral("initdb")),
+                    {QStringLiteral("-D"), daten, QStringLiteral("-U"), benutzer(), QStringLiteral("-A"),
+                     QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                     QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync"),
+                     QStringLiteral("--no-instructions")},
+                    &ausgabe)) {
+      *grund = QStringLiteral("initdb failed: %1").arg(ausgabe);
+      beenden();
+      return false;
+    }
+    // No network, nothing durable is needed (shared by every cluster made from
+    // the template; bump PgVorlageFormat when this changes).
     QFile conf(QDir(daten).filePath(QStringLiteral("postgresql.conf")));
     if (!conf.open(QIODevice::Append | QIODevice::Text)) {
       *grund = QStringLiteral("cannot write %1").arg(conf.fileName());
@@ -193,10 +291,24 @@ bool PgCluster::starten(QString* grund) {
     }
     QTextStream s(&conf);
     s << "\nlisten_addresses = ''\n"
-      << "unix_socket_directories = " << confWert(ordner_) << "\n"
       << "fsync = off\nsynchronous_commit = off\nfull_page_writes = off\n"
       << "shared_buffers = 16MB\nmax_connections = 40\n";
+    s.flush();
+    conf.close();
+    vorlageAnlegen(vorlagen, name, daten);
   }
+  // Only the socket in our own folder: written per cluster, never templated.
+  {
+    QFile conf(QDir(daten).filePath(QStringLiteral("postgresql.conf")));
+    if (!conf.open(QIODevice::Append | QIODevice::Text)) {
+      *grund = QStringLiteral("cannot write %1").arg(conf.fileName());
+      beenden();
+      return false;
+    }
+    QTextStream s(&conf);
+    s << "unix_socket_directories = " << confWert(ordner_) << "\n";
+  }
+  QString ausgabe;
   if (!ausfuehren(QDir(bin_).filePath(QStringLiteral("pg_ctl")),
                   {QStringLiteral("-D"), daten, QStringLiteral("-l"),
                    QDir(ordner_).filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
@@ -234,7 +346,8 @@ void PgCluster::beenden() {
 QString PgCluster::neueDatenbank() {
   const QString name = QStringLiteral("r5d_test_%1").arg(++datenbanken_);
   QString fehler;
-  if (!verwalten(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 STRATEGY FILE_COPY").arg(name), &fehler))
+  if (!verwalten(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 STRATEGY FILE_COPY").arg(name),
+                 &fehler))
     qWarning("CREATE DATABASE %s: %s", qPrintable(name), qPrintable(fehler));
   return name;
 }

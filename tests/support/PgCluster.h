@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <memory>
 
 // A private PostgreSQL cluster for the tests of the server store: initdb in a
 // temporary folder, reachable only through a Unix socket in that folder, with
@@ -15,11 +16,26 @@
 //
 // As root (initdb refuses root) the folder belongs to `nobody` and the server
 // binaries run as that user through runuser.
+//
+// initdb runs once per build folder: the first start copies its fresh data
+// folder into a template (made in a temporary folder and renamed into place,
+// so a half-made one is never seen), later starts copy the template and add
+// only their own socket line. The template's name holds the server's version
+// and a tag of the initdb options; it belongs to the user running the tests,
+// not to the server's user. Without a usable template a start runs initdb.
 class PgCluster {
  public:
   // The running cluster, or null with the reason in *grund (binaries or the
   // QPSQL driver missing, initdb or start failed).
   static PgCluster* instanz(QString* grund);
+  // A further cluster of its own whose templates live in `vorlagen` (for the
+  // tests of the template); null with the reason in *grund.
+  static std::unique_ptr<PgCluster> neu(const QString& vorlagen, QString* grund);
+  // Where instanz() keeps its templates: pg-vorlagen in the build folder.
+  static QString standardVorlagen();
+  // The template's folder name for this server and today's initdb options,
+  // from `postgres -V`; empty when that cannot be run.
+  static QString vorlagenName();
 
   ~PgCluster();
   PgCluster(const PgCluster&) = delete;
@@ -37,10 +53,14 @@ class PgCluster {
 
   // Seconds the start took (initdb and pg_ctl start), for the report.
   double startSekunden() const { return startSekunden_; }
+  // Whether the data folder was copied from a template (not made by initdb).
+  bool ausVorlage() const { return ausVorlage_; }
 
  private:
   PgCluster() = default;
-  bool starten(QString* grund);
+  bool starten(const QString& vorlagen, QString* grund);
+  bool vonVorlage(const QString& vorlage, const QString& daten, uid_t uid, gid_t gid);
+  void vorlageAnlegen(const QString& vorlagen, const QString& name, const QString& daten);
   void beenden();
 
   QString ordner_;
@@ -48,6 +68,7 @@ class PgCluster {
   pid_t waechter_ = -1;
   int waechterPipe_ = -1;
   double startSekunden_ = 0;
+  bool ausVorlage_ = false;
   int datenbanken_ = 0;
   int verbindungen_ = 0;
 };
