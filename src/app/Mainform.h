@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Ergebnisablage.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -187,6 +189,10 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   QPushButton* Minusbutton = nullptr;
   QPushButton* PruefungEndeButton = nullptr;
   QLabel* BerichtLabel = nullptr;  // status line: where the last series' report went
+  QLabel* ServerLabel = nullptr;   // status line: how the bench stands with its server
+  QTimer* ServerTimer = nullptr;   // looks after the server link while the bench is idle
+  void serverlageZeigen(const Ergebnisablage::Lage& lage);
+  void serverPflegen();
   Pruefsteuerung* pruefung_ = nullptr;
   StartPicture* Picture1 = nullptr;
   QWidget* workArea_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "app/Mainform.h"
 #include "app/Statusfeld.h"
@@ -14,6 +15,8 @@
 #include "store/Meldungen.h"
 
 namespace {
+constexpr int ServerPflegeMs = 5000;
+
 QString istSollText(int sprache, bool soll) {
   if (sprache == 1) return soll ? QStringLiteral("Verbind. Soll") : QStringLiteral("Verbind. Ist");
   return soll ? QStringLiteral("Connections nominal") : QStringLiteral("Connections actual");
@@ -28,6 +31,22 @@ void Mainform::buildPruefung() {
   BerichtLabel->setObjectName(QStringLiteral("BerichtLabel"));
   BerichtLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the path can be copied
   statusBar()->addWidget(BerichtLabel, 1);
+  ServerLabel = new QLabel(this);
+  ServerLabel->setObjectName(QStringLiteral("ServerLabel"));
+  ServerLabel->hide();
+  statusBar()->addPermanentWidget(ServerLabel);
+
+  // A bench on a server looks after its link every few seconds: a server
+  // that went away is found before the next click, one that is back is
+  // joined again and given what the bench kept meanwhile.
+  if (db_.gemeinsam().istServer()) {
+    ServerTimer = new QTimer(this);
+    ServerTimer->setObjectName(QStringLiteral("ServerTimer"));
+    ServerTimer->setInterval(ServerPflegeMs);
+    connect(ServerTimer, &QTimer::timeout, this, &Mainform::serverPflegen);
+    ServerTimer->start();
+    QTimer::singleShot(0, this, [this] { serverlageZeigen(Ergebnisablage(db_.gemeinsam(), db_.lokal()).lage()); });
+  }
 
   connect(PruefungButton, &QPushButton::clicked, this, &Mainform::PruefungButton_Click);
   connect(PruefungEndeButton, &QPushButton::clicked, this, &Mainform::PruefungEndeButton_Click);
@@ -53,10 +72,40 @@ void Mainform::buildPruefung() {
     ZyklusCounter->hide();
     ZyklusCounterLabel->hide();
   });
+  connect(p, &Pruefsteuerung::serverlageGeaendert, this, &Mainform::serverlageZeigen);
   connect(p, &Pruefsteuerung::statuszeileGeaendert, BerichtLabel, [this](const QString& zeile) {
     BerichtLabel->setText(zeile);
     BerichtLabel->setToolTip(zeile);
   });
+}
+
+// ---- the server link ----------------------------------------------------------
+
+void Mainform::serverPflegen() {
+  // Never inside a transaction; a series looks after the link itself
+  // between two cables, and this tick may come inside one of its waits.
+  if (db_.inTransaction()) return;
+  serverlageZeigen(Ergebnisablage(db_.gemeinsam(), db_.lokal()).pflegen());
+}
+
+void Mainform::serverlageZeigen(const Ergebnisablage::Lage& lage) {
+  const QString text = serverlageText(lage, state_.Sprache);
+  // "Handed in" stays until the next change; an empty state clears only a
+  // line that said the server was away.
+  if (text.isEmpty()) {
+    if (ServerLabel->property("getrennt").toBool()) {
+      ServerLabel->clear();
+      ServerLabel->hide();
+    }
+  } else {
+    ServerLabel->setText(text);
+    ServerLabel->setToolTip(text);
+    ServerLabel->show();
+  }
+  ServerLabel->setProperty("getrennt", lage.getrennt);
+  QPalette pal = ServerLabel->palette();
+  pal.setColor(QPalette::WindowText, lage.getrennt ? QColor(Qt::darkRed) : palette().color(QPalette::WindowText));
+  ServerLabel->setPalette(pal);
 }
 
 // ---- the display of a series ---------------------------------------------------
@@ -89,7 +138,7 @@ void Mainform::laufZeigen(Pruefsteuerung::Herkunft herkunft) {
 
 void Mainform::laufendeZeigen(Pruefsteuerung::Herkunft herkunft) {
   const bool ausEditor = herkunft == Pruefsteuerung::Herkunft::Editor;
-  if (!ausEditor) {
+  if (!ausEditor && !pruefung_->letztesNichtGespeichert()) {
     KabelstatusColor->hide();
     CounterStatus->hide();
   }

@@ -77,6 +77,8 @@ void Statusfeld::zeigen(Kabelstatus zustand, const QString& text, const QColor& 
   QFont schrift = KabelstatusLabel->font();
   schrift.setPointSize(StatusSchriftgrad);
   KabelstatusLabel->setFont(schrift);
+  // A verdict with a second line (not saved) is made to fit.
+  if (text.contains(QLatin1Char('\n'))) schriftEinpassen(*KabelstatusLabel);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, farbe);
   setPalette(pal);

@@ -1,6 +1,7 @@
 #include "cable/KabeleditorForm.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -340,6 +341,41 @@ void KabeleditorForm::mnuOpen_Click() {
   Verbindungslisten(beide()).SollverbindungenAktualisieren();
   host_.setControlVisible(StripControl::PruefungButton, true);
   if (!state_.AktuellerProjektname.isEmpty()) requestReload();
+}
+
+bool KabeleditorForm::event(QEvent* e) {
+  // Deferred: a box must not open inside the activation itself.
+  if (e->type() == QEvent::WindowActivate)
+    QTimer::singleShot(0, this, [this] { fremdeAenderungPruefen(); });
+  return QWidget::event(e);
+}
+
+void KabeleditorForm::fremdeAenderungPruefen(bool leise) {
+  if (pruefungLaeuft_ || d_.pump->waitDepth() > 0 || (link_ && link_->busy())) return;
+  if (state_.AktuelleProjektnummer <= 0 || !beide().gemeinsam().istServer()) return;
+  const std::optional<Stand> neu = abgleich_->fremdGespeichert();
+  if (!neu) return;
+  const bool englisch = state_.englisch();
+  if (ungespeichert()) {
+    if (neu->nummer == fremdBehalten_) return;
+    const int antwort = meldungen_.Frage(Projektabgleich::neuLadenFrage(englisch, neu->platz, neu->zeit),
+                                         Projektabgleich::titel(englisch), MsgFlags::YesNo | MsgFlags::Exclamation,
+                                         Projektabgleich::ihreUebernehmen(englisch),
+                                         Projektabgleich::meineBehalten(englisch));
+    if (antwort != MsgAnswer::Yes) {
+      fremdBehalten_ = neu->nummer;
+      return;
+    }
+  } else if (!leise) {
+    meldungen_.Box(Projektabgleich::neuGeladenText(englisch, neu->platz, neu->zeit),
+                   Projektabgleich::titel(englisch), MsgFlags::Information);
+  }
+  fremdBehalten_ = -1;
+  if (!abgleich_->neuLaden(state_.AktuelleProjektnummer)) return;
+  aenderungenSetzen(false);
+  const auto projekt = Projekte(beide().gemeinsam(), db_).laden(state_.AktuelleProjektnummer);
+  state_.ProtokollAktiv = projekt && projekt->Protokoll;
+  requestReload();
 }
 
 void KabeleditorForm::mnuSave_Click() {

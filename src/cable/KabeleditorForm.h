@@ -152,6 +152,15 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   QAction* action(const QString& objectName) const;
   QTimer* timer150() const { return Timer150; }
 
+  // Another bench saved the open project since this editor loaded it: the
+  // stored list is loaded (told in a box unless `leise`), or, with unsaved
+  // changes here, the operator is asked first. Runs when the window regains
+  // focus and after a series; nothing while a tester operation or a wait runs.
+  void fremdeAenderungPruefen(bool leise = false);
+
+ protected:
+  bool event(QEvent* e) override;
+
  private:
   void buildMenus();
   QList<QMenu*> alleMenues() const;
@@ -198,6 +207,9 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   std::unique_ptr<PinBearbeitung> pins_;
   // The open project among benches: registered while open, saved against its stamp.
   std::unique_ptr<Projektabgleich> abgleich_;
+  // The stamp of another bench's save the operator chose to keep their
+  // changes over: not asked again for it.
+  qint64 fremdBehalten_ = -1;
   QTimer* Timer150 = nullptr;
   QLabel* KlickSperreHinweis = nullptr;
   bool entladenAkzeptiert_ = false;

@@ -4,6 +4,8 @@
 #include <QMenu>
 
 #include "cable/KabeleditorForm.h"
+
+#include <QTimer>
 #include "cable/Kabelmodell.h"
 #include "cable/Verbindungslisten.h"
 #include "common/AppState.h"
@@ -77,4 +79,7 @@ void KabeleditorForm::pruefLaufEndet() {
   // "Speichern" comes back only with the edits it stood for.
   for (QAction* a : laufGesperrt_) a->setEnabled(true);
   laufGesperrt_.clear();
+  // The series told of another bench's save already; the editor takes the
+  // list it judged against (or asks when it holds unsaved changes).
+  QTimer::singleShot(0, this, [this] { fremdeAenderungPruefen(true); });
 }

@@ -29,7 +29,7 @@ Verbindungsliste gezeichneteListe(const Messverbindungen& listen) {
 }  // namespace
 
 Projektabgleich::Projektabgleich(Datenbank& gemeinsam, Datenbank& lokal, Meldungen& meldungen,
-                                 const AppState& state)
+                                 AppState& state)
     : gemeinsam_(gemeinsam),
       lokal_(lokal),
       meldungen_(meldungen),
@@ -99,18 +99,63 @@ bool Projektabgleich::ladenMitStand(int projektnummer) {
   return false;
 }
 
+std::optional<Stand> Projektabgleich::fremdGespeichert() {
+  if (!gemeinsam_.istServer() || !stand_ || projekt() <= 0) return std::nullopt;
+  const bool vorher = gemeinsam_.setStumm(true);
+  std::optional<Stand> jetzt = Projektstand(gemeinsam_, platz()).lesen(projekt());
+  gemeinsam_.setStumm(vorher);
+  if (!jetzt || jetzt->nummer == *stand_) return std::nullopt;
+  return jetzt;
+}
+
+bool Projektabgleich::neuLaden(int projektnummer) {
+  if (!ladenMitStand(projektnummer) || !sollAusGespeichertem(projektnummer)) return false;
+  state_.SollStand = *stand_;
+  return true;
+}
+
+QString Projektabgleich::neuGeladenText(bool englisch, const QString& platz, const QDateTime& zeit) {
+  const QString wann = zeit.toLocalTime().toString(englisch ? QStringLiteral("yyyy-MM-dd hh:mm:ss")
+                                                            : QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+  return englisch ? QStringLiteral("The project was changed at bench %1 (%2). The list saved there is loaded "
+                                   "now and tests judge against it.")
+                        .arg(platz, wann)
+                  : QStringLiteral("Das Projekt wurde am Platz %1 geändert (%2). Die dort gespeicherte Liste "
+                                   "ist jetzt geladen; geprüft wird gegen sie.")
+                        .arg(platz, wann);
+}
+
+QString Projektabgleich::neuLadenFrage(bool englisch, const QString& platz, const QDateTime& zeit) {
+  const QString wann = zeit.toLocalTime().toString(englisch ? QStringLiteral("yyyy-MM-dd hh:mm:ss")
+                                                            : QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+  return englisch ? QStringLiteral("The project was changed at bench %1 (%2) since it was opened here, and "
+                                   "this bench has unsaved changes.\n\n\"Take theirs\" loads the list saved "
+                                   "there and discards the changes made here.\n\"Keep mine\" keeps them; "
+                                   "saving asks again.")
+                        .arg(platz, wann)
+                  : QStringLiteral("Das Projekt wurde seit dem Öffnen am Platz %1 geändert (%2), und an diesem "
+                                   "Platz gibt es ungespeicherte Änderungen.\n\n„Ihre übernehmen“ lädt die dort "
+                                   "gespeicherte Liste und verwirft die Änderungen an diesem Platz.\n„Meine "
+                                   "behalten“ behält sie; beim Speichern wird noch einmal gefragt.")
+                        .arg(platz, wann);
+}
+
 void Projektabgleich::geoeffnet(int projektnummer) {
   belegung_.belegen(projektnummer);
   if (!gemeinsam_.istServer()) {
     stand_ = 0;  // one bench: nothing to compare
+    state_.SollStand = -1;
     return;
   }
   ladenMitStand(projektnummer);
+  // The nominal list is made from this working list next.
+  state_.SollStand = stand_.value_or(-1);
 }
 
 void Projektabgleich::geschlossen() {
   belegung_.freigeben();
   stand_.reset();
+  state_.SollStand = -1;
 }
 
 Projektabgleich::Ergebnis Projektabgleich::speichern(int projektnummer, const Messverbindungen& listen) {
@@ -135,7 +180,9 @@ Projektabgleich::Ergebnis Projektabgleich::speichern(int projektnummer, const Me
     if (r == Projektstand::Ergebnis::Gespeichert) {
       stand_ = stand.stand().nummer;
       // The next test judges against the list stored now.
-      return sollAusGespeichertem(projektnummer) ? Ergebnis::Gespeichert : Ergebnis::NichtGespeichert;
+      if (!sollAusGespeichertem(projektnummer)) return Ergebnis::NichtGespeichert;
+      state_.SollStand = *stand_;
+      return Ergebnis::Gespeichert;
     }
     if (r == Projektstand::Ergebnis::Fehlt) {
       meldungen_.Box(englisch
@@ -157,8 +204,7 @@ Projektabgleich::Ergebnis Projektabgleich::speichern(int projektnummer, const Me
     }
     // Nothing of this bench's list is stored: the other bench's becomes the
     // working and the nominal list.
-    if (!ladenMitStand(projektnummer) || !sollAusGespeichertem(projektnummer))
-      return Ergebnis::NichtGespeichert;
+    if (!neuLaden(projektnummer)) return Ergebnis::NichtGespeichert;
     return Ergebnis::Uebernommen;
   }
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "store/Projektbelegung.h"
+#include "store/Projektstand.h"
 
 class Datenbank;
 class Meldungen;
@@ -28,7 +29,7 @@ class Projektabgleich {
 
   // `gemeinsam`: the projects and their stored lists; `lokal`: the working
   // lists. `state` gives the language and the bench's name.
-  Projektabgleich(Datenbank& gemeinsam, Datenbank& lokal, Meldungen& meldungen, const AppState& state);
+  Projektabgleich(Datenbank& gemeinsam, Datenbank& lokal, Meldungen& meldungen, AppState& state);
 
   // The editor has opened the project (the project dialog loaded its stored
   // list into the working list): registered as open here, and its stamp
@@ -41,6 +42,17 @@ class Projektabgleich {
   // Saves what the diagram shows as the project's list and makes the stored
   // list the nominal one; asks when another bench saved the project since.
   Ergebnis speichern(int projektnummer, const Messverbindungen& listen);
+
+  // Another bench saved the project since the editor loaded it: the newer
+  // stamp (who saved it and when); nullopt when the editor holds the newest
+  // list, on the local file, or when the stamp cannot be read.
+  std::optional<Stand> fremdGespeichert();
+  // Loads the stored list as the working and the nominal list, with its stamp.
+  bool neuLaden(int projektnummer);
+  // The box when the editor regains focus after another bench saved the
+  // project: loaded (no unsaved changes here), or the question.
+  static QString neuGeladenText(bool englisch, const QString& platz, const QDateTime& zeit);
+  static QString neuLadenFrage(bool englisch, const QString& platz, const QDateTime& zeit);
 
   // Texts of the box (exact, for the tests).
   static QString titel(bool englisch);
@@ -58,7 +70,7 @@ class Projektabgleich {
   Datenbank& gemeinsam_;
   Datenbank& lokal_;
   Meldungen& meldungen_;
-  const AppState& state_;
+  AppState& state_;
   Projektbelegung belegung_;
   std::optional<qint64> stand_;  // the stamp of what the editor holds
 };

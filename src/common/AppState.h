@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QtGlobal>
 #include <cstdint>
 
 // The program's shared state: what windows and procedures hand each other.
@@ -22,6 +23,10 @@ struct AppState {
   int AktuelleProjektnummer = 0;
   int AktuellesVerzeichnis = 0;
   bool ProtokollAktiv = false;
+  // The change stamp of the stored list the nominal list was loaded from,
+  // on a server shared by several benches; -1: not known (the local file).
+  // A series compares it with the project's stamp between two cables.
+  qint64 SollStand = -1;
 
   // Project dialog mode and result.
   bool SpeichernUnterModus = false;

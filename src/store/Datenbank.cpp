@@ -46,6 +46,15 @@ const char* const RequiredTables[] = {"Verbindungen_Temp",
 // The tables a start checks when it need not read the whole file: every
 // required table except the stored connections, which hold nearly all of a
 // big file (the test history, also growing with use, is not required).
+std::atomic<int> busyTimeoutMs{5000};
+
+// SQLSTATEs of a connection that is gone: class 08 (connection exception) and
+// the server shutting down or ending the backend.
+bool verbindungsFehlerCode(const QString& code) {
+  return code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") ||
+         code == QLatin1String("57P02") || code == QLatin1String("57P03");
+}
+
 const char* const SmallTables[] = {"Verbindungen_Temp", "Verbindungen_Temp_Old", "Verbindungen_Soll",
                                    "Verbindungen_Aktuell", "Wackelkontakte", "Projekte", "SystemProperties",
                                    "Kunden", "Pruefer", "Messungen", "Messages", "Titels"};
@@ -127,18 +136,28 @@ bool Datenbank::installCollation(QSqlDatabase& db) {
   return sqlite3_create_collation(h, NameCollation, SQLITE_UTF8, nullptr, &compareNames) == SQLITE_OK;
 }
 
+void Datenbank::setSperrWartezeitMs(int ms) { busyTimeoutMs.store(ms); }
+int Datenbank::sperrWartezeitMs() { return busyTimeoutMs.load(); }
+
 std::unique_ptr<Datenbank> Datenbank::connect(const QString& path, QString* error, bool nurLesen) {
   const QString name = QStringLiteral("r5d-%1").arg(connectionCounter.fetch_add(1));
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
-    if (nurLesen) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    // A write lock another process holds is waited for this long before a
+    // statement gives up (a result is then reported as not kept, not lost).
+    const int warten = busyTimeoutMs.load();
+    db.setConnectOptions(nurLesen ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(warten)
+                                  : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(warten));
     if (db.open()) {
       // Deleted rows and freed pages are overwritten with zeros: what was
       // deleted is gone from the file without waiting for a compaction.
       QSqlQuery q(db);
-      if (q.exec(QStringLiteral("PRAGMA secure_delete = ON")) && q.next() && q.value(0).toInt() == 1)
-        return std::unique_ptr<Datenbank>(new Datenbank(db, path));
+      if (q.exec(QStringLiteral("PRAGMA secure_delete = ON")) && q.next() && q.value(0).toInt() == 1) {
+        std::unique_ptr<Datenbank> d(new Datenbank(db, path));
+        d->nurLesen_ = nurLesen;
+        return d;
+      }
       if (error) *error = QStringLiteral("cannot switch on secure_delete: %1").arg(q.lastError().text());
       db.close();
     } else if (error) {
@@ -371,7 +390,10 @@ bool Datenbank::verbindungAbgerissen() {
   // Qt's driver closes its side itself once libpq reports the connection bad.
   if (!db_.isOpen()) return true;
   const QVariant handle = db_.driver()->handle();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0) return false;
+  // Qt names the handle's type after the struct behind libpq's typedef.
+  if (!handle.isValid() ||
+      (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+    return false;
   PGconn* conn = *static_cast<PGconn* const*>(handle.data());
   return conn && PQstatus(conn) != CONNECTION_OK;
 }
@@ -395,21 +417,77 @@ bool Datenbank::wiederverbinden(QString* fehler) {
   }
   verloren_ = false;
   verlustGemeldet_ = false;
+  verlustGrund_.clear();
   return true;
 }
 
-void Datenbank::reportError(const QString& sql, const QString& message) {
+bool Datenbank::erreichbar() {
+  if (!server_) return true;
+  if (verloren_) return false;
+  if (transactionDepth_ > 0) return true;  // asked again after the transaction
+  if (!verbindungAbgerissen()) {
+    QSqlQuery q(db_);
+    if (q.exec(QStringLiteral("SELECT 1")) && q.next()) return true;
+    verlustGrund_ = q.lastError().text().trimmed();
+  }
+  // A connection that cannot run SELECT 1 carries nothing: lost, whatever
+  // libpq still says of it.
+  verloren_ = true;
+  if (verlustGrund_.isEmpty()) verlustGrund_ = QStringLiteral("the connection was closed");
+  return false;
+}
+
+QString Datenbank::verlustTitel(int sprache) {
+  return sprache == 1 ? QStringLiteral("Verbindung zum Server") : QStringLiteral("Server connection");
+}
+
+QString Datenbank::verlustText(int sprache, const QString& ort, const QString& grund) {
+  const QString g = grund.isEmpty() ? QStringLiteral("-") : grund;
+  if (sprache == 1)
+    return QStringLiteral("Die Verbindung zum Datenbankserver %1 ist unterbrochen.\n%2\n\n"
+                          "Ergebnisse bleiben auf diesem Prüfplatz gespeichert, bis der Server "
+                          "wieder erreichbar ist; das Programm verbindet sich von selbst neu.")
+        .arg(ort, g);
+  return QStringLiteral("The connection to the database server %1 is lost.\n%2\n\n"
+                        "Results are kept on this bench until the server can be reached again; "
+                        "the program connects again by itself.")
+      .arg(ort, g);
+}
+
+void Datenbank::reportError(const QString& sql, const QString& message, const QString& code) {
   lastError_ = message;
   if (transactionDepth_ > 0) transactionFailed_ = true;
-  if (!verloren_ && verbindungAbgerissen()) verloren_ = true;
-  if (verloren_) {
-    // One box for a lost connection, not one for every statement after it.
-    const bool zeigen = !verlustGemeldet_ && !verlustSelbstMelden_;
-    verlustGemeldet_ = true;
-    if (!zeigen) {
-      qWarning("connection to the server lost: %s (%s)", qPrintable(message), qPrintable(sql.left(200)));
-      return;
+  if (server_ && !verloren_) {
+    if (verbindungAbgerissen() || verbindungsFehlerCode(code)) {
+      verloren_ = true;
+      verlustGrund_ = message.trimmed();
+    } else if (transactionDepth_ == 0 && !erreichbar()) {
+      // A statement outside a transaction failed and the server does not
+      // answer SELECT 1 either (the first statement after the server went
+      // away may fail while libpq still holds the connection for good).
+      if (!message.trimmed().isEmpty()) verlustGrund_ = message.trimmed();
     }
+  }
+  if (verloren_) {
+    if (verlustGrund_.isEmpty() && !message.isEmpty()) verlustGrund_ = message.trimmed();
+    // One box for a lost connection, not one for every statement after it;
+    // it names the server and the reason, never the statement.
+    const bool zeigen = !verlustGemeldet_ && !verlustSelbstMelden_ && !stumm_;
+    verlustGemeldet_ = true;
+    qWarning("connection to the server lost: %s (%s)", qPrintable(message), qPrintable(sql.left(200)));
+    if (zeigen && errorSink_) {
+      const int sprache = sprache_ ? sprache_() : 1;
+      MessageBoxRequest r;
+      r.text = verlustText(sprache, path_, verlustGrund_);
+      r.title = verlustTitel(sprache);
+      r.flags = MsgFlags::Exclamation;
+      errorSink_->show(r);
+    }
+    return;
+  }
+  if (stumm_) {
+    qWarning("database error: %s (%s)", qPrintable(message), qPrintable(sql.left(200)));
+    return;
   }
   if (errorSink_) {
     MessageBoxRequest r;
@@ -433,12 +511,12 @@ bool Datenbank::run(QSqlQuery& q, const QString& sql, const QVariantList& params
   }
   q.setForwardOnly(true);
   if (!q.prepare(sql)) {
-    reportError(sql, q.lastError().text());
+    reportError(sql, q.lastError().text(), q.lastError().nativeErrorCode());
     return false;
   }
   for (int i = 0; i < params.size(); ++i) q.bindValue(i, params.at(i));
   if (!q.exec()) {
-    reportError(sql, q.lastError().text());
+    reportError(sql, q.lastError().text(), q.lastError().nativeErrorCode());
     return false;
   }
   return true;
@@ -471,7 +549,7 @@ bool Datenbank::Anweisung::exec(const QVariantList& params) {
   }
   for (int i = 0; i < params.size(); ++i) q_.bindValue(i, params.at(i));
   if (!q_.exec()) {
-    db_->reportError(sql_, q_.lastError().text());
+    db_->reportError(sql_, q_.lastError().text(), q_.lastError().nativeErrorCode());
     return false;
   }
   return true;
@@ -531,7 +609,7 @@ bool Datenbank::execScript(const QString& script) {
   return true;
 }
 
-bool Datenbank::transaction(const std::function<bool()>& fn) {
+bool Datenbank::transaction(const std::function<bool()>& fn, Sperre sperre) {
   // The depth is restored however fn leaves, an exception included.
   struct DepthGuard {
     int& depth;
@@ -550,8 +628,14 @@ bool Datenbank::transaction(const std::function<bool()>& fn) {
     if (!ok) transactionFailed_ = true;
     return ok && !transactionFailed_;
   }
-  if (!db_.transaction()) {
-    reportError(QStringLiteral("BEGIN"), db_.lastError().text());
+  if (sperre == Sperre::Sofort && !server_ && !nurLesen_) {
+    QSqlQuery begin(db_);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+      reportError(QStringLiteral("BEGIN IMMEDIATE"), begin.lastError().text());
+      return false;
+    }
+  } else if (!db_.transaction()) {
+    reportError(QStringLiteral("BEGIN"), db_.lastError().text(), db_.lastError().nativeErrorCode());
     return false;
   }
   transactionFailed_ = false;
@@ -566,7 +650,7 @@ bool Datenbank::transaction(const std::function<bool()>& fn) {
   ok = ok && !transactionFailed_;
   if (ok) {
     if (!db_.commit()) {
-      reportError(QStringLiteral("COMMIT"), db_.lastError().text());
+      reportError(QStringLiteral("COMMIT"), db_.lastError().text(), db_.lastError().nativeErrorCode());
       db_.rollback();
       return false;
     }

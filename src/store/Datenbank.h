@@ -67,6 +67,12 @@ class Datenbank {
   // Log::Aus leaves a file in the journal mode it rests in (a compaction's
   // source and copy: they are read, not written).
   enum class Log { Ein, Aus };
+  // How long a statement on the local file waits for a write lock another
+  // connection holds before it fails (for connections opened after the call;
+  // tests shorten it).
+  static void setSperrWartezeitMs(int ms);
+  static int sperrWartezeitMs();
+
   static std::unique_ptr<Datenbank> open(const QString& path, QString* error = nullptr,
                                          Modus modus = Modus::LesenSchreiben, Pruefung pruefung = Pruefung::Ganz,
                                          Log log = Log::Ein);
@@ -124,7 +130,12 @@ class Datenbank {
   // back otherwise (also when fn throws; the exception goes on). Nested
   // calls join the outer transaction. fn must not wait for the tester: a
   // wait re-enters the event loop (see EventPump::setTransactionProbe).
-  bool transaction(const std::function<bool()>& fn);
+  // Sperre::Sofort takes the local file's write lock at BEGIN (waiting for
+  // another connection that holds it): for a transaction that reads before
+  // it writes, which could not take the lock later once another writer
+  // committed in between. Reads alone keep the default and never wait.
+  enum class Sperre { Spaeter, Sofort };
+  bool transaction(const std::function<bool()>& fn, Sperre sperre = Sperre::Spaeter);
   // Inside a transaction(): keeps other writers of `tabelle` waiting until it
   // ends, so that "largest number + 1, then insert" hands out each number
   // once. On a server a table lock (readers go on); on the local file
@@ -151,6 +162,27 @@ class Datenbank {
     verlustSelbstMelden_ = ja;
     return vorher;
   }
+  // While set, no failure goes to the error sink (each is logged): the
+  // caller says in its own words what it means. Returns the previous setting.
+  bool setStumm(bool ja) {
+    const bool vorher = stumm_;
+    stumm_ = ja;
+    return vorher;
+  }
+  // Asks the server whether the connection still carries statements (outside
+  // a transaction, without a box); a connection that does not is marked lost.
+  // True at once for the local file; false at once for a lost connection.
+  bool erreichbar();
+  // Where the lost connection goes and why, for the operator: the server's
+  // address (without secrets) and the engine's last words.
+  QString verlustGrund() const { return verlustGrund_; }
+  // The language of the box that names a lost server (1 German, else
+  // English), asked when the box is shown.
+  void setSprache(std::function<int()> sprache) { sprache_ = std::move(sprache); }
+  // The box that names a lost server: title and text, in `sprache`.
+  static QString verlustTitel(int sprache);
+  static QString verlustText(int sprache, const QString& ort, const QString& grund);
+
   // Connects to the same server again with the same settings and checks its
   // schema as verbinden() does; false with the reason in *fehler while the
   // server is out of reach (the connection then stays lost). Never inside a
@@ -201,7 +233,7 @@ class Datenbank {
   static std::unique_ptr<Datenbank> connect(const QString& path, QString* error, bool nurLesen = false);
   // Prepares, binds and runs; reports a failure.
   bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
-  void reportError(const QString& sql, const QString& message);
+  void reportError(const QString& sql, const QString& message, const QString& code = {});
   static bool installCollation(QSqlDatabase& db);
   // The connection's sqlite3 handle, or null when it is not open.
   static sqlite3* rawHandle(QSqlDatabase& db);
@@ -225,6 +257,10 @@ class Datenbank {
   bool verloren_ = false;
   bool verlustGemeldet_ = false;
   bool verlustSelbstMelden_ = false;
+  bool stumm_ = false;
+  bool nurLesen_ = false;
+  QString verlustGrund_;
+  std::function<int()> sprache_;
   bool mitLog_ = false;
   // Opened for writing on a file that was already in the log mode.
   bool imLogGeoeffnet_ = false;

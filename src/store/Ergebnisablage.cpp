@@ -67,12 +67,22 @@ Ergebnisablage::Lieferung Ergebnisablage::schreiben(const Satz& s, int* nr) {
       return Lieferung::Fehler;
     if (neu == 0) return Lieferung::SchonDa;
   }
+  Pruefergebnisse::Ergebnis e = s.ergebnis;
+  if (e.kunde.isEmpty() && e.projektNr > 0) {
+    // Judged while the customer could not be read (the server was away
+    // when the series began): the project's customer, as the series would
+    // have read it.
+    const QVariant k = gemeinsam_.scalar(QStringLiteral("SELECT k.Pruefername FROM Projekte p JOIN Kunden k ON "
+                                                        "k.Laufnummer = p.Verzeichnis WHERE p.Projektnummer = ?"),
+                                         {e.projektNr});
+    if (k.isValid() && !k.isNull()) e.kunde = k.toString();
+  }
   if (s.mitMessung) {
     *nr = Messungen(gemeinsam_, s.ergebnis.platz)
               .anlegen(s.ergebnis.projektNr, s.verbindungsFehler, s.wackelkontaktFehler, s.datum, s.uhrzeit);
     if (*nr == 0) return Lieferung::Fehler;
   }
-  return Pruefergebnisse(gemeinsam_).eintragen(s.ergebnis) ? Lieferung::Neu : Lieferung::Fehler;
+  return Pruefergebnisse(gemeinsam_).eintragen(e) ? Lieferung::Neu : Lieferung::Fehler;
 }
 
 Ergebnisablage::Abgelegt Ergebnisablage::ablegen(const Satz& satz) {
@@ -80,37 +90,137 @@ Ergebnisablage::Abgelegt Ergebnisablage::ablegen(const Satz& satz) {
   Satz s = satz;
   if (s.schluessel.isEmpty()) s.schluessel = neuerSchluessel();
   if (!gemeinsam_.istServer()) {
-    // The local file: as always, no key and no queue.
+    // The local file: as always, no key and no queue. A failure (a write
+    // lock held past the busy timeout, a full disk) is the caller's to tell:
+    // the verdict was not kept.
+    const bool vorher = gemeinsam_.setStumm(true);
     int nr = 0;
-    if (gemeinsam_.transaction([&] { return schreiben(s, &nr) == Lieferung::Neu; })) {
+    if (gemeinsam_.transaction([&] { return schreiben(s, &nr) == Lieferung::Neu; },
+                               Datenbank::Sperre::Sofort)) {
       a.ablage = Ablage::Gespeichert;
       a.nr = nr;
+    } else {
+      a.grund = gemeinsam_.lastError();
     }
+    gemeinsam_.setStumm(vorher);
     return a;
   }
   if (!gemeinsam_.verbindungVerloren()) {
-    // A lost connection is told by the caller, in the operator's language.
-    const bool vorher = gemeinsam_.setVerlustSelbstMelden(true);
+    // Whatever happens on the server, the bench keeps the result: the
+    // caller tells the operator in their language, no database box.
+    const bool vorher = gemeinsam_.setStumm(true);
     int nr = 0;
     Lieferung l = Lieferung::Fehler;
     const bool ok = gemeinsam_.transaction([&] {
       l = schreiben(s, &nr);
       return l != Lieferung::Fehler;
     });
-    gemeinsam_.setVerlustSelbstMelden(vorher);
+    if (!ok) {
+      a.grund = gemeinsam_.lastError();
+      // A failure at BEGIN or on the way may come from a connection that
+      // libpq still holds open: asked once more, outside the transaction.
+      gemeinsam_.erreichbar();
+    }
+    gemeinsam_.setStumm(vorher);
     if (ok) {
       a.ablage = Ablage::Gespeichert;
       a.nr = l == Lieferung::Neu ? nr : 0;
       return a;
     }
-    // Any other failure was told by the database's box; nothing is kept.
-    if (!gemeinsam_.verbindungVerloren()) return a;
-    a.verbindungVerloren = true;
+    a.verbindungVerloren = gemeinsam_.verbindungVerloren();
+  } else {
+    a.grund = gemeinsam_.verlustGrund();
   }
   // The server may have committed before the connection broke: the key
-  // makes the later delivery skip it then.
-  if (einreihen(s)) a.ablage = Ablage::Warteschlange;
+  // makes the later delivery skip it then. A statement the server refused
+  // while it answers stays queued as well: kept, and told at each hand-in.
+  const bool vorher = lokal_.setStumm(true);
+  if (einreihen(s))
+    a.ablage = Ablage::Warteschlange;
+  else
+    a.grund = lokal_.lastError();
+  lokal_.setStumm(vorher);
   return a;
+}
+
+Ergebnisablage::Lage Ergebnisablage::lage() {
+  Lage l;
+  if (!gemeinsam_.istServer()) return l;
+  l.server = true;
+  l.getrennt = gemeinsam_.verbindungVerloren();
+  l.ort = gemeinsam_.path();
+  l.grund = l.getrennt ? gemeinsam_.verlustGrund() : QString();
+  l.wartend = wartend();
+  return l;
+}
+
+Ergebnisablage::Lage Ergebnisablage::pflegen() {
+  if (!gemeinsam_.istServer() || gemeinsam_.inTransaction() || lokal_.inTransaction()) return lage();
+  const bool vorher = gemeinsam_.setStumm(true);
+  Lage l;
+  l.server = true;
+  l.ort = gemeinsam_.path();
+  // A connection that went quiet (the server restarted while the bench was
+  // idle) is found here, not by the operator's next click.
+  if (!gemeinsam_.verbindungVerloren()) gemeinsam_.erreichbar();
+  if (gemeinsam_.verbindungVerloren()) {
+    QString fehler;
+    if (gemeinsam_.wiederverbinden(&fehler)) {
+      l.wiederverbunden = true;
+      meldungstexteSpiegeln();
+    } else {
+      l.getrennt = true;
+      l.grund = gemeinsam_.verlustGrund().isEmpty() ? fehler : gemeinsam_.verlustGrund();
+    }
+  }
+  if (!l.getrennt && wartend() > 0) {
+    QString fehler;
+    l.nachgereicht = nachreichen(&fehler);
+    if (!fehler.isEmpty()) {
+      l.grund = fehler;
+      l.getrennt = gemeinsam_.verbindungVerloren();
+    }
+  }
+  gemeinsam_.setStumm(vorher);
+  l.wartend = wartend();
+  return l;
+}
+
+bool Ergebnisablage::meldungstexteSpiegeln() {
+  if (!gemeinsam_.istServer() || &gemeinsam_ == &lokal_) return false;
+  // The texts of the boxes stay readable while the server is away: the
+  // bench's file holds the server's copy, refreshed at each connection.
+  struct Tabelle {
+    const char* lesen;
+    const char* loeschen;
+    const char* schreiben;
+  };
+  const Tabelle tabellen[] = {
+      {"SELECT MessageNumber, MessageD, MessageE FROM Messages", "DELETE FROM Messages",
+       "INSERT INTO Messages (MessageNumber, MessageD, MessageE) VALUES (?, ?, ?)"},
+      {"SELECT TitelNumber, TitelD, TitelE FROM Titels", "DELETE FROM Titels",
+       "INSERT INTO Titels (TitelNumber, TitelD, TitelE) VALUES (?, ?, ?)"},
+  };
+  std::vector<std::vector<QVariantList>> gelesen;
+  for (const Tabelle& t : tabellen) {
+    std::vector<QVariantList> zeilen;
+    if (!gemeinsam_.eachRow(QString::fromLatin1(t.lesen), {}, [&](const QSqlQuery& q) {
+          zeilen.push_back({q.value(0), q.value(1), q.value(2)});
+        }))
+      return false;
+    // A server without texts leaves the bench's own.
+    if (zeilen.empty()) return false;
+    gelesen.push_back(std::move(zeilen));
+  }
+  return lokal_.transaction([&] {
+    for (std::size_t i = 0; i < std::size(tabellen); ++i) {
+      if (!lokal_.exec(QString::fromLatin1(tabellen[i].loeschen))) return false;
+      Datenbank::Anweisung ins = lokal_.vorbereiten(QString::fromLatin1(tabellen[i].schreiben));
+      for (const QVariantList& z : gelesen[i])
+        if (!ins.exec(z)) return false;
+    }
+    return true;
+  });
 }
 
 bool Ergebnisablage::einreihen(const Satz& s) {

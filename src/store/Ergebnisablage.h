@@ -49,6 +49,20 @@ class Ergebnisablage {
     // This call found the connection to the server lost (it was not known
     // lost before): the caller tells the operator, no database box did.
     bool verbindungVerloren = false;
+    // Why nothing could keep it (Fehlgeschlagen), or why the server did not
+    // take it (Warteschlange): the engine's words.
+    QString grund;
+  };
+
+  // The state of the server link as the bench sees it after pflegen().
+  struct Lage {
+    bool server = false;          // the bench works with a server at all
+    bool getrennt = false;        // the server is out of reach now
+    bool wiederverbunden = false; // this call connected again
+    int nachgereicht = 0;         // results this call handed in
+    int wartend = 0;              // results still in the bench's queue
+    QString ort;                  // the server (without secrets)
+    QString grund;                // why it is out of reach, or why the hand-in stopped
   };
 
   // `gemeinsam`: the shared data (the server or the local file); `lokal`: the
@@ -75,6 +89,20 @@ class Ergebnisablage {
 
   // Results waiting in the queue.
   int wartend();
+
+  // Looks after the server link between two cables and while the bench is
+  // idle: a connection that no longer answers is marked lost, a lost one is
+  // opened again, and once the server is there the queue is handed in. The
+  // message texts of the bench's file are refreshed after a new connection.
+  // Never inside a transaction. On the local file nothing happens.
+  Lage pflegen();
+  // The same without trying anything: what the bench knows now.
+  Lage lage();
+
+  // Copies the server's message and title texts into the bench's file, so
+  // that the boxes read right while the server is away. False when nothing
+  // was copied (no server, a failed read, a server without texts).
+  bool meldungstexteSpiegeln();
 
   // Results per server transaction of nachreichen().
   int stapelgroesse = 200;

@@ -10,8 +10,23 @@ MessageBoxRequest Meldungen::request(int messageNumber, int titleNumber, int fla
   r.flags = flags;
   if (state_.Sprache != 1 && state_.Sprache != 2) return r;  // unknown language: empty box
   const bool de = state_.Sprache == 1;
-  RecordSet m = db_.query(QStringLiteral("SELECT * FROM Messages WHERE MessageNumber=") + QString::number(messageNumber));
-  RecordSet t = db_.query(QStringLiteral("SELECT * FROM Titels WHERE TitelNumber=") + QString::number(titleNumber));
+  const auto lesen = [&](Datenbank& db, RecordSet* m, RecordSet* t) {
+    if (db.verbindungVerloren()) return false;
+    // A failed read shows the number below, not a database box of its own.
+    const bool vorher = db.setStumm(true);
+    *m = db.query(QStringLiteral("SELECT * FROM Messages WHERE MessageNumber=") + QString::number(messageNumber));
+    *t = db.query(QStringLiteral("SELECT * FROM Titels WHERE TitelNumber=") + QString::number(titleNumber));
+    db.setStumm(vorher);
+    return !db.verbindungVerloren();
+  };
+  RecordSet m;
+  RecordSet t;
+  if (!lesen(db_, &m, &t) && ersatz_ && ersatz_ != &db_) {
+    // The server is out of reach: the bench's copy of the texts.
+    m = RecordSet();
+    t = RecordSet();
+    lesen(*ersatz_, &m, &t);
+  }
   if (!m.eof()) {
     r.text = m.value(de ? "MessageD" : "MessageE").toString();
   } else {

@@ -26,6 +26,9 @@ class Meldungen {
   MessageBoxRequest request(int messageNumber, int titleNumber, int flags) const;
 
   MessageSink& sink() { return sink_; }
+  // Where the texts are read while `db` is a server out of reach: the
+  // bench's own file, which keeps a copy of them.
+  void setErsatz(Datenbank* lokal) { ersatz_ = lokal; }
   // The language the boxes speak (Sprache).
   int sprache() const;
 
@@ -33,4 +36,5 @@ class Meldungen {
   Datenbank& db_;
   const AppState& state_;
   MessageSink& sink_;
+  Datenbank* ersatz_ = nullptr;
 };

@@ -64,8 +64,11 @@ std::unique_ptr<Speicher> Speicher::oeffnen(const QString& datenordner, const QS
     if (!server) return fehlschlag(Fehlerart::Server);
   }
   auto speicher = std::make_unique<Speicher>(std::move(lokal), std::move(server), name);
-  // A read-only bench file cannot let the results go.
-  if (modus == Datenbank::Modus::LesenSchreiben) speicher->nachreichen();
+  // A read-only bench file cannot let the results go, nor keep the texts.
+  if (modus == Datenbank::Modus::LesenSchreiben) {
+    if (speicher->istServer()) Ergebnisablage(*speicher).meldungstexteSpiegeln();
+    speicher->nachreichen();
+  }
   return speicher;
 }
 
@@ -81,4 +84,9 @@ void Speicher::nachreichen() {
 void Speicher::setErrorSink(MessageSink* sink) {
   lokal_->setErrorSink(sink);
   if (server_) server_->setErrorSink(sink);
+}
+
+void Speicher::setSprache(std::function<int()> sprache) {
+  lokal_->setSprache(sprache);
+  if (server_) server_->setSprache(std::move(sprache));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "store/Datenbank.h"
@@ -49,6 +50,8 @@ class Speicher {
 
   // Reports of both go to `sink`.
   void setErrorSink(MessageSink* sink);
+  // The language of the box that names a lost server.
+  void setSprache(std::function<int()> sprache);
 
   // Results the bench kept while the server was away, handed in when the
   // server was opened (see Ergebnisablage); 0 without a server.

@@ -34,3 +34,30 @@ QColor kabelstatusFarbe(Kabelstatus s) {
   }
   return {};
 }
+
+QString nichtGespeichertText(Kabelstatus s, int sprache) {
+  return kabelstatusText(s, sprache).trimmed() + QLatin1Char('\n') +
+         (sprache == 1 ? QStringLiteral("nicht gespeichert") : QStringLiteral("not saved"));
+}
+
+QString serverlageText(const Ergebnisablage::Lage& l, int sprache) {
+  const bool de = sprache == 1;
+  if (!l.server) return {};
+  if (l.getrennt)
+    return de ? QStringLiteral("Server %1 nicht erreichbar (%2) – %3 Ergebnisse auf diesem Prüfplatz gespeichert")
+                    .arg(l.ort, l.grund)
+                    .arg(l.wartend)
+              : QStringLiteral("Server %1 out of reach (%2) – %3 results kept on this bench")
+                    .arg(l.ort, l.grund)
+                    .arg(l.wartend);
+  if (l.nachgereicht > 0)
+    return de ? QStringLiteral("Server %1 wieder erreichbar: %2 Ergebnisse übergeben").arg(l.ort).arg(l.nachgereicht)
+              : QStringLiteral("Server %1 reachable again: %2 results handed in").arg(l.ort).arg(l.nachgereicht);
+  if (l.wiederverbunden)
+    return de ? QStringLiteral("Server %1 wieder erreichbar").arg(l.ort)
+              : QStringLiteral("Server %1 reachable again").arg(l.ort);
+  if (l.wartend > 0)
+    return de ? QStringLiteral("%1 Ergebnisse warten auf diesem Prüfplatz auf den Server (%2)").arg(l.wartend).arg(l.grund)
+              : QStringLiteral("%1 results wait on this bench for the server (%2)").arg(l.wartend).arg(l.grund);
+  return {};
+}

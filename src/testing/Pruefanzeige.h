@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+#include "store/Ergebnisablage.h"
 #include "testing/Verbindungsvergleich.h"
 
 // States of the status field during a test series.
@@ -12,6 +13,12 @@ enum class Kabelstatus { KabelStecken, Pruefung, OK, Defekt, Wackelkontakt };
 // and its colour.
 QString kabelstatusText(Kabelstatus s, int sprache);
 QColor kabelstatusFarbe(Kabelstatus s);
+// The status field's text of a verdict that could not be stored.
+QString nichtGespeichertText(Kabelstatus s, int sprache);
+
+// The line that tells how the bench stands with its server (empty when all
+// is well and nothing happened), in the language `sprache`.
+QString serverlageText(const Ergebnisablage::Lage& lage, int sprache);
 
 enum class Kabelergebnis { OK, Defekt, Wackelkontakt };
 
@@ -22,6 +29,9 @@ struct Kabelbefund {
   // cable's number within the series.
   int nr = 0;
   Fehlerbild fehler;
+  // The result could be neither stored nor queued: the verdict is shown as
+  // not kept and the series ends.
+  bool nichtGespeichert = false;
 };
 
 // Everything a test series shows. The main window shows it in its status
@@ -45,6 +55,12 @@ class Pruefanzeige {
   // A cable was judged: OK, defect (with what is wrong) or loose contact
   // (with the contacts that flickered).
   virtual void ergebnisZeigen(const Kabelbefund& befund) = 0;
+  // How the bench stands with its server: out of reach (its results go to
+  // the bench's queue), back again, results handed in.
+  virtual void serverZeigen(const Ergebnisablage::Lage& lage) { (void)lage; }
+  // Another bench saved the project during the series: its list is the
+  // nominal list from the next cable on; `text` says so.
+  virtual void listeNeuGeladen(const QString& text) { (void)text; }
   // Start and end of the series (the window shows and hides its controls).
   virtual void laufBeginnt() {}
   virtual void laufEndet() {}

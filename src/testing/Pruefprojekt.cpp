@@ -5,6 +5,7 @@
 #include "store/Datenbank.h"
 #include "store/Kunden.h"
 #include "store/Projekte.h"
+#include "store/Projektstand.h"
 
 std::optional<Pruefprojekt> Pruefprojekt::finden(Datenbank& db, const QString& name, const QString& kunde,
                                                  QString* fehler) {
@@ -41,7 +42,23 @@ std::optional<Pruefprojekt> Pruefprojekt::finden(Datenbank& db, const QString& n
 }
 
 bool Pruefprojekt::oeffnen(Datenbanken db, AppState& state) const {
-  if (!Verbindungslisten(db).SollverbindungenLaden(Projektnummer)) return false;
+  state.SollStand = -1;
+  if (db.gemeinsam().istServer()) {
+    // The stamp the nominal list is loaded at: a series notices another
+    // bench's save by it. Read until stamp and list agree.
+    Projektstand stand(db.gemeinsam(), state.Platz);
+    for (int versuch = 0; versuch < 5; ++versuch) {
+      const std::optional<Stand> vorher = stand.lesen(Projektnummer);
+      if (!vorher || !Verbindungslisten(db).SollverbindungenLaden(Projektnummer)) return false;
+      const std::optional<Stand> nachher = stand.lesen(Projektnummer);
+      if (nachher && nachher->nummer == vorher->nummer) {
+        state.SollStand = nachher->nummer;
+        break;
+      }
+    }
+  } else if (!Verbindungslisten(db).SollverbindungenLaden(Projektnummer)) {
+    return false;
+  }
   state.AktuellerProjektname = Projektname;
   state.AktuelleProjektnummer = Projektnummer;
   state.AktuellesVerzeichnis = Verzeichnis;

@@ -73,6 +73,8 @@ Pruefungslauf::Bericht Pruefsteuerung::laufen(Herkunft herkunft) {
   // ended, including message boxes shown between two waits.
   EventPump::WaitScope halten(pump_);
   laeuft_ = true;
+  nichtGespeichert_ = false;
+  listeHinweis_.clear();
   herkunft_ = herkunft;
   if (ausEditor())
     z->pruefEditorMenuesVerbergen();  // the main window's menus take the bar
@@ -84,6 +86,7 @@ Pruefungslauf::Bericht Pruefsteuerung::laufen(Herkunft herkunft) {
 
   Pruefungslauf lauf(db_, z->pruefLink(), meldungen_, state_, *this, herkunft);
   const Pruefungslauf::Bericht bericht = lauf.Pruefung(std::move(belegung));
+  nichtGespeichert_ = bericht.nichtGespeichert;
   // The series has ended: the file alone (a copy taken for a backup) holds
   // its results from here on, not only the write-ahead log beside it.
   db_.lokal().sichern();
@@ -92,7 +95,11 @@ Pruefungslauf::Bericht Pruefsteuerung::laufen(Herkunft herkunft) {
   // between measured and nominal goes with it.
   z->pruefLaufEndet();
   ansichtSetzen(Ansicht::Soll, false);
-  statuszeileSetzen(berichtText(state_.Sprache, bericht, state_.ProtokollAktiv));
+  // The report's line; a list loaded again during the series is told with it.
+  statuszeileSetzen(listeHinweis_.isEmpty()
+                        ? berichtText(state_.Sprache, bericht, state_.ProtokollAktiv)
+                        : berichtText(state_.Sprache, bericht, state_.ProtokollAktiv) + QStringLiteral("  ") +
+                              listeHinweis_);
   z->pruefEditorMenuesZeigen();
   // However the series ended, the editor's menus are usable again: after a
   // lost tester the operator may want another port.
@@ -102,13 +109,24 @@ Pruefungslauf::Bericht Pruefsteuerung::laufen(Herkunft herkunft) {
     emit testerVerloren(bericht.port);
     testerVerlorenMelden(meldungen_, state_.Sprache, bericht.port);
   }
-  // The server went away: one box, however many statements failed.
-  const QString behalten = behalteneErgebnisseText(bericht, state_.Sprache);
-  if (!behalten.isEmpty())
+  // A result nothing could keep ended the series: said in a box, after the
+  // verdict marked so.
+  const QString verloren = nichtGespeichertBoxText(bericht, state_.Sprache);
+  if (!verloren.isEmpty())
+    meldungen_.Box(verloren,
+                   state_.Sprache == 1 ? QStringLiteral("Ergebnis nicht gespeichert")
+                                       : QStringLiteral("Result not saved"),
+                   MsgFlags::Critical);
+  // Results still waiting for the server: one box, however many statements
+  // failed. Those handed in during the series are told on the status line.
+  if (bericht.wartend > 0) {
     meldungen_.Box(
-        behalten,
+        behalteneErgebnisseText(bericht, state_.Sprache),
         state_.Sprache == 1 ? QStringLiteral("Verbindung zum Server") : QStringLiteral("Server connection"),
         MsgFlags::Exclamation);
+  } else if (bericht.behalten > 0) {
+    statuszeileSetzen(statuszeile_ + QStringLiteral("  ") + behalteneErgebnisseText(bericht, state_.Sprache));
+  }
   laeuft_ = false;
   return bericht;
 }
@@ -146,6 +164,13 @@ void Pruefsteuerung::statusZeigen(Kabelstatus zustand, const QString& text, cons
   status_ = zustand;
   emit statusGeaendert(zustand, text, farbe);
 }
+
+void Pruefsteuerung::listeNeuGeladen(const QString& text) {
+  listeHinweis_ = text;
+  statuszeileSetzen(text);
+}
+
+void Pruefsteuerung::serverZeigen(const Ergebnisablage::Lage& lage) { emit serverlageGeaendert(lage); }
 
 void Pruefsteuerung::zyklenZeigen(int zyklen) { emit zyklenGeaendert(zyklen); }
 

@@ -71,6 +71,12 @@ class Pruefsteuerung : public QObject, public Pruefanzeige {
   void stueckzahlSetzen(int n) override;
   void kabelErwartet() override;
   void ergebnisZeigen(const Kabelbefund& befund) override;
+  void serverZeigen(const Ergebnisablage::Lage& lage) override;
+  void listeNeuGeladen(const QString& text) override;
+
+  // The last series ended on a result that could not be kept: its verdict
+  // stays on the status field, marked so.
+  bool letztesNichtGespeichert() const { return nichtGespeichert_; }
 
  signals:
   void laufBegonnen(Pruefsteuerung::Herkunft herkunft);
@@ -87,6 +93,8 @@ class Pruefsteuerung : public QObject, public Pruefanzeige {
   void statuszeileGeaendert(const QString& text);
   // The series ended because the tester stopped answering on this port.
   void testerVerloren(int port);
+  // How the bench stands with its server (during a series).
+  void serverlageGeaendert(const Ergebnisablage::Lage& lage);
 
  private:
   void ansichtSetzen(Ansicht ansicht, bool umschaltbar);
@@ -104,4 +112,6 @@ class Pruefsteuerung : public QObject, public Pruefanzeige {
   bool umschaltbar_ = false;
   Kabelstatus status_ = Kabelstatus::KabelStecken;
   QString statuszeile_;
+  bool nichtGespeichert_ = false;
+  QString listeHinweis_;  // another bench's save, told during the series
 };

@@ -8,6 +8,9 @@
 #include "link/TesterLink.h"
 #include "store/Datenbank.h"
 #include "store/Einstellungen.h"
+#include "store/Projekte.h"
+#include "store/Projektstand.h"
+#include "store/Verbindungstabellen.h"
 
 Pruefungslauf::Pruefungslauf(Datenbanken db, TesterLink& link, Meldungen& meldungen, AppState& state,
                              Pruefanzeige& anzeige, Herkunft herkunft)
@@ -62,39 +65,45 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung(TesterBelegung belegung) {
     protokoll_.Liegengebliebenes_Nachholen();
     verlauf_.serieBeginnen();
     bool grenzeErreicht = false;
+    serverPflegen(&bericht);
     for (;;) {
       if (!schritte_.Aufnahme_Belegt()) break;
       if (!schritte_.Ergebnis_OK(zyklen)) break;
       Kabelbefund befund;
       befund.ergebnis = schritte_.Zyklen_Auswerten(schritte_.antwort(), zyklen, &befund.fehler);
       // The history row and the test record go in together, before the
-      // verdict is shown: a killed program never leaves one without the other.
-      // Without the server they stay on the bench, and the series ends.
+      // verdict is shown: a killed program never leaves one without the
+      // other. Without the server they go to the bench's queue.
       Ergebnisablage::Satz satz;
       satz.schluessel = Ergebnisablage::neuerSchluessel();
       satz.ergebnis = verlauf_.ergebnis(bericht.kabel + 1, befund.ergebnis, befund.fehler);
       if (state_.ProtokollAktiv)
         protokoll_.Datensatz_Fuellen(befund.ergebnis == Kabelergebnis::OK, satz.ergebnis.zeit, &satz);
       const Ergebnisablage::Abgelegt abgelegt = ablage_.ablegen(satz);
-      const int nr = abgelegt.ablage == Ergebnisablage::Ablage::Gespeichert ? abgelegt.nr : 0;
-      if (abgelegt.ablage == Ergebnisablage::Ablage::Warteschlange) ++bericht.behalten;
-      if (abgelegt.verbindungVerloren) {
-        bericht.serverVerloren = true;
-        state_.PruefungBeendet = true;
-      }
-      switch (befund.ergebnis) {
-        case Kabelergebnis::Wackelkontakt:
-          zeigen(Kabelstatus::Wackelkontakt);
-          break;
-        case Kabelergebnis::OK:
-          anzeige_.stueckzahlSetzen(anzeige_.stueckzahl() + 1);
-          zeigen(Kabelstatus::OK);
-          break;
-        case Kabelergebnis::Defekt:
-          zeigen(Kabelstatus::Defekt);
-          break;
-      }
+      const Kabelstatus status = befund.ergebnis == Kabelergebnis::OK       ? Kabelstatus::OK
+                                 : befund.ergebnis == Kabelergebnis::Defekt ? Kabelstatus::Defekt
+                                                                            : Kabelstatus::Wackelkontakt;
       ++bericht.kabel;
+      if (abgelegt.ablage == Ergebnisablage::Ablage::Fehlgeschlagen) {
+        // Nothing could keep it: the verdict is shown as not kept, counts
+        // no piece, and the series ends here.
+        bericht.nichtGespeichert = true;
+        bericht.nichtGespeichertGrund = abgelegt.grund;
+        if (hauptfenster)
+          anzeige_.statusZeigen(status, nichtGespeichertText(status, state_.Sprache), kabelstatusFarbe(status));
+        befund.nichtGespeichert = true;
+        befund.nr = bericht.kabel;
+        anzeige_.ergebnisZeigen(befund);
+        break;
+      }
+      const int nr = abgelegt.ablage == Ergebnisablage::Ablage::Gespeichert ? abgelegt.nr : 0;
+      if (abgelegt.ablage == Ergebnisablage::Ablage::Warteschlange) {
+        ++bericht.behalten;
+        bericht.serverVerloren = true;
+        anzeige_.serverZeigen(ablage_.lage());
+      }
+      if (befund.ergebnis == Kabelergebnis::OK) anzeige_.stueckzahlSetzen(anzeige_.stueckzahl() + 1);
+      zeigen(status);
       befund.nr = nr > 0 ? nr : bericht.kabel;
       anzeige_.ergebnisZeigen(befund);
       if (!schritte_.Aufnahme_Leer()) break;
@@ -102,7 +111,11 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung(TesterBelegung belegung) {
         grenzeErreicht = true;
         break;
       }
+      // Between two cables: a lost server is tried again and the queue
+      // handed in once it is back.
+      serverPflegen(&bericht);
     }
+    serverPflegen(&bericht);
     // A step that fails while nobody ended the series: the tester stopped
     // answering (silent, short, wrong-size or damaged replies, port gone).
     bericht.testerVerloren = !grenzeErreicht && !schritte_.beendet();
@@ -116,24 +129,89 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung(TesterBelegung belegung) {
   return bericht;
 }
 
+void Pruefungslauf::serverPflegen(Bericht* bericht) {
+  if (!db_.gemeinsam().istServer()) return;
+  const Ergebnisablage::Lage lage = ablage_.pflegen();
+  bericht->nachgereicht += lage.nachgereicht;
+  bericht->wartend = lage.wartend;
+  anzeige_.serverZeigen(lage);
+  if (!lage.getrennt) listePruefen(bericht);
+}
+
+void Pruefungslauf::listePruefen(Bericht* bericht) {
+  Datenbank& gemeinsam = db_.gemeinsam();
+  const int projekt = state_.AktuelleProjektnummer;
+  if (!gemeinsam.istServer() || state_.SollStand < 0 || projekt <= 0) return;
+  const QString platz = verlauf_.platz;
+  Projektstand stand(gemeinsam, platz);
+  const bool vorher = gemeinsam.setStumm(true);
+  std::optional<Stand> jetzt = stand.lesen(projekt);
+  bool geladen = false;
+  if (jetzt && jetzt->nummer != state_.SollStand) {
+    // A save between reading the stamp and the list would pair an old list
+    // with a new stamp: read until both agree.
+    for (int versuch = 0; versuch < 5 && !geladen; ++versuch) {
+      const Verbindungsliste liste(Projekte(gemeinsam).verbindungen(projekt));
+      const std::optional<Stand> nachher = stand.lesen(projekt);
+      if (!nachher || gemeinsam.verbindungVerloren()) break;
+      if (nachher->nummer == jetzt->nummer) {
+        geladen = Verbindungstabellen(db_.lokal()).ersetzen(Verbindungstabellen::Tabelle::Soll, liste);
+        if (!geladen) break;
+      }
+      jetzt = nachher;
+    }
+  }
+  gemeinsam.setStumm(vorher);
+  if (!geladen) return;
+  state_.SollStand = jetzt->nummer;
+  ++bericht->listeNeu;
+  const bool de = state_.Sprache == 1;
+  const QString wann = jetzt->zeit.toLocalTime().toString(de ? QStringLiteral("dd.MM.yyyy hh:mm:ss")
+                                                             : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+  anzeige_.listeNeuGeladen(
+      de ? QStringLiteral("Die Liste von %1 wurde am Platz %2 geändert (%3); geprüft wird ab jetzt gegen die "
+                          "geänderte Liste.")
+               .arg(state_.AktuellerProjektname, jetzt->platz, wann)
+         : QStringLiteral("The list of %1 was changed at bench %2 (%3); cables are judged against the changed "
+                          "list from now on.")
+               .arg(state_.AktuellerProjektname, jetzt->platz, wann));
+}
+
 QString behalteneErgebnisseText(const Pruefungslauf::Bericht& b, int sprache) {
-  if (b.behalten <= 0) return {};
-  if (sprache == 1)
-    return QStringLiteral(
-               "%1Die Ergebnisse von %2 %3 bleiben auf diesem Prüfplatz gespeichert und werden beim "
-               "nächsten Start an den Server übergeben.")
-        .arg(b.serverVerloren
-                 ? QStringLiteral("Die Verbindung zum Server ist unterbrochen; die Prüfung wurde "
-                                  "beendet.\n")
-                 : QStringLiteral("Der Server ist nicht erreichbar.\n"))
-        .arg(b.behalten)
-        .arg(b.behalten == 1 ? QStringLiteral("Kabel") : QStringLiteral("Kabeln"));
-  return QStringLiteral(
-             "%1The results of %2 %3 are kept on this bench and handed to the server at the next "
-             "start.")
-      .arg(b.serverVerloren
-               ? QStringLiteral("The connection to the server is lost; the test series has ended.\n")
-               : QStringLiteral("The server is out of reach.\n"))
-      .arg(b.behalten)
-      .arg(b.behalten == 1 ? QStringLiteral("cable") : QStringLiteral("cables"));
+  if (b.behalten <= 0 && b.wartend <= 0) return {};
+  const bool de = sprache == 1;
+  if (b.wartend <= 0)
+    return de ? QStringLiteral("Die Verbindung zum Server war unterbrochen. Die Ergebnisse von %1 %2 wurden "
+                               "auf diesem Prüfplatz gehalten und sind jetzt an den Server übergeben.")
+                    .arg(b.behalten)
+                    .arg(b.behalten == 1 ? QStringLiteral("Kabel") : QStringLiteral("Kabeln"))
+              : QStringLiteral("The connection to the server was lost. The results of %1 %2 were kept on "
+                               "this bench and have now been handed to the server.")
+                    .arg(b.behalten)
+                    .arg(b.behalten == 1 ? QStringLiteral("cable") : QStringLiteral("cables"));
+  return de ? QStringLiteral("Der Server ist nicht erreichbar.\nDie Ergebnisse von %1 %2 bleiben auf diesem "
+                             "Prüfplatz gespeichert und werden übergeben, sobald der Server wieder "
+                             "erreichbar ist.")
+                  .arg(b.wartend)
+                  .arg(b.wartend == 1 ? QStringLiteral("Kabel") : QStringLiteral("Kabeln"))
+            : QStringLiteral("The server is out of reach.\nThe results of %1 %2 are kept on this bench and "
+                             "handed to the server as soon as it can be reached again.")
+                  .arg(b.wartend)
+                  .arg(b.wartend == 1 ? QStringLiteral("cable") : QStringLiteral("cables"));
+}
+
+QString nichtGespeichertBoxText(const Pruefungslauf::Bericht& b, int sprache) {
+  if (!b.nichtGespeichert) return {};
+  const QString grund = b.nichtGespeichertGrund.trimmed().isEmpty() ? QStringLiteral("-")
+                                                                     : b.nichtGespeichertGrund.trimmed();
+  return sprache == 1
+             ? QStringLiteral("Das Ergebnis von Kabel %1 konnte nicht gespeichert werden:\n%2\n\n"
+                              "Die Prüfung wurde beendet. Bitte prüfen Sie dieses Kabel noch einmal, "
+                              "sobald der Fehler behoben ist.")
+                   .arg(b.kabel)
+                   .arg(grund)
+             : QStringLiteral("The result of cable %1 could not be saved:\n%2\n\n"
+                              "The test series has ended. Test this cable again once the fault is mended.")
+                   .arg(b.kabel)
+                   .arg(grund);
 }

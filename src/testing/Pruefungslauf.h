@@ -43,11 +43,22 @@ class Pruefungslauf {
     // Another operation held the tester: the series did not start and
     // changed nothing (no display, no flag, no report).
     bool abgelehnt = false;
-    // The connection to the server was lost during the series: the series
-    // ended there, as by "Prüfung Ende".
+    // The connection to the server was lost during the series; the series
+    // went on with the bench's queue.
     bool serverVerloren = false;
-    // Cables whose results the bench keeps until the server takes them.
+    // Cables whose results went to the bench's queue during the series.
     int behalten = 0;
+    // Results the bench handed to the server during the series (its own and
+    // older ones), and those still waiting in its queue at the end.
+    int nachgereicht = 0;
+    int wartend = 0;
+    // The last cable's result could be neither stored nor queued: its
+    // verdict was shown as not kept and the series ended there.
+    bool nichtGespeichert = false;
+    QString nichtGespeichertGrund;
+    // Times the nominal list was loaded again during the series because
+    // another bench saved the project.
+    int listeNeu = 0;
   };
 
   // Runs the series to its end. Nothing of it is left open afterwards. The
@@ -66,6 +77,10 @@ class Pruefungslauf {
  private:
   // The start steps; *port is the port once it opened.
   bool starten(int zyklen, int* port);
+  // Between two cables: looks after the server link and shows how it stands,
+  // and judges the next cable against the project's list as stored now.
+  void serverPflegen(Bericht* bericht);
+  void listePruefen(Bericht* bericht);
 
   Datenbanken db_;
   TesterLink& link_;
@@ -78,6 +93,9 @@ class Pruefungslauf {
   Ergebnisablage ablage_;
 };
 
-// What the operator is told after a series whose results the bench keeps
+// What the operator is told after a series whose results the bench kept
 // for the server (empty when it kept none), in the language `sprache`.
 QString behalteneErgebnisseText(const Pruefungslauf::Bericht& bericht, int sprache);
+// The box after a series that ended because a result could not be kept
+// (empty otherwise).
+QString nichtGespeichertBoxText(const Pruefungslauf::Bericht& bericht, int sprache);

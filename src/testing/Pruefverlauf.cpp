@@ -16,9 +16,22 @@ void Pruefverlauf::serieBeginnen() {
   // The customer the project is filed under, by name: the row outlives both.
   // While the server is out of reach the name read for the project before
   // stays: the results kept on the bench carry it to the server later.
+  // A read that failed leaves the name unknown here; the hand-in fills it
+  // from the project then.
   const int projekt = state_.AktuelleProjektnummer;
-  const QString kunde = Projekte(db_).kundeDesProjekts(projekt);
-  if (db_.verbindungVerloren() && projekt == kundeVon_) return;
+  const bool vorher = db_.setStumm(true);
+  db_.erreichbar();
+  const bool gelesen = !db_.verbindungVerloren();
+  const QString kunde = gelesen ? Projekte(db_).kundeDesProjekts(projekt) : QString();
+  const bool ok = gelesen && !db_.verbindungVerloren();
+  db_.setStumm(vorher);
+  if (!ok) {
+    if (projekt != kundeVon_) {
+      kunde_.clear();
+      kundeVon_ = -1;
+    }
+    return;
+  }
   kunde_ = kunde;
   kundeVon_ = projekt;
 }

@@ -5,6 +5,7 @@
 
 #include "store/DataFolder.h"
 #include "store/Ergebnisablage.h"
+#include "store/Meldungen.h"
 #include "support/Serverausfall.h"
 #include "support/SpeicherFixture.h"
 
@@ -116,19 +117,24 @@ TEST_P(ErgebnisablageStore, StoresEachCableWithItsRecordHistoryAndDayCounts) {
 
 // A statement that fails on a reachable store keeps nothing, neither in the
 // shared data nor in the queue, and is told as before.
-TEST_P(ErgebnisablageStore, AFailingStatementKeepsNothingAndIsTold) {
+// A statement that fails: on the file nothing can keep the result, and the
+// caller learns why (it tells the operator, no database box does); on a
+// server that answers but refuses, the bench's queue keeps it.
+TEST_P(ErgebnisablageStore, AFailingStatementIsQueuedOnAServerAndReportedOnTheFile) {
   Ergebnisablage ablage(*f.speicher);
   QSqlQuery weg(f.db->sql());  // not prepared: the server prepares no DROP
   ASSERT_TRUE(weg.exec(QStringLiteral("DROP TABLE Pruefergebnisse_Tage")))
       << weg.lastError().text().toStdString();
   const Ergebnisablage::Abgelegt a = ablage.ablegen(kabel(1, Urteil::OK));
-  EXPECT_EQ(a.ablage, Ablage::Fehlgeschlagen);
+  EXPECT_EQ(a.ablage, server() ? Ablage::Warteschlange : Ablage::Fehlgeschlagen);
+  EXPECT_TRUE(a.grund.contains(QStringLiteral("pruefergebnisse_tage"), Qt::CaseInsensitive))
+      << a.grund.toStdString();
   EXPECT_FALSE(a.verbindungVerloren);
   EXPECT_FALSE(f.db->verbindungVerloren());
-  EXPECT_EQ(f.sink.shown.size(), 1u);
+  EXPECT_TRUE(f.sink.shown.empty()) << "the caller tells it in the operator's words";
   EXPECT_TRUE(messungen(*f.db).isEmpty());
   EXPECT_TRUE(verlauf(*f.db).isEmpty());
-  EXPECT_EQ(f.lokal->scalar("SELECT COUNT(*) FROM Ergebniswarteschlange").toInt(), 0);
+  EXPECT_EQ(f.lokal->scalar("SELECT COUNT(*) FROM Ergebniswarteschlange").toInt(), server() ? 1 : 0);
 }
 
 R5D_AUF_BEIDEN(ErgebnisablageStore);
@@ -356,6 +362,84 @@ TEST_P(Serververlust, TheNextStartHandsTheQueueIn) {
               QStringList({"1|0|0|2026-03-01|23:58:00|7", "2|1|0|2026-03-01|23:59:00|7"}));
     EXPECT_EQ(tage(s->gemeinsam()), QStringList({"2026-03-01|2|1|1|0", "2026-03-02|1|1|0|0"}));
   }
+}
+
+// An idle bench: the server restarts behind its back (the connection is
+// dead but not known so), then stays away, then comes back. Looking after
+// the link finds each change without a statement failing in the operator's
+// face; a statement while away is told as a lost server, never as raw SQL.
+TEST_P(Serververlust, AnIdleBenchNoticesTheLossAndConnectsAgainByItself) {
+  Ergebnisablage ablage(*f.speicher);
+  kappen();
+  Ergebnisablage::Lage l = ablage.pflegen();
+  EXPECT_TRUE(l.wiederverbunden);
+  EXPECT_FALSE(l.getrennt);
+  EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Kunden").toInt(), 0);
+  EXPECT_TRUE(f.sink.shown.empty());
+
+  kappen();
+  zulassen(false);
+  l = ablage.pflegen();
+  EXPECT_TRUE(l.getrennt);
+  EXPECT_FALSE(l.grund.isEmpty());
+  EXPECT_EQ(l.ort, f.db->path());
+  EXPECT_TRUE(f.sink.shown.empty()) << "looking after the link shows no box";
+  ASSERT_EQ(ablage.ablegen(kabel(1, Urteil::OK)).ablage, Ablage::Warteschlange);
+
+  // A dialog's statement while away: one box that names the server.
+  EXPECT_FALSE(f.db->exec("UPDATE Kunden SET Bemerkungen = 'x'"));
+  EXPECT_FALSE(f.db->exec("SELECT 1"));
+  ASSERT_EQ(f.sink.shown.size(), 1u);
+  const MessageBoxRequest& box = f.sink.shown.front();
+  EXPECT_EQ(box.title, Datenbank::verlustTitel(1));
+  EXPECT_TRUE(box.text.contains(f.db->path())) << box.text.toStdString();
+  EXPECT_FALSE(box.text.contains(QStringLiteral("UPDATE"))) << box.text.toStdString();
+  f.sink.shown.clear();
+
+  zulassen(true);
+  l = ablage.pflegen();
+  EXPECT_TRUE(l.wiederverbunden);
+  EXPECT_EQ(l.nachgereicht, 1);
+  EXPECT_EQ(l.wartend, 0);
+  EXPECT_EQ(verlauf(*f.db).size(), 1);
+  EXPECT_TRUE(f.sink.shown.empty());
+}
+
+// A result judged while the customer could not be read reaches the server
+// with the customer of its project; one that carries its customer keeps it.
+TEST_P(Serververlust, QueuedResultsKeepTheirCustomer) {
+  ASSERT_TRUE(f.db->exec("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (3, 'Kunde A', '')"));
+  ASSERT_TRUE(f.db->exec("INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Kunde, Pruefer, Protokoll, "
+                         "Pruefzyklen) VALUES (7, 'Kabel1', 3, 3, 0, 1, 5)"));
+  Ergebnisablage ablage(*f.speicher);
+  kappen();
+  zulassen(false);
+  Ergebnisablage::Satz ohne = kabel(1, Urteil::OK);
+  ohne.ergebnis.kunde.clear();
+  ASSERT_EQ(ablage.ablegen(ohne).ablage, Ablage::Warteschlange);
+  ASSERT_EQ(ablage.ablegen(kabel(2, Urteil::OK)).ablage, Ablage::Warteschlange);
+  zulassen(true);
+  EXPECT_EQ(ablage.pflegen().nachgereicht, 2);
+  EXPECT_EQ(zeilen(*f.db, "SELECT Folge, Kunde FROM Pruefergebnisse ORDER BY Nr"),
+            QStringList({"1|Kunde A", QString::fromUtf8("2|Müller")}));
+}
+
+// The texts of the boxes come from the server; while it is away, from the
+// bench's copy made when it connected (never "text missing").
+TEST_P(Serververlust, MessageTextsStayReadableWhileTheServerIsAway) {
+  ASSERT_TRUE(f.db->exec("UPDATE Messages SET MessageD = 'Vom Server' WHERE MessageNumber = 1"));
+  ASSERT_TRUE(Ergebnisablage(*f.speicher).meldungstexteSpiegeln());
+  Meldungen meldungen(*f.db, f.state, f.sink);
+  meldungen.setErsatz(f.lokal);
+  f.state.Sprache = 1;
+  EXPECT_EQ(meldungen.request(1, 1, 0).text, QStringLiteral("Vom Server"));
+  kappen();
+  zulassen(false);
+  ASSERT_FALSE(f.db->erreichbar());
+  const MessageBoxRequest r = meldungen.request(1, 1, 0);
+  EXPECT_EQ(r.text, QStringLiteral("Vom Server"));
+  EXPECT_FALSE(r.title.startsWith(QStringLiteral("R5D-XP ("))) << r.title.toStdString();
+  EXPECT_TRUE(f.sink.shown.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Serververlust, ::testing::Values(Engine::Server), engineName);

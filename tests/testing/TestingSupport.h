@@ -32,6 +32,8 @@ class RecordingAnzeige : public Pruefanzeige {
   void stueckzahlSetzen(int n) override { stueck = n; }
   void kabelErwartet() override { ++erwartet; }
   void ergebnisZeigen(const Kabelbefund& b) override { befunde.push_back(b); }
+  void serverZeigen(const Ergebnisablage::Lage& l) override { lagen.push_back(l); }
+  void listeNeuGeladen(const QString& text) override { listenHinweise.push_back(text); }
   void laufBeginnt() override { ++begonnen; }
   void laufEndet() override { ++beendet; }
 
@@ -40,6 +42,8 @@ class RecordingAnzeige : public Pruefanzeige {
   std::vector<QColor> farben;
   std::vector<int> zyklen;
   std::vector<Kabelbefund> befunde;
+  std::vector<Ergebnisablage::Lage> lagen;
+  std::vector<QString> listenHinweise;
   int stueck = 0, verborgen = 0, erwartet = 0, begonnen = 0, beendet = 0;
 };
 

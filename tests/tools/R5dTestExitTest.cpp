@@ -2,12 +2,17 @@
 // against r5d-sim on a pseudo-terminal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 
+#include "store/Datenbank.h"
 #include "support/Kindprozess.h"
 #include "support/TestSupport.h"
 
@@ -100,3 +105,105 @@ TEST(R5dTestExit, LostTesterIsThreeAndTheOtherEndsZero) {
 }
 
 }  // namespace
+
+// A result that nothing can keep (another process holds the file's write
+// lock past the busy timeout; the disk is full): its verdict is never
+// printed, the series ends with exit 1 and says why, and the file holds
+// exactly the verdicts printed.
+namespace {
+
+struct Tmpfs {
+  QTemporaryDir dir;
+  bool montiert = false;
+  explicit Tmpfs(const char* groesse) {
+    montiert = ::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, groesse) == 0;
+  }
+  ~Tmpfs() {
+    if (montiert) ::umount2(QFile::encodeName(dir.path()).constData(), MNT_DETACH);
+  }
+};
+
+// Fills the file system of `ordner` up to its last byte.
+void vollschreiben(const QString& ordner) {
+  QFile f(QDir(ordner).filePath("fuellung"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  const QByteArray block(4096, 'x');
+  while (f.write(block) == block.size() && f.flush()) {
+  }
+  const QByteArray byte(1, 'x');
+  while (f.write(byte) == 1 && f.flush()) {
+  }
+}
+
+}  // namespace
+
+TEST(R5dTestExit, AResultThatCannotBeStoredIsNeverPrintedAndEndsWithOne) {
+  enum class Fehler { Sperre, VollePlatte };
+  for (const Fehler fehler : {Fehler::Sperre, Fehler::VollePlatte}) {
+    SCOPED_TRACE(fehler == Fehler::Sperre ? "write lock held" : "disk full");
+    Tmpfs platte("size=3m");
+    if (fehler == Fehler::VollePlatte && !platte.montiert) {
+      ADD_FAILURE() << "cannot mount a tmpfs (the tests run as root in CI)";
+      continue;
+    }
+    const QString ordner = fehler == Fehler::VollePlatte ? platte.dir.path() : platte.dir.path() + "/daten";
+    ASSERT_TRUE(QDir().mkpath(ordner + "/Protokolle"));
+    const QString pfad = ordner + "/Doviruvi.mdb";
+    {
+      QString fehlertext;
+      auto db = Datenbank::create(pfad, &fehlertext);
+      ASSERT_TRUE(db) << fehlertext.toStdString();
+      db->exec("UPDATE SystemProperties SET ComAutomatisch=0, Comport=3, Language=2");
+      db->exec("INSERT INTO Kunden VALUES (3, 'Kunde', '')");
+      db->exec(
+          "INSERT INTO Projekte (Projektnummer, Projektname, Verzeichnis, Kunde, Pruefer, Protokoll, "
+          "Pruefzyklen) VALUES (7, 'Kabel1', 3, 3, 0, 1, 5)");
+      db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (7,1,5,2,5), (7,1,6,2,6)");
+    }
+    QTemporaryDir simOrdner;
+    const QString gut = QDir(simOrdner.path()).filePath("gut.txt");
+    {
+      QFile d(gut);
+      ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+      d.write("1/5 2/5\n1/6 2/6\n");
+    }
+    Kind sim;
+    sim.p.start(R5D_SIM_BINARY, {"--data-dir", ordner, "--port", "3", "--pace"});
+    ASSERT_TRUE(sim.p.waitForStarted(5000));
+    ASSERT_TRUE(sim.zeile().startsWith("r5d-sim: COM"));
+    befehl(sim, "plug " + gut.toUtf8());
+
+    Kind r5d;
+    r5d.p.start(R5D_BINARY, {"test", "--data-dir", ordner, "--project", "Kabel1", "--tester", "Administrator"});
+    ASSERT_TRUE(r5d.p.waitForStarted(5000));
+    r5d.p.write("\n");
+    ASSERT_TRUE(r5d.p.waitForBytesWritten(5000));
+    ASSERT_EQ(r5d.zeile(), "00001 OK");
+
+    sqlite3* fremd = nullptr;
+    if (fehler == Fehler::Sperre) {
+      ASSERT_EQ(sqlite3_open(QFile::encodeName(pfad).constData(), &fremd), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(fremd, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    } else {
+      vollschreiben(ordner);
+    }
+    befehl(sim, "unplug");
+    QThread::msleep(2000);  // long enough for the three empty readings, even on a busy machine
+    befehl(sim, "plug " + gut.toUtf8());
+    ASSERT_TRUE(r5d.p.waitForFinished(30000));
+    if (fremd) {
+      sqlite3_exec(fremd, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(fremd);
+    }
+    QFile::remove(QDir(ordner).filePath("fuellung"));
+    const QByteArray err = r5d.p.readAllStandardError();
+    const QByteArray out = r5d.p.readAllStandardOutput();
+    EXPECT_EQ(r5d.p.exitCode(), 1) << err.constData();
+    EXPECT_FALSE(out.contains("00002")) << out.constData();
+    EXPECT_TRUE(err.contains("The result of cable 2 could not be saved")) << err.constData();
+    QString fehlertext;
+    auto db = Datenbank::open(pfad, &fehlertext);
+    ASSERT_TRUE(db) << fehlertext.toStdString();
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Pruefergebnisse").toInt(), 1);
+  }
+}

@@ -24,6 +24,8 @@ bool TesterSitzung::oeffnen(const QString& dataDir, const char* command, const Q
       static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
   state.Platz = writable->platz();
   meldungen = std::make_unique<Meldungen>(*gemeinsam, state, sink);
+  meldungen->setErsatz(db);
+  writable->setSprache([this] { return int(state.Sprache); });
   port = std::make_unique<QtSerialPort>(dataDir);
   link = std::make_unique<TesterLink>(*port, pump);
   anbinden(*link, *db, *meldungen);

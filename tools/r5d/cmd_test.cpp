@@ -56,8 +56,21 @@ class ConsoleAnzeige : public Pruefanzeige {
   int stueckzahl() const override { return stueck_; }
   void stueckzahlSetzen(int n) override { stueck_ = n; }
   void kabelErwartet() override {}
+  // How the bench stands with its server, on standard error when it changes.
+  void serverZeigen(const Ergebnisablage::Lage& lage) override {
+    QString zeile = serverlageText(lage, state_.Sprache == 1 ? 1 : 2);
+    if (lage.getrennt == getrennt_ && lage.nachgereicht == 0 && !lage.wiederverbunden) return;
+    getrennt_ = lage.getrennt;
+    if (zeile.isEmpty()) return;
+    std::fprintf(stderr, "r5d test: %s\n", zeile.toUtf8().constData());
+  }
+  void listeNeuGeladen(const QString& text) override {
+    std::fprintf(stderr, "r5d test: %s\n", text.toUtf8().constData());
+  }
   void ergebnisZeigen(const Kabelbefund& b) override {
     const bool en = state_.Sprache == 2;
+    // A verdict that nothing could keep is never printed as one.
+    if (b.nichtGespeichert) return;
     QString wort;
     switch (b.ergebnis) {
       case Kabelergebnis::OK:
@@ -80,6 +93,7 @@ class ConsoleAnzeige : public Pruefanzeige {
  private:
   const AppState& state_;
   int stueck_ = 0;
+  bool getrennt_ = false;
 };
 
 int runTest(const QStringList& argsIn) {
@@ -87,7 +101,8 @@ int runTest(const QStringList& argsIn) {
                  QStringLiteral("Tests cables one after the other without windows, as the main window does;\n"
                                 "the tester's password is read from standard input.\n"
                                 "Exit status: 0 when the series ended (Ctrl+C, --cables reached), 1 when it\n"
-                                "could not start, 3 when the tester stopped answering."));
+                                "could not start or a result could not be stored, 3 when the tester stopped\n"
+                                "answering."));
   addDataDirOption(cl);
   addDatabaseOption(cl);
   cl.addOption(QStringLiteral("--project"), QStringLiteral("NAME"),
@@ -189,6 +204,12 @@ int runTest(const QStringList& argsIn) {
   QString behalten = behalteneErgebnisseText(bericht, state.Sprache);
   if (!behalten.isEmpty())
     std::fprintf(stderr, "r5d test: %s\n", qPrintable(behalten.replace(QLatin1Char('\n'), QLatin1Char(' '))));
+  const QString nichtGespeichert = nichtGespeichertBoxText(bericht, state.Sprache);
+  if (!nichtGespeichert.isEmpty()) {
+    std::fprintf(stderr, "r5d test: %s\n",
+                 QString(nichtGespeichert).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
+    return 1;
+  }
   if (bericht.testerVerloren) {
     std::fprintf(stderr, "r5d test: the tester on port %d stopped answering; the series has ended\n",
                  bericht.port);

@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
   Datenbank& gemeinsam = speicher.gemeinsam();
 
   Meldungen meldungen(gemeinsam, state, sink);
+  meldungen.setErsatz(&db);
+  speicher.setSprache([&state] { return int(state.Sprache); });
   AdminDialogs dialogs(speicher, state, meldungen);
   // The one pump every wait for the tester goes through; no wait may run
   // inside a transaction of either database.
