@@ -270,6 +270,8 @@ TEST_P(ZweiPlaetze, AReportAfterAServerOutageTellsWhereTheRecordsAre) {
   ASSERT_GE(behalten, 1);
   ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::GeschriebenRestWartet);
   EXPECT_EQ(nummern(bericht(a)), (QList<QByteArray>{"00001"}));
+  // Now the server has none of them, the queue the rest.
+  EXPECT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::WartetAufServer);
 
   // Handed in: the next report holds them, numbered from 1.
   EXPECT_EQ(Ergebnisablage(*a.f.speicher).nachreichen(&fehler), behalten) << fehler.toStdString();
