@@ -25,13 +25,19 @@ class Messungen {
  public:
   explicit Messungen(Datenbank& db, QString platz = {}) : db_(db), platz_(std::move(platz)) {}
 
-  // Stores a record numbered one above the project's highest, in one
-  // transaction; its number, or 0 when a statement failed.
+  // Stores a record numbered one above the highest the project's next report
+  // of this bench takes (on a server: this bench's and those without a
+  // bench, which become this bench's), in one transaction; its number, or 0
+  // when a statement failed.
   int anlegen(int projektnummer, bool verbindungsFehler, bool wackelkontaktFehler, const QString& datum,
               const QString& uhrzeit);
   // The project's own records in the order they were stored; empty also when
-  // the read failed (the database said why).
-  std::vector<Messung> eigene(int projektnummer);
+  // the read failed (the database said why; *ok false then).
+  std::vector<Messung> eigene(int projektnummer, bool* ok = nullptr);
+  // Records of the project that wait in the bench's queue (the local file's
+  // Ergebniswarteschlange) because the server was out of reach: they reach
+  // Messungen when the queue is handed in. -1 when the queue cannot be read.
+  static int inWarteschlange(Datenbank& lokal, int projektnummer);
   // Deletes the project's own records up to rowid bis (those a report holds).
   bool loeschenBis(int projektnummer, qint64 bis);
   // The database the records live in.

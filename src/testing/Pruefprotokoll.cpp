@@ -1,6 +1,8 @@
 #include "testing/Pruefprotokoll.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
@@ -60,34 +62,62 @@ QString csvFeld(const QString& wert) {
   return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-QString sichererDateiname(const QString& name) {
+QString sichererDateiname(const QString& name, int maxBytes) {
   // Every character that cannot stand in a file name becomes %HH, and so
   // does "%" itself: the name can be read back, so two names never share a
   // file or folder. A name that needs none of this stays as it is.
   static const QString reserviert = QStringLiteral("/\\:*?\"<>|%");
-  const auto maskiert = [](QChar c) {
+  const auto maskiert = [](const QString& c) {
     QString s;
-    for (const char b : QString(c).toUtf8())
+    for (const char b : c.toUtf8())
       s += QStringLiteral("%%1").arg(static_cast<unsigned char>(b), 2, 16, QLatin1Char('0')).toUpper();
     return s;
   };
   // Windows drops trailing dots and blanks; "." and ".." name other folders.
   qsizetype ende = name.size();
   while (ende > 0 && (name[ende - 1] == QLatin1Char('.') || name[ende - 1] == QLatin1Char(' '))) --ende;
-  QString s;
+  // One piece per character of the name (a surrogate pair is one), so that
+  // a name cut to length never ends inside a character or a %HH.
+  QStringList teile;
   for (qsizetype i = 0; i < name.size(); ++i) {
     const QChar c = name[i];
+    if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+      teile << name.mid(i, 2);
+      ++i;
+      continue;
+    }
     const bool ersetzen = c.unicode() < 0x20 || c.unicode() == 0x7F || reserviert.contains(c) || i >= ende;
-    s += ersetzen ? maskiert(c) : QString(c);
+    teile << (ersetzen ? maskiert(QString(c)) : QString(c));
   }
+  QString s = teile.join(QString());
   // Reserved device names (CON, COM1.txt, ...): their first letter is masked.
   const QString basis = s.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
   static const QStringList geraete{"CON", "PRN", "AUX", "NUL"};
   const bool geraet = geraete.contains(basis) ||
                       ((basis.startsWith(QLatin1String("COM")) || basis.startsWith(QLatin1String("LPT"))) &&
                        basis.size() == 4 && basis[3] >= QLatin1Char('1') && basis[3] <= QLatin1Char('9'));
-  if (geraet) s = maskiert(s[0]) + s.mid(1);
-  return s;
+  if (geraet) {
+    teile[0] = maskiert(teile[0]);
+    s = teile.join(QString());
+  }
+  if (QFile::encodeName(s).size() <= maxBytes) return s;
+  // Too long for the file system: as much of the name as fits, then "~" and
+  // the start of the SHA-256 of the whole name, so that long names that
+  // differ only further on stay apart.
+  const QString kennung =
+      QLatin1Char('~') +
+      QString::fromLatin1(
+          QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(KennungStellen));
+  const qsizetype platz = maxBytes - QFile::encodeName(kennung).size();
+  QString kurz;
+  qsizetype bytes = 0;
+  for (const QString& t : teile) {
+    const qsizetype n = QFile::encodeName(t).size();
+    if (bytes + n > platz) break;
+    kurz += t;
+    bytes += n;
+  }
+  return kurz + kennung;
 }
 
 Pruefprotokoll::Pruefprotokoll(Datenbanken db, Meldungen& meldungen, AppState& state)
@@ -130,8 +160,10 @@ QString Pruefprotokoll::berichtOrdner(const QString& kunde) const {
 }
 
 QString Pruefprotokoll::berichtName(const QString& projektname, const QDate& datum, int k) {
-  return sichererDateiname(projektname) + QLatin1Char('_') + datum.toString(QStringLiteral("yyyyMMdd")) +
-         QLatin1Char('_') + QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0')) + QStringLiteral(".csv");
+  const QString rest = QLatin1Char('_') + datum.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
+                       QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0')) + QStringLiteral(".csv");
+  // The project's part gets what the date and number leave of a file name.
+  return sichererDateiname(projektname, MaxNamensBytes - int(QFile::encodeName(rest).size())) + rest;
 }
 
 void Pruefprotokoll::fehlerMelden(const QString& datei, const QString& grund) {
@@ -152,14 +184,29 @@ void Pruefprotokoll::fehlerMelden(const QString& datei, const QString& grund) {
 Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
   pfad_.clear();
   if (!state_.ProtokollAktiv) return Ergebnis::KeinBericht;
+  // A lost server is told by the caller's line, not by one box per statement.
+  const bool vorher = db_.setVerlustSelbstMelden(true);
+  const Ergebnis e = generieren();
+  db_.setVerlustSelbstMelden(vorher);
+  return e;
+}
+
+Pruefprotokoll::Ergebnis Pruefprotokoll::generieren() {
+  // Records the server has not got yet wait in the bench's queue; while the
+  // server is away the records it holds cannot be read either.
+  if (db_.verbindungVerloren()) return Ergebnis::WartetAufServer;
   Liegengebliebenes_Nachholen();
+  const int wartend = db_.istServer() ? Messungen::inWarteschlange(lokal_, state_.AktuelleProjektnummer) : 0;
   // Another project's records wait for that project's report.
-  const std::vector<Messung> saetze = Messungen(db_, platz()).eigene(state_.AktuelleProjektnummer);
-  if (saetze.empty()) return Ergebnis::KeinBericht;
+  bool gelesen = false;
+  const std::vector<Messung> saetze = Messungen(db_, platz()).eigene(state_.AktuelleProjektnummer, &gelesen);
+  if (!gelesen) return db_.verbindungVerloren() ? Ergebnis::WartetAufServer : Ergebnis::Fehlgeschlagen;
+  if (saetze.empty()) return wartend != 0 ? Ergebnis::WartetAufServer : Ergebnis::KeinBericht;
   const qint64 letzterSatz = saetze.back().rowid;
 
   Projekte projekte(db_);
   const std::optional<Projekt> projekt = projekte.laden(state_.AktuelleProjektnummer);
+  if (!projekt && db_.verbindungVerloren()) return Ergebnis::WartetAufServer;
   if (!projekt) {
     fehlerMelden(state_.AktuellerProjektname, state_.Sprache == 1 ? QStringLiteral("Projekt nicht gefunden.")
                                                                   : QStringLiteral("Project not found."));
@@ -168,6 +215,7 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
   const int verzeichnis = projekt->Verzeichnis;
   QString kunde;
   if (verzeichnis > 0) kunde = projekte.kundenname(verzeichnis);
+  if (db_.verbindungVerloren()) return Ergebnis::WartetAufServer;
 
   const QString ordner = berichtOrdner(kunde);
   if (!QDir().mkpath(ordner)) {
@@ -248,5 +296,6 @@ Pruefprotokoll::Ergebnis Pruefprotokoll::Pruefprotokoll_Generieren() {
   pfad_ = datei;
   Messungen messungen(db_, platz());
   vormerkung.erledigen(messungen, state_.AktuelleProjektnummer, letzterSatz, datei);
-  return Ergebnis::Geschrieben;
+  // The queued ones reach Messungen later and go into the next report.
+  return wartend != 0 ? Ergebnis::GeschriebenRestWartet : Ergebnis::Geschrieben;
 }

@@ -27,8 +27,12 @@ QString csvFeld(const QString& wert);
 // blanks, the first letter of a reserved device name (CON, COM1, ...) and
 // "%" itself become %HH (hex of the UTF-8 bytes). One name, one file name:
 // different names never meet. A name without any of these stays as it is;
-// empty stays empty.
-QString sichererDateiname(const QString& name);
+// empty stays empty. A result longer than maxBytes (in the encoding of file
+// names) is cut at a character and ends in "~" and the first eight hex
+// digits of the SHA-256 of the whole name, maxBytes long at most.
+inline constexpr int MaxNamensBytes = 255;  // one file or folder name on Linux
+inline constexpr int KennungStellen = 8;
+QString sichererDateiname(const QString& name, int maxBytes = MaxNamensBytes);
 
 // The test records of a series (table Messungen) and the CSV report written
 // from them at the end of the series.
@@ -48,7 +52,18 @@ class Pruefprotokoll {
   // With the time the history row of the same cable carries, so that both show one minute.
   void Datensatz_Fuellen(bool verbindungOk, const QDateTime& zeit, Ergebnisablage::Satz* satz);
 
-  enum class Ergebnis { KeinBericht, Geschrieben, Fehlgeschlagen };
+  enum class Ergebnis {
+    KeinBericht,     // the project keeps no records, or it has none
+    Geschrieben,
+    Fehlgeschlagen,  // the records stay; the user was told why
+    // Nothing written: the server is out of reach, or the project's records
+    // wait in the bench's queue for it. They are kept and reported once the
+    // server has them.
+    WartetAufServer,
+    // Written with the records the server holds; more of the project's
+    // records wait in the bench's queue and go into the next report.
+    GeschriebenRestWartet,
+  };
   // Writes the report of the open project's records (and of records that
   // name no project) into Protokolle, one folder per customer, and removes
   // them from Messungen; other projects' records stay for their own reports.
@@ -56,6 +71,7 @@ class Pruefprotokoll {
   // the file cannot be written the records stay, and the user is told why.
   // A report put in place by a run that was stopped before it took the
   // records out is finished first, so that they are not reported twice.
+  // On a server the report holds this bench's records (see Messungen).
   Ergebnis Pruefprotokoll_Generieren();
   // Finishes a report left half-done by a stopped run (see above); a series
   // does this before its first record.
@@ -74,6 +90,7 @@ class Pruefprotokoll {
   static constexpr int MaxLaufnummer = 99;
 
  private:
+  Ergebnis generieren();
   void fehlerMelden(const QString& datei, const QString& grund);
   // The bench the records are written and reported for.
   QString platz() const;

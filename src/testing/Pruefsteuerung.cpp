@@ -21,6 +21,21 @@ QString berichtText(int sprache, const Pruefungslauf::Bericht& b, bool protokoll
       return (de ? QStringLiteral("Prüfprotokoll geschrieben: %1")
                  : QStringLiteral("Test report written: %1"))
           .arg(QDir::toNativeSeparators(b.protokollPfad));
+    case Pruefprotokoll::Ergebnis::GeschriebenRestWartet:
+      return (de ? QStringLiteral(
+                       "Prüfprotokoll geschrieben: %1; weitere Messungen warten auf den Server und kommen in "
+                       "das nächste Prüfprotokoll.")
+                 : QStringLiteral(
+                       "Test report written: %1; more test records wait for the server and go into the next "
+                       "test report."))
+          .arg(QDir::toNativeSeparators(b.protokollPfad));
+    case Pruefprotokoll::Ergebnis::WartetAufServer:
+      return de ? QStringLiteral(
+                      "Kein Prüfprotokoll geschrieben: die Messungen warten auf den Server; das Prüfprotokoll "
+                      "wird geschrieben, sobald der Server sie hat.")
+                : QStringLiteral(
+                      "No test report written: the test records wait for the server; the test report will be "
+                      "written once the server has them.");
     case Pruefprotokoll::Ergebnis::Fehlgeschlagen:
       return de ? QStringLiteral("Kein Prüfprotokoll geschrieben; die Messungen bleiben gespeichert.")
                 : QStringLiteral("No test report written; the test records are kept.");

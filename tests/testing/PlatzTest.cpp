@@ -12,8 +12,10 @@
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
 #include "store/Datenbankziel.h"
+#include "store/Ergebnisablage.h"
 #include "store/Kunden.h"
 #include "store/Projekte.h"
+#include "support/Serverausfall.h"
 #include "support/SpeicherFixture.h"
 #include "testing/Pruefprojekt.h"
 #include "testing/Pruefungslauf.h"
@@ -64,8 +66,11 @@ struct Bank {
   }
 
   // Runs a series over the cables, each plugged when awaited and pulled once judged.
-  Pruefungslauf::Bericht serie(const std::vector<QString>& kabelfolge) {
+  // `auchBeimWarten` runs at every wait as well.
+  Pruefungslauf::Bericht serie(const std::vector<QString>& kabelfolge,
+                               const std::function<void()>& auchBeimWarten = {}) {
     pump.onWait.clear();
+    if (auchBeimWarten) pump.onWait.push_back(auchBeimWarten);
     pump.onWait.push_back([this, kabelfolge] {
       const int beurteilt = int(anzeige.befunde.size());
       if (tester.plugged() && beurteilt == anzeige.erwartet) {
@@ -135,6 +140,21 @@ R5D_AUF_BEIDEN(SerieMitSpeicher);
 
 using ZweiPlaetze = SpeicherTest;
 
+// The report of a bench (the first in its customer folder).
+QByteArray bericht(Bank& bank) {
+  QDir d(QDir(bank.f.dataDir()).filePath("Protokolle/Kunde"));
+  QFile f(d.filePath(d.entryList(QDir::Files, QDir::Name).value(0)));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+// The record numbers a report prints, in its order.
+QList<QByteArray> nummern(const QByteArray& bericht) {
+  QList<QByteArray> out;
+  const QList<QByteArray> zeilen = bericht.split('\n');
+  for (qsizetype i = 16; i < zeilen.size(); ++i)
+    if (!zeilen[i].isEmpty()) out << zeilen[i].split(',').value(1);
+  return out;
+}
+
 // Two benches with different names on one server: each leaves its name on
 // its records and history rows; a bench's report takes its own records (and
 // those without a bench) and leaves the other bench's for its report.
@@ -145,8 +165,8 @@ TEST_P(ZweiPlaetze, EachBenchLeavesItsNameAndReportsItsOwnRecords) {
   a.projektOeffnen();
   b.projektOeffnen();
 
-  // A record without a bench (moved over from a local file) goes into the
-  // next report of any bench; one of bench B waits for B's report.
+  // A record without a bench (moved over from a local file) goes with the
+  // bench that numbers its records after it; one of bench B waits for B's report.
   ASSERT_TRUE(a.f.db->exec(
       "INSERT INTO Messungen (Nr, Datum, Uhrzeit, Projektnummer) VALUES (1, '2009-10-17', '14:05:00', 7)"));
   ASSERT_EQ(Pruefprotokoll(*b.f.db, *b.f.meldungen, b.f.state).Datensatz_Anlegen(true), 2);
@@ -160,23 +180,14 @@ TEST_P(ZweiPlaetze, EachBenchLeavesItsNameAndReportsItsOwnRecords) {
   EXPECT_EQ(verlauf.rows()[1].value(0).toString(), "Platz-A");
   EXPECT_EQ(verlauf.rows()[2].value(0).toString(), "Platz-B");
 
-  // A's report: the record without a bench and its two (numbered per
-  // project over all benches); B's report: its two (the next number after
-  // A's report took 1, 3 and 4 is 3 again: largest waiting + 1).
-  const auto bericht = [](Bank& bank) {
-    QDir d(QDir(bank.f.dataDir()).filePath("Protokolle/Kunde"));
-    QFile f(d.filePath(d.entryList(QDir::Files).value(0)));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  };
+  // Numbered per bench: A's report holds its two, 1 and 2; B numbered its
+  // record after the one without a bench, which went with B's report: 1 to 3.
   const QByteArray berichtA = bericht(a), berichtB = bericht(b);
-  EXPECT_TRUE(berichtA.contains(",00001,,,17.10.2009,14:05\r\n")) << berichtA.constData();
-  EXPECT_TRUE(berichtA.contains(",00003,,,"));
-  EXPECT_TRUE(berichtA.contains(",00004,FEHLER,,"));
-  EXPECT_FALSE(berichtA.contains(",00002,"));
-  EXPECT_TRUE(berichtB.contains(",00002,,,")) << berichtB.constData();
+  EXPECT_EQ(nummern(berichtA), (QList<QByteArray>{"00001", "00002"})) << berichtA.constData();
+  EXPECT_TRUE(berichtA.contains(",00002,FEHLER,,"));
+  EXPECT_EQ(nummern(berichtB), (QList<QByteArray>{"00001", "00002", "00003"})) << berichtB.constData();
+  EXPECT_TRUE(berichtB.contains(",00001,,,17.10.2009,14:05\r\n"));
   EXPECT_TRUE(berichtB.contains(",00003,FEHLER,,"));
-  EXPECT_FALSE(berichtB.contains(",00001,"));
-  EXPECT_FALSE(berichtB.contains(",00004,"));
   EXPECT_EQ(a.f.db->scalar("SELECT COUNT(*) FROM Messungen").toInt(), 0);
 
   // While records wait, each carries its bench.
@@ -188,6 +199,90 @@ TEST_P(ZweiPlaetze, EachBenchLeavesItsNameAndReportsItsOwnRecords) {
   EXPECT_EQ(saetze.rows()[1].value(1).toString(), "Platz-B");
   EXPECT_TRUE(a.f.sink.shown.empty());
   EXPECT_TRUE(b.f.sink.shown.empty());
+}
+
+// Two benches test the same project at once, their cables interleaved: each
+// bench's numbers run 1, 2, 3 on its screen and in its report, without the
+// numbers the other bench used.
+TEST_P(ZweiPlaetze, InterleavedBenchesNumberTheirOwnCablesWithoutGaps) {
+  Bank a(Engine::Server, "Platz-A");
+  Bank b(a, "Platz-B");
+  a.projektAnlegen();
+  a.projektOeffnen();
+  b.projektOeffnen();
+  Pruefprotokoll pa(*a.f.speicher, *a.f.meldungen, a.f.state), pb(*b.f.speicher, *b.f.meldungen, b.f.state);
+  std::vector<int> nrA, nrB;
+  for (const char* platz : {"A", "B", "A", "B", "A", "B", "B"})
+    (platz[0] == 'A' ? nrA : nrB).push_back((platz[0] == 'A' ? pa : pb).Datensatz_Anlegen(true));
+  EXPECT_EQ(nrA, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(nrB, (std::vector<int>{1, 2, 3, 4}));
+
+  // A series of B while A's records wait: the screen shows the numbers the report prints.
+  const Pruefungslauf::Bericht serieB = b.serie({soll, defekt});
+  ASSERT_EQ(serieB.protokoll, Pruefprotokoll::Ergebnis::Geschrieben);
+  ASSERT_EQ(b.anzeige.befunde.size(), 2u);
+  EXPECT_EQ(b.anzeige.befunde[0].nr, 5);
+  EXPECT_EQ(b.anzeige.befunde[1].nr, 6);
+  EXPECT_EQ(nummern(bericht(b)), (QList<QByteArray>{"00001", "00002", "00003", "00004", "00005", "00006"}));
+  ASSERT_EQ(pa.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::Geschrieben);
+  EXPECT_EQ(nummern(bericht(a)), (QList<QByteArray>{"00001", "00002", "00003"}));
+  // After its report a bench starts again at 1, the other bench's records or not.
+  EXPECT_EQ(pa.Datensatz_Anlegen(true), 1);
+  EXPECT_EQ(pb.Datensatz_Anlegen(true), 1);
+  EXPECT_TRUE(a.f.sink.shown.empty());
+  EXPECT_TRUE(b.f.sink.shown.empty());
+}
+
+// The server goes away during a series: the later cables wait in the bench's
+// queue. The report never says there were no records: it waits for the
+// server, then holds what the server has, and the queued cables follow in
+// the next report once handed in, numbered from 1 again.
+TEST_P(ZweiPlaetze, AReportAfterAServerOutageTellsWhereTheRecordsAre) {
+  Bank a(Engine::Server, "Platz-A");
+  a.projektAnlegen();
+  a.projektOeffnen();
+  const QString name = a.f.db->scalar("SELECT current_database()").toString();
+  ASSERT_FALSE(name.isEmpty());
+  QString fehler;
+  bool gekappt = false;
+  const auto kappen = [&] {
+    // After the first cable was judged and pulled: the server goes away and stays away.
+    if (gekappt || a.anzeige.befunde.size() != 1 || a.tester.plugged()) return;
+    gekappt = true;
+    ASSERT_TRUE(serverausfall::zulassen(name, false, &fehler)) << fehler.toStdString();
+    ASSERT_TRUE(serverausfall::trennen(name, &fehler)) << fehler.toStdString();
+  };
+  const Pruefungslauf::Bericht serie = a.serie({soll, defekt, soll}, kappen);
+  ASSERT_TRUE(gekappt);
+  ASSERT_GE(serie.behalten, 1);
+  EXPECT_EQ(serie.protokoll, Pruefprotokoll::Ergebnis::WartetAufServer);
+  EXPECT_TRUE(serie.protokollPfad.isEmpty());
+  EXPECT_FALSE(QDir(QDir(a.f.dataDir()).filePath("Protokolle/Kunde")).exists());
+  Pruefprotokoll p(*a.f.speicher, *a.f.meldungen, a.f.state);
+  p.jetzt = [] { return QDateTime(QDate(2009, 10, 17), QTime(14, 5)); };
+  EXPECT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::WartetAufServer);
+
+  // The server is back, the queue not handed in yet: the report holds the
+  // cable the server has and says that more wait.
+  ASSERT_TRUE(serverausfall::zulassen(name, true, &fehler)) << fehler.toStdString();
+  ASSERT_TRUE(a.f.db->wiederverbinden(&fehler)) << fehler.toStdString();
+  const int behalten = Ergebnisablage(*a.f.speicher).wartend();
+  ASSERT_GE(behalten, 1);
+  ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::GeschriebenRestWartet);
+  EXPECT_EQ(nummern(bericht(a)), (QList<QByteArray>{"00001"}));
+  // Now the server has none of them, the queue the rest.
+  EXPECT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::WartetAufServer);
+
+  // Handed in: the next report holds them, numbered from 1.
+  EXPECT_EQ(Ergebnisablage(*a.f.speicher).nachreichen(&fehler), behalten) << fehler.toStdString();
+  ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::Geschrieben);
+  QFile zweiter(p.berichtPfad());
+  ASSERT_TRUE(zweiter.open(QIODevice::ReadOnly));
+  QList<QByteArray> erwartet;
+  for (int i = 1; i <= behalten; ++i) erwartet << QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')).toLatin1();
+  EXPECT_EQ(nummern(zweiter.readAll()), erwartet);
+  EXPECT_EQ(a.f.db->scalar("SELECT COUNT(*) FROM Messungen").toInt(), 0);
+  EXPECT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::KeinBericht);
 }
 
 // Two benches share a server; on the local file there is one bench.

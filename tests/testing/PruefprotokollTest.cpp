@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -105,6 +106,43 @@ TEST(Protokollformat, DifferentNamesNeverShareAFolder) {
       EXPECT_EQ(s, name);
     }
   }
+}
+
+// A name too long for one file or folder name is cut at a whole character
+// (never inside a %HH or a multi-byte one) and gets the start of the SHA-256
+// of the whole name; a name that fits keeps its bytes.
+TEST(Protokollformat, LongNamesAreCutAndKeepTheirHash) {
+  const auto hash = [](const QString& name) {
+    return QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
+  };
+  const QString ue = QString::fromUtf8("ü");
+  const QString emoji = QString::fromUtf8("😀");
+  struct Fall {
+    const char* was;
+    QString name;
+    int max;
+    QString erwartet;  // empty: cut to fit, ending in ~ and the hash
+  } faelle[] = {
+      {"a plain name", "Kabel1", 255, "Kabel1"},
+      {"255 bytes fit", QString(255, 'k'), 255, QString(255, 'k')},
+      {"127 umlauts are 254 bytes", ue.repeated(127), 255, ue.repeated(127)},
+      {"300 letters", QString(300, 'k'), 255, QString(246, 'k') + "~" + hash(QString(300, 'k'))},
+      {"the limit of a project's part", QString(240, 'k'), 239, QString(230, 'k') + "~" + hash(QString(240, 'k'))},
+      {"umlauts cut at a whole character", ue.repeated(130), 255, ue.repeated(123) + "~" + hash(ue.repeated(130))},
+      {"escapes cut whole", QString(100, '/'), 255, QString("%2F").repeated(82) + "~" + hash(QString(100, '/'))},
+      {"surrogate pairs cut whole", emoji.repeated(70), 255, emoji.repeated(61) + "~" + hash(emoji.repeated(70))},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    const QString s = sichererDateiname(f.name, f.max);
+    EXPECT_EQ(s, f.erwartet);
+    EXPECT_LE(QFile::encodeName(s).size(), f.max);
+    EXPECT_EQ(QFile::decodeName(QFile::encodeName(s)), s);  // no broken character
+  }
+  // Long names that differ only at their end stay apart.
+  const QString lang(300, 'x');
+  EXPECT_NE(sichererDateiname(lang + "1"), sichererDateiname(lang + "2"));
+  EXPECT_NE(sichererDateiname(lang), sichererDateiname(lang + "x"));
 }
 
 struct ProtokollFixture : ::testing::Test {
@@ -259,6 +297,43 @@ TEST_F(ProtokollFixture, CustomersWithSimilarNamesKeepTheirReportsApart) {
   EXPECT_TRUE(ordnerListe.contains("a_b"));  // a plain name keeps its folder
 }
 
+// Project and customer names too long for a file or folder name still give
+// a report, each of its own; the sequence numbers work on the cut names.
+TEST_F(ProtokollFixture, LongNamesStillGiveReportsOfTheirOwn) {
+  const QString ue = QString::fromUtf8("ü");
+  struct Fall {
+    const char* was;
+    QString kunde;
+    QString projekt;
+  } faelle[] = {
+      {"a 300-character project", "Kunde", QString(299, 'p') + "1"},
+      {"another one, differing only at its end", "Kunde", QString(299, 'p') + "2"},
+      {"umlauts near the limit of the project's part", "Kunde", QString::fromUtf8("Prüfkabel ") + ue.repeated(116)},
+      {"a 300-character customer", QString(300, 'c'), "Kabel1"},
+      {"a customer of umlauts near the limit", ue.repeated(128), "Kabel1"},
+  };
+  QSet<QString> berichte;
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    lf.f.db->exec("UPDATE Kunden SET Pruefername=?", {f.kunde});
+    lf.f.db->exec("UPDATE Projekte SET Projektname=?", {f.projekt});
+    for (const char* nummer : {"_01.csv", "_02.csv"}) {
+      p.Datensatz_Anlegen(true);
+      ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::Geschrieben);
+      const QFileInfo datei(p.berichtPfad());
+      EXPECT_TRUE(datei.exists());
+      EXPECT_TRUE(datei.fileName().endsWith(QStringLiteral("_20091017") + nummer)) << qPrintable(datei.fileName());
+      EXPECT_LE(QFile::encodeName(datei.fileName()).size(), 255);
+      EXPECT_LE(QFile::encodeName(datei.dir().dirName()).size(), 255);
+      EXPECT_EQ(datei.dir().dirName(), sichererDateiname(f.kunde));
+      berichte.insert(p.berichtPfad());
+    }
+    EXPECT_EQ(saetze(), 0);
+  }
+  EXPECT_EQ(berichte.size(), qsizetype(2 * std::size(faelle)));
+  EXPECT_TRUE(lf.f.sink.shown.empty());
+}
+
 // A second project of the same customer, opened in place of Kabel1.
 struct ZweiProjekte : ProtokollFixture {
   void SetUp() override {
@@ -285,13 +360,13 @@ struct ZweiProjekte : ProtokollFixture {
 };
 
 TEST_F(ZweiProjekte, RecordsOfAReportThatFailedWaitForTheirOwnProject) {
-  // Kabel1's name is too long for a file: its report fails, its records stay.
-  lf.f.db->exec("UPDATE Projekte SET Projektname=? WHERE Projektnummer=7", {QString(300, 'k')});
+  // Kabel1 has had 99 reports today: its report fails, its records stay.
+  for (int k = 1; k <= 99; ++k) datei(Pruefprotokoll::berichtName("Kabel1", QDate(2009, 10, 17), k));
   EXPECT_EQ(p.Datensatz_Anlegen(true), 1);
   EXPECT_EQ(p.Datensatz_Anlegen(false), 2);
   ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::Fehlgeschlagen);
   ASSERT_EQ(lf.f.sink.shown.size(), 1u);
-  EXPECT_TRUE(lf.f.sink.shown[0].text.contains("File name too long")) << qPrintable(lf.f.sink.shown[0].text);
+  EXPECT_EQ(lf.f.sink.shown[0].messageNumber, 34);
   EXPECT_EQ(saetzeVon(7), 2);
 
   // The next project's series numbers and reports only its own cable.
@@ -303,8 +378,8 @@ TEST_F(ZweiProjekte, RecordsOfAReportThatFailedWaitForTheirOwnProject) {
   EXPECT_EQ(saetzeVon(8), 0);
   EXPECT_EQ(saetzeVon(7), 2);
 
-  // With its name mended, Kabel1's next report takes its two waiting cables.
-  lf.f.db->exec("UPDATE Projekte SET Projektname='Kabel1' WHERE Projektnummer=7");
+  // With a report of the day removed, Kabel1's next report takes its two waiting cables.
+  ASSERT_TRUE(QFile::remove(ordner.filePath(Pruefprotokoll::berichtName("Kabel1", QDate(2009, 10, 17), 1))));
   oeffnen(7);
   EXPECT_EQ(p.Datensatz_Anlegen(true), 3);
   ASSERT_EQ(p.Pruefprotokoll_Generieren(), Pruefprotokoll::Ergebnis::Geschrieben);

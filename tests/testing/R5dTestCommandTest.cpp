@@ -184,12 +184,14 @@ TEST_F(R5dTestCommand, InterruptEndsTheSeriesAndWritesTheReport) {
 }
 
 TEST_F(R5dTestCommand, AReportThatCannotBeWrittenEndsWithExit1AndKeepsTheRecords) {
-  // A project name too long for a file name.
-  const QString langerName(300, 'k');
-  f.db->exec("UPDATE Projekte SET Projektname=? WHERE Projektnummer=7", {langerName});
+  // A file where the customer's report folder belongs.
+  QDir().mkpath(QDir(f.dataDir()).filePath("Protokolle"));
+  QFile sperre(QDir(f.dataDir()).filePath(QString::fromUtf8("Protokolle/Müller%2FSöhne")));
+  ASSERT_TRUE(sperre.open(QIODevice::WriteOnly));
+  sperre.close();
   befehl("plug " + gut.toUtf8());
   Kind r5d;
-  r5d.p.start(R5D_BINARY, {"test", "--data-dir", f.dataDir(), "--project", langerName, "--tester",
+  r5d.p.start(R5D_BINARY, {"test", "--data-dir", f.dataDir(), "--project", "kabel1", "--tester",
                            "Administrator", "--cables", "1"});
   ASSERT_TRUE(r5d.p.waitForStarted(5000));
   r5d.p.write("\n");
@@ -198,7 +200,7 @@ TEST_F(R5dTestCommand, AReportThatCannotBeWrittenEndsWithExit1AndKeepsTheRecords
   ASSERT_TRUE(r5d.p.waitForFinished(15000));
   EXPECT_EQ(r5d.p.exitCode(), 1);
   const QByteArray fehler = r5d.p.readAllStandardError();
-  EXPECT_TRUE(fehler.contains("File name too long")) << fehler.constData();
+  EXPECT_TRUE(fehler.contains("Der Ordner kann nicht angelegt werden.")) << fehler.constData();
   EXPECT_TRUE(fehler.contains("r5d test: the test report could not be written")) << fehler.constData();
   EXPECT_TRUE(r5d.p.readAllStandardOutput().isEmpty());  // no report path
   EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Messungen WHERE Projektnummer=7").toInt(), 1);

@@ -127,7 +127,7 @@ TEST_F(ServerKill, AKilledBenchLeavesWholeRecordsOnlyAndTheOtherBenchGoesOn) {
   if (HasFatalFailure()) return;
 
   kabelTesten(b1, "00001 OK");
-  kabelTesten(b2, "00002 OK");
+  kabelTesten(b2, "00001 OK");  // numbered per bench
 
   // Another session holds the day's counts: B1's next save stops there,
   // its test record and history row written but not committed.
@@ -148,9 +148,9 @@ TEST_F(ServerKill, AKilledBenchLeavesWholeRecordsOnlyAndTheOtherBenchGoesOn) {
   EXPECT_TRUE(warten(db, "SELECT count(*) = 0 FROM pg_stat_activity WHERE application_name = 'B1'"));
 
   // B2 goes on; its series ends after its 4th cable with its report.
+  kabelTesten(b2, "00002 OK");
   kabelTesten(b2, "00003 OK");
   kabelTesten(b2, "00004 OK");
-  kabelTesten(b2, "00005 OK");
   ASSERT_TRUE(b2.r5d.p.waitForFinished(20000));
   EXPECT_EQ(b2.r5d.p.exitCode(), 0) << b2.r5d.p.readAllStandardError().constData();
   const QByteArray bericht = b2.r5d.p.readAllStandardOutput().trimmed();
@@ -177,13 +177,13 @@ TEST_F(ServerKill, AKilledBenchLeavesWholeRecordsOnlyAndTheOtherBenchGoesOn) {
     SCOPED_TRACE(p.was);
     EXPECT_EQ(wert(db, p.sql).toString(), p.erwartet.toString());
   }
-  // B2's report holds its own four records.
+  // B2's report holds its own four records, numbered as its screen showed them.
   QFile csv(QString::fromLocal8Bit(bericht));
   ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
   QStringList nummern;
   for (const QByteArray& zeile : csv.readAll().split('\n'))
     if (zeile.startsWith(",0")) nummern << QString::fromLatin1(zeile.mid(1, 5));
-  EXPECT_EQ(nummern, QStringList({"00002", "00003", "00004", "00005"}));
+  EXPECT_EQ(nummern, QStringList({"00001", "00002", "00003", "00004"}));
   halter.close();
 }
 

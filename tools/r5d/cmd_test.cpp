@@ -201,6 +201,13 @@ int runTest(const QStringList& argsIn) {
   const bool berichtFehlt = bericht.protokoll == Pruefprotokoll::Ergebnis::Fehlgeschlagen;
   if (berichtFehlt)
     std::fprintf(stderr, "r5d test: the test report could not be written; the test records are kept\n");
+  if (bericht.protokoll == Pruefprotokoll::Ergebnis::WartetAufServer)
+    std::fprintf(stderr,
+                 "r5d test: no test report written: the test records wait for the server; the test report "
+                 "will be written once the server has them\n");
+  else if (bericht.protokoll == Pruefprotokoll::Ergebnis::GeschriebenRestWartet)
+    std::fprintf(stderr,
+                 "r5d test: more test records wait for the server and go into the next test report\n");
   QString behalten = behalteneErgebnisseText(bericht, state.Sprache);
   if (!behalten.isEmpty())
     std::fprintf(stderr, "r5d test: %s\n", qPrintable(behalten.replace(QLatin1Char('\n'), QLatin1Char(' '))));
