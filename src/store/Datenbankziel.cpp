@@ -465,7 +465,7 @@ bool Datenbankziel::iniSchreiben(const QString& datenordner, const QString& url,
   QString text = QStringLiteral("[server]\nurl=%1\n").arg(url);
   // A [bench] that is replaced keeps the name it had when no new one is given.
   const QString name = platz.isEmpty() ? Plaetze::eigenerName(datenordner) : platz;
-  if (!name.isEmpty() || !id.isEmpty()) {
+  if (!platz.isEmpty() || !id.isEmpty()) {
     text += QStringLiteral("\n[bench]\n");
     if (!name.isEmpty()) text += QStringLiteral("name=%1\n").arg(name);
     if (!id.isEmpty()) text += QStringLiteral("id=%1\n").arg(id);

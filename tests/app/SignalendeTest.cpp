@@ -98,11 +98,24 @@ TEST(Signalende, TheSignalClosesDialogsAndBoxesWithoutAnAnswerOfYes) {
   EXPECT_EQ(frage, MsgAnswer::No);
   EXPECT_EQ(gerufen, 1);
   EXPECT_TRUE(signalende.angefordert());
+  // A box shown after all the same would wait for a click: it is closed and
+  // counted, so that the test fails instead of hanging.
+  QTimer wache;
+  wache.setInterval(200);
+  int gezeigt = 0;
+  QObject::connect(&wache, &QTimer::timeout, [&gezeigt] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++gezeigt;
+      box->done(0);
+    }
+  });
+  wache.start();
   MessageBoxRequest danach;
   danach.flags = MsgFlags::YesNo;
   EXPECT_EQ(sink.show(danach), MsgAnswer::No);
   danach.flags = MsgFlags::OkOnly;
   EXPECT_EQ(sink.show(danach), MsgAnswer::Ok);
+  EXPECT_EQ(gezeigt, 0) << "boxes after the signal are not shown";
 }
 
 }  // namespace
