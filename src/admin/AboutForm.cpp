@@ -30,13 +30,17 @@ AboutForm::AboutForm(const AppState& state, QWidget* parent) : QDialog(parent) {
                                : QStringLiteral("Programm für den Kabeltester R5D."),
                             this);
   notice->setObjectName(QStringLiteral("Hinweis"));
+  // The bench's name as its test records and history rows carry it.
+  auto* platz = new QLabel((en ? QStringLiteral("Bench: %1") : QStringLiteral("Prüfplatz: %1")).arg(state.Platz), this);
+  platz->setObjectName(QStringLiteral("Platz"));
+  platz->setTextInteractionFlags(Qt::TextSelectableByMouse);
   ok_ = new QPushButton(QStringLiteral("OK"), this);
   ok_->setObjectName(QStringLiteral("OKButton"));
   ok_->setDefault(true);
   connect(ok_, &QPushButton::clicked, this, &AboutForm::accept);
 
   auto* all = new QVBoxLayout(this);
-  for (QLabel* l : {name, version, notice}) {
+  for (QLabel* l : {name, version, notice, platz}) {
     l->setAlignment(Qt::AlignCenter);
     all->addWidget(l);
   }

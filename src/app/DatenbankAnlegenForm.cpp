@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -112,4 +113,33 @@ std::optional<QString> QtDatenbankAnlegenFrage::fragen(
   if (ordnerWahl_) form.setOrdnerWahl(ordnerWahl_);
   if (form.exec() != QDialog::Accepted) return std::nullopt;
   return form.ordner();
+}
+
+Unerreichbar QtDatenbankAnlegenFrage::nichtErreichbar(const QString& ordner, int sprache) {
+  const bool de = sprache == 1;
+  QMessageBox box;
+  box.setObjectName(QStringLiteral("DatenordnerNichtErreichbar"));
+  box.setIcon(QMessageBox::Warning);
+  box.setWindowTitle(de ? QStringLiteral("Datenordner") : QStringLiteral("Data folder"));
+  box.setText(nichtErreichbarText(ordner, sprache));
+  box.setInformativeText(de ? QStringLiteral("Ist das Netzlaufwerk verbunden? Erneut versuchen, einen anderen "
+                                             "Ordner wählen oder beenden.")
+                            : QStringLiteral("Is the network drive connected? Retry, choose another folder or "
+                                             "end."));
+  QPushButton* wiederholen =
+      box.addButton(de ? QStringLiteral("Wiederholen") : QStringLiteral("Retry"), QMessageBox::AcceptRole);
+  wiederholen->setObjectName(QStringLiteral("WiederholenButton"));
+  QPushButton* anderer = box.addButton(
+      de ? QStringLiteral("Anderen Ordner wählen...") : QStringLiteral("Choose another folder..."),
+      QMessageBox::ActionRole);
+  anderer->setObjectName(QStringLiteral("AndererOrdnerButton"));
+  QPushButton* beenden =
+      box.addButton(de ? QStringLiteral("Beenden") : QStringLiteral("End"), QMessageBox::RejectRole);
+  beenden->setObjectName(QStringLiteral("BeendenButton"));
+  box.setDefaultButton(wiederholen);
+  box.setEscapeButton(beenden);
+  box.exec();
+  if (box.clickedButton() == wiederholen) return Unerreichbar::Wiederholen;
+  if (box.clickedButton() == anderer) return Unerreichbar::AndererOrdner;
+  return Unerreichbar::Beenden;
 }

@@ -51,6 +51,8 @@ class QtDatenbankAnlegenFrage : public DatenbankAnlegenFrage {
   explicit QtDatenbankAnlegenFrage(QString heimordner) : heimordner_(std::move(heimordner)) {}
   std::optional<QString> fragen(const QString& vorschlag, int sprache,
                                 const std::function<QString(const QString&)>& annehmen) override;
+  // A box naming the folder, with "Wiederholen", "Anderen Ordner wählen..." and "Beenden".
+  Unerreichbar nichtErreichbar(const QString& ordner, int sprache) override;
   // For tests: the folder picker the dialog's "…" uses.
   void setOrdnerWahl(DatenbankAnlegenForm::OrdnerWahl wahl) { ordnerWahl_ = std::move(wahl); }
 

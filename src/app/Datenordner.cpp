@@ -95,22 +95,53 @@ QString datenordnerEinrichten(const QString& ordner, int sprache) {
   return {};
 }
 
+QString nichtErreichbarText(const QString& ordner, int sprache) {
+  return (sprache == 1 ? QStringLiteral("Der Datenordner %1 ist nicht erreichbar.")
+                       : QStringLiteral("The data folder %1 cannot be reached."))
+      .arg(QDir::toNativeSeparators(ordner));
+}
+
 std::optional<QString> datenordnerFuerStart(const DatenordnerOptionen& o, DatenbankAnlegenFrage& frage,
                                             MessageSink& sink) {
+  // The program's default language: no database can be read yet.
+  const int sprache = 1;
   QString ordner = o.befehlszeile;
-  if (ordner.isEmpty()) ordner = gemerkterDatenordner(o.einstellungsdatei);
+  QString gemerkt;
+  if (ordner.isEmpty()) ordner = gemerkt = gemerkterDatenordner(o.einstellungsdatei);
   if (ordner.isEmpty() && haeltDatenbank(o.programmordner)) ordner = o.programmordner;
   if (!ordner.isEmpty()) {
     ordner = QDir(ordner).absolutePath();
     if (haeltDatenbank(ordner)) return ordner;
   }
+  // The folder an earlier start set up has gone (a share not mounted, an
+  // empty mount point): it is waited for, never made anew.
+  if (!gemerkt.isEmpty()) {
+    bool anderer = false;
+    while (!anderer) {
+      switch (frage.nichtErreichbar(ordner, sprache)) {
+        case Unerreichbar::Wiederholen:
+          if (haeltDatenbank(ordner)) return ordner;
+          break;
+        case Unerreichbar::AndererOrdner:
+          anderer = true;
+          break;
+        case Unerreichbar::Beenden:
+          return std::nullopt;
+      }
+    }
+  }
+  const QString verschwunden = gemerkt.isEmpty() ? QString() : ordner;
 
-  // No database yet: offer to create the delivered one, in the program's
-  // default language (no database holds another one yet).
-  const int sprache = 1;
-  const QString vorschlag = ordner.isEmpty() ? QDir(o.heimordner).filePath(QStringLiteral("R5D")) : ordner;
-  const std::optional<QString> gewaehlt =
-      frage.fragen(vorschlag, sprache, [&](const QString& f) { return datenordnerEinrichten(f, sprache); });
+  // No database yet: offer to create the delivered one.
+  const QString vorschlag =
+      ordner.isEmpty() || !verschwunden.isEmpty() ? QDir(o.heimordner).filePath(QStringLiteral("R5D")) : ordner;
+  const std::optional<QString> gewaehlt = frage.fragen(vorschlag, sprache, [&](const QString& f) {
+    // The unreachable folder is not made anew under its own name.
+    if (!verschwunden.isEmpty() && !f.isEmpty() && QDir::cleanPath(f) == QDir::cleanPath(verschwunden) &&
+        !haeltDatenbank(verschwunden))
+      return nichtErreichbarText(verschwunden, sprache);
+    return datenordnerEinrichten(f, sprache);
+  });
   if (!gewaehlt) {
     MessageBoxRequest r;
     r.text = QStringLiteral("Datenbank nicht gefunden!");

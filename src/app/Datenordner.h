@@ -39,15 +39,27 @@ QString ordnerAusEingabe(const QString& eingabe, const QString& heimordner);
 // The question where the delivered database goes. Shows the offered folder; each
 // OK goes through `annehmen` (empty text: accepted, else the refusal, shown
 // while the question stays open). The accepted folder, or nothing on Cancel.
+// The answers when the remembered data folder cannot be reached.
+enum class Unerreichbar { Wiederholen, AndererOrdner, Beenden };
+
 class DatenbankAnlegenFrage {
  public:
   virtual ~DatenbankAnlegenFrage() = default;
   virtual std::optional<QString> fragen(const QString& vorschlag, int sprache,
                                         const std::function<QString(const QString&)>& annehmen) = 0;
+  // The folder remembered from an earlier start is gone or holds no database
+  // (a network share not mounted): retry, choose another folder, or end.
+  virtual Unerreichbar nichtErreichbar(const QString& ordner, int sprache) = 0;
 };
 
+// "Der Datenordner %1 ist nicht erreichbar." in the language (1 German, else English).
+QString nichtErreichbarText(const QString& ordner, int sprache);
+
 // The folder to start on, or nothing when there is none: the question was
-// cancelled and "Datenbank nicht gefunden!" was shown. A folder chosen in the
-// question is remembered unless --data-dir named the folder of this start.
+// cancelled and "Datenbank nicht gefunden!" was shown, or the user ended the
+// start when the remembered folder could not be reached. A remembered folder
+// is never offered for creation: it is named as unreachable until it is back
+// or another folder is chosen. A folder chosen in the question is remembered
+// unless --data-dir named the folder of this start.
 std::optional<QString> datenordnerFuerStart(const DatenordnerOptionen& o, DatenbankAnlegenFrage& frage,
                                             MessageSink& sink);

@@ -16,6 +16,7 @@
 #include "app/MainDialogs.h"
 #include "app/Pictures.h"
 #include "app/QtUebersetzungen.h"
+#include "app/Signalende.h"
 #include "app/StartUp.h"
 #include "app/Statusfeld.h"
 #include "app/StripButton.h"
@@ -506,6 +507,33 @@ void Mainform::mnuEnde_Click() {
 }
 
 void Mainform::quitNow() {
+  herunterfahren();
+  if (quit_) quit_();
+}
+
+void Mainform::ohneFragenBeenden() {
+  if (ohneFragen_) return;
+  ohneFragen_ = true;
+  // A running series ends at its next poll as with "Prüfung Ende" and writes its report.
+  if (pruefung_->laeuft()) pruefung_->beenden();
+  state_.PruefungBeendet = true;
+  pump_.requestQuit();
+  modaleDialogeSchliessen();
+  // Code a closed dialog returns to may open another before the loops end.
+  auto* nachschliessen = new QTimer(this);
+  nachschliessen->setInterval(50);
+  connect(nachschliessen, &QTimer::timeout, this, [] { modaleDialogeSchliessen(); });
+  nachschliessen->start();
+  // Once the outermost wait has returned, every event loop ends (modal ones
+  // too); the databases close after the main loop has returned, when no
+  // dialog's code is left running on them.
+  QPointer<Mainform> self(this);
+  pump_.runWhenIdle([self] {
+    if (self && self->quit_) self->quit_();
+  });
+}
+
+void Mainform::herunterfahren() {
   if (quitDone_) return;
   quitDone_ = true;
   // No question about unsaved changes; the editor closes its port as it goes.
@@ -516,7 +544,6 @@ void Mainform::quitNow() {
   state_.EditorGeladen = false;
   if (db_.getrennt()) db_.gemeinsam().close();
   db_.lokal().close();
-  if (quit_) quit_();
 }
 
 void Mainform::Hilfedatei_Anzeigen() {

@@ -85,6 +85,15 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   void mnuHilfe_Click();
   void mnuAbout_Click();
   void mnuEnde_Click();
+  // SIGTERM or SIGHUP: "Beenden" without any question. A running series ends
+  // as "Prüfung Ende" ends it (its report is written), open dialogs close, and
+  // once no wait runs the event loop ends; herunterfahren() then closes the
+  // rest. Unsaved changes of the editor are dropped.
+  void ohneFragenBeenden();
+  // The end's closing steps, run after the event loop has returned (and by
+  // "Beenden" before it ends it): the editor goes without being asked, the
+  // databases close. Runs once.
+  void herunterfahren();
 
   void Menues_Sperren();
   void Menues_Freigeben();
@@ -162,6 +171,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   bool closeHeld_ = false;
   bool endeHeld_ = false;  // "Beenden" waits for the running wait to return
   bool quitDone_ = false;
+  bool ohneFragen_ = false;  // ending on a signal
   QList<QPointer<QAction>> editorMenuActions_;
   QString programFolder_;
   // Qt's own dialogs and buttons in the program's language.

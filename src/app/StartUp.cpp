@@ -198,8 +198,9 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
   result.startsSeitGanzpruefung = result.ganzGeprueft ? 0 : vermerk.starts + 1;
 
   Speicher::Fehlerart art = Speicher::Fehlerart::Datei;
+  QString andererPlatz;
   result.speicher = Speicher::oeffnen(options.dataDir, options.url, &result.error, {}, &art,
-                                      Datenbank::Modus::LesenSchreiben, pruefung);
+                                      Datenbank::Modus::LesenSchreiben, pruefung, &andererPlatz);
   if (!result.speicher) {
     const bool deutsch = gespeicherteSprache(options.dataDir) != 2;
     switch (art) {
@@ -217,6 +218,21 @@ StartUpResult runStartUp(AppState& state, const StartUpOptions& options, Message
             deutsch ? QStringLiteral("Datenfehler") : QStringLiteral("Data error"), MsgFlags::Critical);
         result.status = StartUpResult::Status::TargetInvalid;
         break;
+      case Speicher::Fehlerart::Platzname: {
+        const QString name = Speicher::platzAusOrdner(options.dataDir);
+        showBox(sink,
+                (deutsch ? QStringLiteral("Der Prüfplatzname \"%1\" gehört schon einem anderen Prüfplatz "
+                                          "(Kennung %2) an diesem Datenbankserver.\nBitte diesem Prüfplatz einen "
+                                          "anderen Namen geben (datenbank.ini, [bench] name=).\n\n"
+                                          "Das Programm wird beendet.")
+                         : QStringLiteral("The bench name \"%1\" already belongs to another bench (id %2) on this "
+                                          "database server.\nPlease give this bench another name (datenbank.ini, "
+                                          "[bench] name=).\n\nThe program ends."))
+                    .arg(name, andererPlatz),
+                deutsch ? QStringLiteral("Prüfplatz") : QStringLiteral("Bench"), MsgFlags::Critical);
+        result.status = StartUpResult::Status::BenchNameTaken;
+        break;
+      }
       case Speicher::Fehlerart::Server: {
         const std::optional<Datenbankziel> ziel =
             Datenbankziel::waehlen(options.dataDir, options.url, nullptr);

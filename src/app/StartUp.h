@@ -41,7 +41,8 @@ struct StartUpResult {
     FolderUnusable,  // the data folder is missing, not a folder or not writable
     DatabaseMissing,
     TargetInvalid,     // --database or datenbank.ini names no usable server
-    ServerUnreachable  // the server refused or could not be reached
+    ServerUnreachable,  // the server refused or could not be reached
+    BenchNameTaken      // another bench on the server has this bench's name
   } status = Status::Ok;
   std::unique_ptr<DataFolderLock> instance;  // held for the life of the program
   // The local file and, when the folder or --database names one, the server.

@@ -1,5 +1,7 @@
 #include "store/Datenbankziel.h"
 
+#include "store/Plaetze.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -433,10 +435,12 @@ bool Datenbankziel::iniUrlGueltig(const QString& url, QString* fehler) {
 }
 
 bool Datenbankziel::iniSchreiben(const QString& datenordner, const QString& url, const QString& platz,
-                                 QString* fehler) {
+                                 QString* fehler, const QString& kennung) {
   if (!iniUrlGueltig(url, fehler)) return false;
   if (!platz.isEmpty() && !platznameGueltig(platz, fehler)) return false;
   const QString pfad = QDir(datenordner).filePath(QString::fromLatin1(IniName));
+  // The bench's id stays with the folder whatever happens to its name.
+  const QString id = kennung.isEmpty() ? Plaetze::kennung(datenordner) : kennung;
 
   // The sections of an existing file that stay, as they were.
   QStringList bleiben;
@@ -451,14 +455,21 @@ bool Datenbankziel::iniSchreiben(const QString& datenordner, const QString& url,
       if (z.startsWith(QLatin1Char('[')) && z.endsWith(QLatin1Char(']'))) {
         const QString abschnitt = z.mid(1, z.size() - 2).trimmed();
         ersetzt = abschnitt.compare(QLatin1String("server"), Qt::CaseInsensitive) == 0 ||
-                  (!platz.isEmpty() && abschnitt.compare(QLatin1String("bench"), Qt::CaseInsensitive) == 0);
+                  ((!platz.isEmpty() || !id.isEmpty()) &&
+                   abschnitt.compare(QLatin1String("bench"), Qt::CaseInsensitive) == 0);
       }
       if (!ersetzt) bleiben << zeile;
     }
     while (!bleiben.isEmpty() && bleiben.last().trimmed().isEmpty()) bleiben.removeLast();
   }
   QString text = QStringLiteral("[server]\nurl=%1\n").arg(url);
-  if (!platz.isEmpty()) text += QStringLiteral("\n[bench]\nname=%1\n").arg(platz);
+  // A [bench] that is replaced keeps the name it had when no new one is given.
+  const QString name = platz.isEmpty() ? Plaetze::eigenerName(datenordner) : platz;
+  if (!platz.isEmpty() || !id.isEmpty()) {
+    text += QStringLiteral("\n[bench]\n");
+    if (!name.isEmpty()) text += QStringLiteral("name=%1\n").arg(name);
+    if (!id.isEmpty()) text += QStringLiteral("id=%1\n").arg(id);
+  }
   if (!bleiben.isEmpty()) text += QLatin1Char('\n') + bleiben.join(QLatin1Char('\n')) + QLatin1Char('\n');
 
   QSaveFile f(pfad);

@@ -60,8 +60,10 @@ class Datenbankziel {
   // and, when `platz` is not empty, is named `platz` ([bench] name=). Other
   // sections of an existing file are kept; its [server] (and, with a name,
   // its [bench]) are replaced. The file is replaced whole or not at all.
+  // The bench's id (`id=` in [bench], see Plaetze) is `kennung` when given,
+  // else the one the file had.
   static bool iniSchreiben(const QString& datenordner, const QString& url, const QString& platz,
-                           QString* fehler);
+                           QString* fehler, const QString& kennung = {});
 
   static Datenbankziel lokal() { return Datenbankziel(); }
   explicit Datenbankziel(Serverziel s) : server_(std::move(s)) {}

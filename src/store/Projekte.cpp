@@ -195,9 +195,9 @@ QString Projekte::kundeDesProjekts(int projektnummer) {
 
 bool Projekte::vorhanden() { return !db_.query(QStringLiteral("SELECT Projektnummer FROM Projekte LIMIT 1")).empty(); }
 
-bool Projekte::geloeschteVerbindungenEntfernen() {
-  return db_.exec(QStringLiteral("DELETE FROM Verbindungen WHERE Geloescht <> 0"));
-}
+QString Projekte::geloeschteEntfernenSql() { return QStringLiteral("DELETE FROM Verbindungen WHERE Geloescht <> 0"); }
+
+bool Projekte::geloeschteVerbindungenEntfernen() { return db_.exec(geloeschteEntfernenSql()); }
 
 bool Projekte::GeloeschteIndexAnlegen(Datenbank& db) {
   // Its condition is the purge's own, word for word: only then does SQLite use it.

@@ -74,6 +74,8 @@ class Projekte {
   bool vorhanden();
   // Drops the connections marked deleted.
   bool geloeschteVerbindungenEntfernen();
+  // Its statement; the indexes of both engines (Verbindungen_Geloescht) are made for it.
+  static QString geloeschteEntfernenSql();
   // An index of only the connections marked deleted (none, normally), so that
   // dropping them need not read every stored connection. The local file.
   static bool GeloeschteIndexAnlegen(Datenbank& db);

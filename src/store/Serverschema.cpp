@@ -29,6 +29,14 @@ const std::vector<Serverschema::Schritt>& upgrades() {
       {3,
        {QStringLiteral("CREATE TABLE IF NOT EXISTS Ergebnisschluessel (Schluessel text PRIMARY KEY)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS Projekte_Name ON Projekte (Projektname COLLATE name_nocase)")}},
+      // 4: the purge of deleted connections at every start finds them through
+      // an index, and the benches that joined are kept by name and own id.
+      {4,
+       {QStringLiteral("CREATE INDEX IF NOT EXISTS Verbindungen_Geloescht ON Verbindungen (Geloescht) "
+                       "WHERE Geloescht <> 0"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS Plaetze (Kennung text PRIMARY KEY, Name text NOT NULL UNIQUE, "
+                       "ErstmalsGesehen timestamptz NOT NULL DEFAULT now(), "
+                       "ZuletztGesehen timestamptz NOT NULL DEFAULT now())")}},
   };
   return s;
 }
@@ -103,7 +111,8 @@ QStringList Serverschema::tabellen() {
           QStringLiteral("pruefergebnisse_tage"),
           QStringLiteral("pruefergebnisse_fehlerstellen"),
           QStringLiteral("projektbelegung"),
-          QStringLiteral("ergebnisschluessel")};
+          QStringLiteral("ergebnisschluessel"),
+          QStringLiteral("plaetze")};
 }
 
 QStringList Serverschema::lokaleTabellen() {

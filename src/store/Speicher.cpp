@@ -7,6 +7,7 @@
 #include "store/DataFolder.h"
 #include "store/Datenbankziel.h"
 #include "store/Ergebnisablage.h"
+#include "store/Plaetze.h"
 
 Speicher::Speicher(std::unique_ptr<Datenbank> lokal, std::unique_ptr<Datenbank> server, QString platz)
     : lokal_(std::move(lokal)), server_(std::move(server)), platz_(std::move(platz)) {
@@ -48,7 +49,7 @@ void Speicher::schliessen() {
 
 std::unique_ptr<Speicher> Speicher::oeffnen(const QString& datenordner, const QString& url, QString* fehler,
                                             const QString& platz, Fehlerart* art, Datenbank::Modus modus,
-                                            Datenbank::Pruefung pruefung) {
+                                            Datenbank::Pruefung pruefung, QString* andererPlatz) {
   const auto fehlschlag = [art](Fehlerart a) {
     if (art) *art = a;
     return nullptr;
@@ -57,11 +58,32 @@ std::unique_ptr<Speicher> Speicher::oeffnen(const QString& datenordner, const QS
   if (!ziel) return fehlschlag(Fehlerart::Ziel);
   std::unique_ptr<Datenbank> lokal = Datenbank::open(databasePath(datenordner), fehler, modus, pruefung);
   if (!lokal) return fehlschlag(Fehlerart::Datei);
-  const QString name = platz.isEmpty() ? platzAusOrdner(datenordner) : platz;
+  QString name = platz.isEmpty() ? platzAusOrdner(datenordner) : platz;
   std::unique_ptr<Datenbank> server;
   if (!ziel->istLokal()) {
+    // On a server the bench is known by its folder's own id; without a name
+    // of its own it is named after the host and that id.
+    const QString host = QSysInfo::machineHostName();
+    const QString eigener = platz.isEmpty() ? Plaetze::eigenerName(datenordner) : platz;
+    const QString kennung = Plaetze::kennungHolen(datenordner, fehler);
+    if (kennung.isEmpty()) return fehlschlag(Fehlerart::Datei);
+    name = eigener.isEmpty() ? Plaetze::vorschlag(host, kennung) : eigener;
     server = Datenbank::verbinden(*ziel, fehler, name);
     if (!server) return fehlschlag(Fehlerart::Server);
+    const Plaetze::Anmeldung a = Plaetze::anmelden(*server, kennung, eigener, host);
+    if (a.name.isEmpty()) {
+      if (fehler) *fehler = a.fehler;
+      if (a.abgelehnt && andererPlatz) *andererPlatz = a.andereKennung;
+      return fehlschlag(a.abgelehnt ? Fehlerart::Platzname : Fehlerart::Server);
+    }
+    if (a.name != name) {
+      // The name the server gave differs from the one guessed: the
+      // connection carries the bench's name, so it is made again under it.
+      name = a.name;
+      server.reset();
+      server = Datenbank::verbinden(*ziel, fehler, name);
+      if (!server) return fehlschlag(Fehlerart::Server);
+    }
   }
   auto speicher = std::make_unique<Speicher>(std::move(lokal), std::move(server), name);
   // A read-only bench file cannot let the results go, nor keep the texts.

@@ -21,14 +21,19 @@ class Speicher {
   // only, see Datenbank::verbinden). Null with the reason in *fehler.
   // `platz` names the bench; empty: platzAusOrdner(datenordner).
   // *art (when given) says what failed.
-  enum class Fehlerart { Ziel, Datei, Server };
+  // On a server the bench is entered into its table of benches (see
+  // Plaetze): without a name of its own it gets one no other bench has;
+  // a name of its own that another bench holds is refused (Platzname, that
+  // bench's id in *andererPlatz).
+  enum class Fehlerart { Ziel, Datei, Server, Platzname };
   static std::unique_ptr<Speicher> oeffnen(const QString& datenordner, const QString& url, QString* fehler,
                                            const QString& platz = {}, Fehlerart* art = nullptr,
                                            Datenbank::Modus modus = Datenbank::Modus::LesenSchreiben,
-                                           Datenbank::Pruefung pruefung = Datenbank::Pruefung::Ganz);
+                                           Datenbank::Pruefung pruefung = Datenbank::Pruefung::Ganz,
+                                           QString* andererPlatz = nullptr);
 
-  // The bench's name: `name=` of the [bench] section of the folder's
-  // datenbank.ini when it is set, else the machine's host name.
+  // The name of a bench without a server: `name=` of the [bench] section of
+  // the folder's datenbank.ini when it is set, else the machine's host name.
   static QString platzAusOrdner(const QString& datenordner);
 
   // Takes a local file and, optionally, a server connection.

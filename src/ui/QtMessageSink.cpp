@@ -51,9 +51,25 @@ int answerCode(const QMessageBox& box) {
   return MsgAnswer::Ok;
 }
 
+namespace {
+int ohneFrage(const MessageBoxRequest& request) {
+  return (request.flags & MsgFlags::ButtonMask) == MsgFlags::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
+}
+}  // namespace
+
 int QtMessageSink::show(const MessageBoxRequest& request) {
+  if (beendet_) return ohneFrage(request);
   QMessageBox box(parent_);
   configureMessageBox(box, request);
+  QMessageBox* davor = offen_;
+  offen_ = &box;
   box.exec();
+  offen_ = davor;
+  if (beendet_) return ohneFrage(request);
   return answerCode(box);
+}
+
+void QtMessageSink::beenden() {
+  beendet_ = true;
+  if (offen_) offen_->done(QDialog::Rejected);
 }

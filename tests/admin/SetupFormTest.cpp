@@ -92,6 +92,7 @@ TEST(SetupForm, CancelAfterAFlagKeepsTheNewLanguage) {
 TEST(AboutForm, ShowsNameVersionAndNoticeAndClosesWithOk) {
   DbFixture f;
   f.state.Sprache = 2;
+  f.state.Platz = QStringLiteral("werk2-3F2A");
   AboutForm dlg(f.state);
   bool okHadFocus = false;
   QTimer::singleShot(0, &dlg, [&] {
@@ -105,6 +106,8 @@ TEST(AboutForm, ShowsNameVersionAndNoticeAndClosesWithOk) {
   EXPECT_EQ(control<QLabel>(dlg, "Version")->text(), "Version " + AboutForm::version());
   EXPECT_FALSE(AboutForm::version().isEmpty());
   EXPECT_FALSE(control<QLabel>(dlg, "Hinweis")->text().isEmpty());
+  // The bench's name, as its records carry it.
+  EXPECT_EQ(control<QLabel>(dlg, "Platz")->text(), "Bench: werk2-3F2A");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -58,6 +59,42 @@ struct NieGefragt : DatenbankAnlegenFrage {
   int gefragt = 0;
   std::optional<QString> fragen(const QString&, int, const std::function<QString(const QString&)>&) override {
     ++gefragt;
+    return std::nullopt;
+  }
+  Unerreichbar nichtErreichbar(const QString&, int) override {
+    ++gefragt;
+    return Unerreichbar::Beenden;
+  }
+};
+
+// Answers the unreachable folder's question from a script; `vorher` runs
+// before each answer (the share coming back). The creation question, when it
+// comes, tries the folders of `versuche` in turn through the dialog's check.
+struct Skript : DatenbankAnlegenFrage {
+  std::vector<Unerreichbar> antworten;
+  std::function<void(int)> vorher;
+  std::vector<QString> versuche;
+  int unerreichbar = 0, angelegt = 0;
+  QString genannt, vorschlag;
+  std::vector<QString> abgelehnt;
+  Unerreichbar nichtErreichbar(const QString& ordner, int) override {
+    genannt = ordner;
+    if (vorher) vorher(unerreichbar);
+    if (unerreichbar >= int(antworten.size())) {
+      ADD_FAILURE() << "asked more often than scripted";
+      return Unerreichbar::Beenden;
+    }
+    return antworten[unerreichbar++];
+  }
+  std::optional<QString> fragen(const QString& v, int,
+                                const std::function<QString(const QString&)>& annehmen) override {
+    ++angelegt;
+    vorschlag = v;
+    for (const QString& f : versuche) {
+      const QString grund = annehmen(f);
+      if (grund.isEmpty()) return f;
+      abgelehnt.push_back(grund);
+    }
     return std::nullopt;
   }
 };
@@ -270,6 +307,112 @@ TEST(DatenbankAnlegen, TheDataFolderOfAStartIsChosenInOrder) {
   ASSERT_TRUE(ordner);
   EXPECT_TRUE(QFileInfo(databasePath(leer)).isFile());
   EXPECT_FALSE(QFileInfo::exists(s.einstellungen()));
+}
+
+// A remembered folder that is gone (a share not mounted, or its empty mount
+// point) is named as unreachable and never offered for creation: retry finds
+// it once it is back, "another folder" goes to the folder question (which
+// refuses the gone folder), end ends the start with nothing written.
+TEST(DatenbankAnlegen, ARememberedFolderThatIsGoneIsNamedUnreachableAndNeverCreated) {
+  const auto U = [](std::initializer_list<Unerreichbar> l) { return std::vector<Unerreichbar>(l); };
+  struct Fall {
+    const char* name;
+    bool mountpunkt;  // the folder is there, empty
+    std::vector<Unerreichbar> antworten;
+    int zurueckBei;  // before this answer the share is back (-1 never)
+    bool anderer;    // the folder question picks another folder
+    bool ergebnis;
+  } faelle[] = {
+      {"end at once", false, U({Unerreichbar::Beenden}), -1, false, false},
+      {"empty mount point, end", true, U({Unerreichbar::Beenden}), -1, false, false},
+      {"retry until the share is back", false,
+       U({Unerreichbar::Wiederholen, Unerreichbar::Wiederholen, Unerreichbar::Wiederholen}), 2, false, true},
+      {"retry, then another folder", true, U({Unerreichbar::Wiederholen, Unerreichbar::AndererOrdner}), -1,
+       true, true},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    ErsterStart s;
+    QTemporaryDir quelle;  // the share's content
+    QString fehler;
+    ASSERT_TRUE(initDataFolder(quelle.path(), &fehler)) << fehler.toStdString();
+    const QString weg = QDir(s.heim.path()).filePath("netz/R5D");
+    if (f.mountpunkt) ASSERT_TRUE(QDir().mkpath(weg));
+    ASSERT_TRUE(datenordnerMerken(s.einstellungen(), weg));
+    const QString anderer = QDir(s.heim.path()).filePath("lokal");
+
+    Skript skript;
+    skript.antworten = f.antworten;
+    skript.vorher = [&](int n) {
+      if (n == f.zurueckBei) {
+        QDir().mkpath(weg);
+        QFile::copy(databasePath(quelle.path()), databasePath(weg));
+      }
+    };
+    if (f.anderer) skript.versuche = {weg, anderer};
+    const std::optional<QString> ordner = datenordnerFuerStart(s.optionen(), skript, s.sink);
+
+    EXPECT_EQ(skript.genannt, weg);
+    EXPECT_EQ(skript.unerreichbar, int(f.antworten.size()));
+    EXPECT_EQ(skript.angelegt, f.anderer ? 1 : 0) << "the gone folder is never offered for creation";
+    EXPECT_EQ(ordner.has_value(), f.ergebnis);
+    if (f.zurueckBei >= 0 && ordner) {
+      EXPECT_EQ(*ordner, weg);
+    }
+    if (f.anderer) {
+      EXPECT_EQ(skript.vorschlag, QDir(s.heim.path()).filePath("R5D"));
+      ASSERT_EQ(skript.abgelehnt.size(), 1u);
+      EXPECT_EQ(skript.abgelehnt[0], nichtErreichbarText(weg, 1));
+      ASSERT_TRUE(ordner);
+      EXPECT_EQ(*ordner, anderer);
+      EXPECT_TRUE(QFileInfo(databasePath(anderer)).isFile());
+      EXPECT_EQ(gemerkterDatenordner(s.einstellungen()), anderer);
+    } else {
+      EXPECT_EQ(gemerkterDatenordner(s.einstellungen()), weg) << "the remembered folder is kept";
+    }
+    if (f.zurueckBei < 0) {
+      EXPECT_FALSE(QFileInfo::exists(databasePath(weg))) << "nothing is created in the gone folder";
+      EXPECT_EQ(QDir(weg).exists(), f.mountpunkt);
+    }
+    EXPECT_TRUE(s.sink.shown.empty());
+  }
+}
+
+// The box of the program: the folder named, three buttons, both languages.
+TEST(DatenbankAnlegen, TheUnreachableFolderBoxOffersRetryAnotherFolderAndEnd) {
+  struct Fall {
+    int sprache;
+    const char* knopf;
+    Unerreichbar antwort;
+    const char* text;
+    const char* knoepfe;
+  } faelle[] = {
+      {1, "WiederholenButton", Unerreichbar::Wiederholen, "Der Datenordner /mnt/r5d ist nicht erreichbar.",
+       "Wiederholen|Anderen Ordner wählen...|Beenden"},
+      {2, "AndererOrdnerButton", Unerreichbar::AndererOrdner, "The data folder /mnt/r5d cannot be reached.",
+       "Retry|Choose another folder...|End"},
+      {2, "BeendenButton", Unerreichbar::Beenden, "The data folder /mnt/r5d cannot be reached.",
+       "Retry|Choose another folder...|End"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.knopf);
+    QTemporaryDir heim;
+    QtDatenbankAnlegenFrage frage(heim.path());
+    QString text;
+    QStringList knoepfe;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      text = box->text();
+      for (const char* n : {"WiederholenButton", "AndererOrdnerButton", "BeendenButton"})
+        if (auto* b = box->findChild<QPushButton*>(QString::fromLatin1(n))) knoepfe << b->text();
+      if (auto* b = box->findChild<QPushButton*>(QString::fromLatin1(f.knopf))) b->click();
+      if (box->isVisible()) box->reject();
+    });
+    EXPECT_EQ(frage.nichtErreichbar(QStringLiteral("/mnt/r5d"), f.sprache), f.antwort);
+    EXPECT_EQ(text, QString::fromUtf8(f.text));
+    EXPECT_EQ(knoepfe.join(QLatin1Char('|')), QString::fromUtf8(f.knoepfe));
+  }
 }
 
 TEST(DatenbankAnlegen, CaptionsSpeakTheLanguage) {

@@ -2,12 +2,15 @@
 // editor, its port an in-process simulated tester, time a tick counter.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +21,7 @@
 
 #include "app/MainDialogs.h"
 #include "app/Mainform.h"
+#include "app/Signalende.h"
 #include "cable/KabeleditorForm.h"
 #include "cable/Kabelmodell.h"
 #include "cable/PinBearbeitung.h"
@@ -370,10 +374,20 @@ TEST(SerieImFenster, EveryEndGoesThroughTheNormalEnd) {
       {"tester unplugged", [](Fixture& f) { f.port->vanish(); }, 60},
       {"Beenden", [](Fixture& f) { f.form.mnuEnde_Click(); }, 1},
       {"close request", [](Fixture& f) { f.form.close(); }, 1},
+      // The signal's byte is read when the wait lets the event loop run.
+      {"SIGTERM",
+       [](Fixture&) {
+         ::raise(SIGTERM);
+         QCoreApplication::processEvents();
+       },
+       1},
   };
   for (const Weg& weg : wege) {
     SCOPED_TRACE(weg.name);
     Fixture f;
+    const bool signal = QString(weg.name) == "SIGTERM";
+    Signalende signalende;
+    if (signal) signalende.setHandler([&f] { f.form.ohneFragenBeenden(); });
     f.db->exec("INSERT INTO Messungen (Nr, Datum, Uhrzeit) VALUES (1, '2009-10-17', '14:05:00')");
     f.kabelfolge = {{kabel(soll), {}}};
     qint64 ausgeloest = -1;
@@ -406,6 +420,12 @@ TEST(SerieImFenster, EveryEndGoesThroughTheNormalEnd) {
     if (QString(weg.name) == "Beenden") {
       EXPECT_TRUE(f.beendet);
       EXPECT_EQ(f.editor(), nullptr);
+    } else if (signal) {
+      // The loop ends first; the editor and the databases go after it.
+      EXPECT_TRUE(f.beendet);
+      f.form.herunterfahren();
+      EXPECT_EQ(f.editor(), nullptr);
+      EXPECT_FALSE(QFileInfo::exists(f.dataDir() + "/Doviruvi.mdb-wal")) << "closed and checkpointed";
     } else {
       EXPECT_FALSE(f.beendet);
     }

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "store/Projekte.h"
 #include "store/Serverschema.h"
 #include "support/PgCluster.h"
 #include "support/TestSupport.h"
@@ -435,6 +436,56 @@ TEST_F(ServerschemaTest, TwoBenchesSettingUpAtOnceTakeTurns) {
                                                             Serverschema::Ergebnis::Beigetreten}))
         << fehlerText[0] << " / " << fehlerText[1];
   }
+}
+
+// A database set up before the purge's index (version 3) gets it with the
+// upgrade, its rows kept; the purge at every start then reads the index, not
+// the whole table.
+TEST_F(ServerschemaTest, UpgradeGivesThePurgeOfDeletedConnectionsItsIndex) {
+  QString fehler;
+  ASSERT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Angelegt) << fehler.toStdString();
+  // As version 3 had it.
+  ausfuehren(QStringLiteral("DROP INDEX Verbindungen_Geloescht"));
+  ausfuehren(QStringLiteral("DROP TABLE Plaetze"));
+  ausfuehren(QStringLiteral("UPDATE Schemaversion SET Version = 3"));
+  ausfuehren(QStringLiteral("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2, Geloescht) "
+                            "SELECT g / 100, 1, g % 96, 2, g % 96, CASE WHEN g % 5000 = 0 THEN 1 ELSE 0 END "
+                            "FROM generate_series(1, 50000) g"));
+  ausfuehren(QStringLiteral("ANALYZE Verbindungen"));
+  const auto plan = [this] {
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec(QStringLiteral("EXPLAIN ") + Projekte::geloeschteEntfernenSql()))
+        << q.lastError().text().toStdString();
+    QStringList zeilen;
+    while (q.next()) zeilen << q.value(0).toString();
+    return zeilen.join(QLatin1Char('\n')).toStdString();
+  };
+  EXPECT_EQ(plan().find("verbindungen_geloescht"), std::string::npos) << plan();
+
+  ASSERT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Aktualisiert) << fehler.toStdString();
+  EXPECT_TRUE(Serverschema::pruefen(db, &fehler)) << fehler.toStdString();
+  EXPECT_EQ(wert(QStringLiteral("SELECT count(*) FROM Verbindungen")).toInt(), 50000);
+  ausfuehren(QStringLiteral("ANALYZE Verbindungen"));
+  const std::string mitIndex = plan();
+  EXPECT_NE(mitIndex.find("verbindungen_geloescht"), std::string::npos) << mitIndex;
+  EXPECT_EQ(mitIndex.find("Seq Scan"), std::string::npos) << mitIndex;
+
+  // A database set up new has the same index.
+  const QString neuName = cluster->neueDatenbank();
+  QSqlDatabase neu = cluster->verbinden(neuName);
+  ASSERT_EQ(Serverschema::einrichten(neu, &fehler), Serverschema::Ergebnis::Angelegt) << fehler.toStdString();
+  const auto indexdef = [](QSqlDatabase& d) {
+    QSqlQuery q(d);
+    q.exec(QStringLiteral("SELECT regexp_replace(indexdef, ' ON .*\\.', ' ON ') FROM pg_indexes "
+                          "WHERE indexname = 'verbindungen_geloescht'"));
+    return q.next() ? q.value(0).toString() : QString();
+  };
+  EXPECT_FALSE(indexdef(neu).isEmpty());
+  EXPECT_EQ(indexdef(db), indexdef(neu));
+  const QString neuVerbindung = neu.connectionName();
+  neu.close();
+  neu = QSqlDatabase();
+  QSqlDatabase::removeDatabase(neuVerbindung);
 }
 
 }  // namespace

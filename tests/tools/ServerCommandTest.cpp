@@ -6,12 +6,15 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include "app/StartUp.h"
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
+#include "store/Datenbankziel.h"
+#include "store/Plaetze.h"
 #include "store/Projekte.h"
 #include "store/Serverschema.h"
 #include "store/Speicher.h"
@@ -111,10 +114,12 @@ TEST_F(ServerCommandTest, InitCreatesThenJoinsAndBothBenchesShareTheData) {
        QStringLiteral("delivered database written to %1/Doviruvi.mdb\n").arg(a) +
        QStringLiteral("%1/datenbank.ini names the server and the bench 'Platz 1': the bench keeps its shared "
                       "data there\n")
-           .arg(a))
+           .arg(a) +
+       QStringLiteral("bench name: Platz 1 (id %1)\n").arg(Plaetze::kennung(a)))
           .toStdString());
+  EXPECT_EQ(Plaetze::kennung(a).size(), 16);
   EXPECT_EQ(lesen(a + QStringLiteral("/datenbank.ini")),
-            QStringLiteral("[server]\nurl=%1\n\n[bench]\nname=Platz 1\n").arg(url));
+            QStringLiteral("[server]\nurl=%1\n\n[bench]\nname=Platz 1\nid=%2\n").arg(url, Plaetze::kennung(a)));
   EXPECT_TRUE(QFileInfo(a + QStringLiteral("/Protokolle")).isDir());
   QString fehler;
   EXPECT_TRUE(Serverschema::pruefen(db, &fehler)) << fehler.toStdString();
@@ -126,7 +131,8 @@ TEST_F(ServerCommandTest, InitCreatesThenJoinsAndBothBenchesShareTheData) {
             QStringLiteral("server database %1 joined (schema version %2)")
                 .arg(url, QString::number(Serverschema::version()))
                 .toStdString());
-  EXPECT_EQ(lesen(b + QStringLiteral("/datenbank.ini")), QStringLiteral("[server]\nurl=%1\n").arg(url));
+  EXPECT_EQ(lesen(b + QStringLiteral("/datenbank.ini")),
+            QStringLiteral("[server]\nurl=%1\n\n[bench]\nid=%2\n").arg(url, Plaetze::kennung(b)));
 
   // Both benches open the server through their folder; a customer one of
   // them stores is the other's too, while each keeps its own settings row.
@@ -151,6 +157,112 @@ TEST_F(ServerCommandTest, InitCreatesThenJoinsAndBothBenchesShareTheData) {
                            "moves its shared data to the server). Nothing changed.\n")
                 .arg(a));
   EXPECT_EQ(serverStand(), vorher);
+}
+
+// Benches without a name of their own get names no other bench of the
+// server has, from the host and their folder's id; a folder joining again
+// keeps its name; a name another bench holds is refused, by init and at the
+// program's start alike.
+TEST_F(ServerCommandTest, BenchesGetNamesOfTheirOwnAndANameTakenIsRefused) {
+  const QDir w(work.path());
+  const QString host = QSysInfo::machineHostName();
+  const auto nameAusAusgabe = [](const QString& out) {
+    const qsizetype i = out.indexOf(QStringLiteral("bench name: "));
+    return i < 0 ? QString() : out.mid(i + 12).section(QLatin1Char(' '), 0, 0);
+  };
+  const auto plaetze = [this] {
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec(QStringLiteral("SELECT Name || '=' || Kennung FROM Plaetze ORDER BY Name")));
+    QStringList z;
+    while (q.next()) z << q.value(0).toString();
+    return z;
+  };
+
+  // Two folders on one host, neither named.
+  const ServerLauf eins = r5d({"init", w.filePath("eins"), "--database", url}, work.path());
+  const ServerLauf zwei = r5d({"init", w.filePath("zwei"), "--database", url}, work.path());
+  ASSERT_EQ(eins.exitCode, 0) << eins.err.toStdString();
+  ASSERT_EQ(zwei.exitCode, 0) << zwei.err.toStdString();
+  const QString k1 = Plaetze::kennung(w.filePath("eins")), k2 = Plaetze::kennung(w.filePath("zwei"));
+  ASSERT_FALSE(k1.isEmpty());
+  ASSERT_NE(k1, k2);
+  const QString n1 = nameAusAusgabe(eins.out), n2 = nameAusAusgabe(zwei.out);
+  EXPECT_EQ(n1, host + QLatin1Char('-') + k1.left(4).toUpper()) << eins.out.toStdString();
+  EXPECT_TRUE(n2.startsWith(host + QLatin1Char('-'))) << zwei.out.toStdString();
+  EXPECT_NE(n1, n2);
+
+  // The bench opened as the program and the commands open it carries that
+  // name (its records and the server connection's application name).
+  QString fehler;
+  {
+    auto s1 = Speicher::oeffnen(w.filePath("eins"), QString(), &fehler);
+    ASSERT_TRUE(s1) << fehler.toStdString();
+    EXPECT_EQ(s1->platz(), n1);
+    EXPECT_EQ(s1->gemeinsam().scalar(QStringLiteral("SELECT current_setting('application_name')")).toString(), n1);
+  }
+
+  // A third bench whose id begins as the first's: the short name is taken,
+  // so it gets a longer one.
+  const QString drei = w.filePath("drei");
+  ASSERT_TRUE(QDir().mkpath(drei));
+  {
+    QFile ini(QDir(drei).filePath(QStringLiteral("datenbank.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[bench]\nid=%1ffffffffffff\n").arg(k1.left(4)).toUtf8());
+  }
+  const ServerLauf dreiLauf = r5d({"init", drei, "--database", url}, work.path());
+  ASSERT_EQ(dreiLauf.exitCode, 0) << dreiLauf.err.toStdString();
+  EXPECT_EQ(nameAusAusgabe(dreiLauf.out), host + QLatin1Char('-') + (k1.left(4) + "ffff").toUpper());
+
+  // A folder joining again (its database made anew, its datenbank.ini kept) keeps its name.
+  ASSERT_TRUE(QFile::remove(databasePath(w.filePath("zwei"))));
+  const ServerLauf wieder = r5d({"init", w.filePath("zwei"), "--database", url}, work.path());
+  ASSERT_EQ(wieder.exitCode, 0) << wieder.err.toStdString();
+  EXPECT_EQ(nameAusAusgabe(wieder.out), n2);
+  EXPECT_EQ(Plaetze::kennung(w.filePath("zwei")), k2);
+  const QStringList vorher = plaetze();
+  EXPECT_EQ(vorher.size(), 3);
+  EXPECT_TRUE(vorher.contains(n1 + QLatin1Char('=') + k1));
+
+  // Two folders with the same name of their own: the second is refused, its folder not written.
+  const ServerLauf a = r5d({"init", w.filePath("a"), "--database", url, "--bench", "Linie 4"}, work.path());
+  ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
+  const ServerLauf b = r5d({"init", w.filePath("b"), "--database", url, "--bench", "Linie 4"}, work.path());
+  EXPECT_EQ(b.exitCode, 1);
+  EXPECT_TRUE(b.err.contains(QStringLiteral("the bench name 'Linie 4' is already another bench's (id %1)")
+                                 .arg(Plaetze::kennung(w.filePath("a")))))
+      << b.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(databasePath(w.filePath("b"))));
+  // A name another bench got from its host is refused as well.
+  const ServerLauf c = r5d({"init", w.filePath("c"), "--database", url, "--bench", n1}, work.path());
+  EXPECT_EQ(c.exitCode, 1) << c.out.toStdString();
+
+  // At a start: a folder whose datenbank.ini names it as another bench is named is refused.
+  const QString d = w.filePath("d");
+  ASSERT_TRUE(initDataFolder(d, &fehler)) << fehler.toStdString();
+  ASSERT_TRUE(Datenbankziel::iniSchreiben(d, url, QStringLiteral("Linie 4"), &fehler)) << fehler.toStdString();
+  Speicher::Fehlerart art = Speicher::Fehlerart::Datei;
+  QString anderer;
+  EXPECT_FALSE(Speicher::oeffnen(d, QString(), &fehler, {}, &art, Datenbank::Modus::LesenSchreiben,
+                                 Datenbank::Pruefung::Ganz, &anderer));
+  EXPECT_EQ(art, Speicher::Fehlerart::Platzname);
+  EXPECT_EQ(anderer, Plaetze::kennung(w.filePath("a")));
+  {
+    // The program names the name and the other bench in a box and ends.
+    AppState state;
+    RecordingMessageSink sink;
+    QTemporaryDir temp;
+    const StartUpResult r = runStartUp(state, {d, temp.path(), QString()}, sink);
+    EXPECT_EQ(r.status, StartUpResult::Status::BenchNameTaken);
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_TRUE(sink.shown[0].text.startsWith(
+        QStringLiteral("Der Prüfplatzname \"Linie 4\" gehört schon einem anderen Prüfplatz (Kennung %1)")
+            .arg(Plaetze::kennung(w.filePath("a")))))
+        << sink.shown[0].text.toStdString();
+  }
+  EXPECT_EQ(plaetze().size(), 4);
+  // The bench with the name keeps opening.
+  EXPECT_TRUE(Speicher::oeffnen(w.filePath("a"), QString(), &fehler)) << fehler.toStdString();
 }
 
 // What init refuses leaves the server and the folder as they were: a

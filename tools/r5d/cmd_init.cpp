@@ -1,11 +1,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSysInfo>
 #include <cstdio>
 
 #include "Command.h"
 #include "store/DataFolder.h"
+#include "store/Datenbank.h"
 #include "store/Datenbankziel.h"
+#include "store/Plaetze.h"
 #include "store/Serverschema.h"
 
 namespace {
@@ -43,6 +46,26 @@ bool serverEinrichten(const Serverziel& ziel, const QString& platz) {
   }
   std::fprintf(stderr, "r5d init: %s: %s. Nothing changed.\n", qPrintable(ziel.text()), qPrintable(fehler));
   return false;
+}
+
+// Enters the bench into the server's table of benches under the folder's id;
+// its name (the one given, else one no other bench has) in *name. False with
+// the reason printed: a name another bench holds is refused.
+bool platzAnmelden(const Serverziel& ziel, const QString& platz, const QString& kennung, QString* name) {
+  QString fehler;
+  std::unique_ptr<Datenbank> server = Datenbank::verbinden(Datenbankziel(ziel), &fehler, platz);
+  if (!server) {
+    std::fprintf(stderr, "r5d init: %s\n", qPrintable(fehler));
+    return false;
+  }
+  const Plaetze::Anmeldung a = Plaetze::anmelden(*server, kennung, platz, QSysInfo::machineHostName());
+  if (a.name.isEmpty()) {
+    std::fprintf(stderr, "r5d init: %s: %s. The folder was not written.\n", qPrintable(ziel.text()),
+                 qPrintable(a.fehler));
+    return false;
+  }
+  *name = a.name;
+  return true;
 }
 
 int runInit(const QStringList& args) {
@@ -97,6 +120,11 @@ int runInit(const QStringList& args) {
   }
   // The server first: a refusal there leaves the folder as it was.
   if (ziel && !serverEinrichten(*ziel, platz)) return 1;
+  // The folder's own id: kept when its datenbank.ini has one from an earlier join.
+  QString kennung = Plaetze::kennung(dir);
+  if (kennung.isEmpty()) kennung = Plaetze::neueKennung();
+  QString name;
+  if (ziel && !platzAnmelden(*ziel, platz, kennung, &name)) return 1;
   if (!QDir().mkpath(dir)) {
     std::fprintf(stderr, "r5d init: cannot create folder %s\n", qPrintable(dir));
     return 1;
@@ -111,7 +139,7 @@ int runInit(const QStringList& args) {
   }
   std::printf("delivered database written to %s\n", qPrintable(db));
   if (ziel) {
-    if (!Datenbankziel::iniSchreiben(dir, url, platz, &error)) {
+    if (!Datenbankziel::iniSchreiben(dir, url, platz, &error, kennung)) {
       std::fprintf(stderr, "r5d init: %s\n", qPrintable(error));
       return 1;
     }
@@ -121,6 +149,7 @@ int runInit(const QStringList& args) {
     else
       std::printf("%s names the server and the bench '%s': the bench keeps its shared data there\n",
                   qPrintable(ini), qPrintable(platz));
+    std::printf("bench name: %s (id %s)\n", qPrintable(name), qPrintable(kennung));
   }
   return 0;
 }

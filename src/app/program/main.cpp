@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QScreen>
+#include <QTimer>
 
 #include "AdminDialogs.h"
 #include "app/DatenbankAnlegenForm.h"
 #include "app/Datenordner.h"
 #include "app/Mainform.h"
+#include "app/Signalende.h"
 #include "app/StartUp.h"
 #include "cable/Bildschirmdruck.h"
 #include "cable/KabeleditorForm.h"
@@ -45,6 +47,14 @@ int main(int argc, char** argv) {
 
   AppState state;
   QtMessageSink sink;
+  // SIGTERM and SIGHUP end the program as "Beenden" does, without questions.
+  // Before the main window is up they close the start's boxes and dialogs,
+  // and the start ends there.
+  Signalende signalende;
+  signalende.setHandler([&sink] {
+    sink.beenden();
+    modaleDialogeSchliessen();
+  });
   // --data-dir, else the folder remembered at the first start, else the
   // program's folder with a database; without a database the user is offered
   // to create the delivered one.
@@ -53,15 +63,20 @@ int main(int argc, char** argv) {
       {parser.isSet(dataDirOption) ? parser.value(dataDirOption) : QString(),
        QApplication::applicationDirPath(), standardEinstellungsdatei(), QDir::homePath()},
       frage, sink);
+  if (signalende.angefordert()) return 0;
   if (!gewaehlt) return 1;
   const QString dataDir = *gewaehlt;
   StartUpResult started = runStartUp(
       state,
       {dataDir, QDir::tempPath(), parser.isSet(databaseOption) ? parser.value(databaseOption) : QString()},
       sink);
-  if (started.status != StartUpResult::Status::Ok) return 1;
+  if (started.status != StartUpResult::Status::Ok) return signalende.angefordert() ? 0 : 1;
   // Declared before everything that uses the databases, so destroyed after it.
   SauberesEnde ende(started);
+  if (signalende.angefordert()) {
+    ende.sauber();
+    return 0;
+  }
   Speicher& speicher = *started.speicher;
   Datenbank& db = speicher.lokal();
   Datenbank& gemeinsam = speicher.gemeinsam();
@@ -121,11 +136,19 @@ int main(int argc, char** argv) {
   });
   form.setProgramFolder(hilfeOrdner(QApplication::applicationDirPath()));
   form.setQuitHandler([] { QCoreApplication::exit(0); });
+  signalende.setHandler([&sink, &form] {
+    sink.beenden();
+    form.ohneFragenBeenden();
+  });
   form.Form_Load();
   // Without a window manager showMaximized() alone keeps the hint size.
   if (const QScreen* screen = form.screen()) form.setGeometry(screen->availableGeometry());
   form.showMaximized();
+  // A signal that came during the start, inside one of its boxes.
+  if (signalende.angefordert()) QTimer::singleShot(0, &form, [&form] { form.ohneFragenBeenden(); });
   const int rc = app.exec();
+  // Every loop has returned: no dialog's code runs on the databases any more.
+  form.herunterfahren();
   ende.sauber();
   return rc;
 }
