@@ -55,7 +55,8 @@ TEST_F(AdapterSuche, SearchTriesTheAdaptersAfterTheNumberedPortsAndRemembersTheO
   port.setMissing(9);
   link.setPortEinstellungen({3, true});
   ASSERT_TRUE(link.Schnittstelle_Oeffnen());
-  const std::vector<QString> erwartet = std::vector<QString>{"COM3"} + numbered() + std::vector<QString>{Acm, Ftdi};
+  const std::vector<QString> erwartet =
+      std::vector<QString>{"COM3"} + numbered() + std::vector<QString>{Acm, Ftdi};
   EXPECT_EQ(port.tried, erwartet);
   // Stored port, 15 numbered ports that open, the silent adapter: four ticks
   // each; the tester answers at once.
@@ -119,12 +120,24 @@ TEST_F(AdapterSuche, WhatTheSearchMakesOfEachAdapter) {
     QString grund;
   };
   const Case cases[] = {
-      {"refused", [](AdapterSuche& f) { f.port.refuseAdapter(Ftdi, "Permission denied"); }, false,
-       {M::KeinTesterGefunden}, A::NichtGeoeffnet, "Permission denied"},
-      {"silent", [](AdapterSuche& f) { f.tester.faults.silent = true; }, false, {M::KeinTesterGefunden},
-       A::KeineAntwort, {}},
-      {"line feed: not ready, the search stops", [](AdapterSuche& f) { f.tester.faults.lfOnProbe = true; },
-       false, {M::TesterNichtBereit}, A::NichtBereit, {}},
+      {"refused",
+       [](AdapterSuche& f) { f.port.refuseAdapter(Ftdi, "Permission denied"); },
+       false,
+       {M::KeinTesterGefunden},
+       A::NichtGeoeffnet,
+       "Permission denied"},
+      {"silent",
+       [](AdapterSuche& f) { f.tester.faults.silent = true; },
+       false,
+       {M::KeinTesterGefunden},
+       A::KeineAntwort,
+       {}},
+      {"line feed: not ready, the search stops",
+       [](AdapterSuche& f) { f.tester.faults.lfOnProbe = true; },
+       false,
+       {M::TesterNichtBereit},
+       A::NichtBereit,
+       {}},
       {"answers", [](AdapterSuche&) {}, true, {}, A::Tester, {}},
   };
   for (const Case& c : cases) {

@@ -103,7 +103,7 @@ class SimulatedPort : public SerialPort {
     QString adapter;  // empty for a numbered port
   };
   std::vector<Write> writes;
-  std::vector<int> opened;  // port numbers of successful opens of numbered ports, in order
+  std::vector<int> opened;     // port numbers of successful opens of numbered ports, in order
   std::vector<QString> tried;  // every open: "COM3" or the adapter's path, in order
   qint64 bytesPerWait = -1;
   std::vector<qint64> replyHints;  // every expectReply() call, in order

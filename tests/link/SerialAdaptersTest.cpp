@@ -25,7 +25,8 @@ struct DevRoot {
 
 TEST(SerialAdapters, NamedAdaptersFirstThenTheUnnamedDevicesByNumber) {
   DevRoot d;
-  for (const char* g : {"ttyUSB0", "ttyUSB1", "ttyUSB2", "ttyUSB10", "ttyACM0", "ttyS0", "ttyUSBx", "ttyACM1"})
+  for (const char* g :
+       {"ttyUSB0", "ttyUSB1", "ttyUSB2", "ttyUSB10", "ttyACM0", "ttyS0", "ttyUSBx", "ttyACM1"})
     d.geraet(g);
   d.name("usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0", "ttyUSB1");
   d.name("usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0", "ttyUSB0");
@@ -39,9 +40,10 @@ TEST(SerialAdapters, NamedAdaptersFirstThenTheUnnamedDevicesByNumber) {
     devices.push_back(a.device);
     paths.push_back(a.path);
   }
-  EXPECT_EQ(names, (std::vector<QString>{"usb-Arduino_Uno_7563-if00", "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0",
-                                         "usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0", "ttyUSB2",
-                                         "ttyUSB10", "ttyACM0"}));
+  EXPECT_EQ(names,
+            (std::vector<QString>{"usb-Arduino_Uno_7563-if00", "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0",
+                                  "usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0", "ttyUSB2",
+                                  "ttyUSB10", "ttyACM0"}));
   EXPECT_EQ(devices, (std::vector<QString>{d.pfad("ttyACM1"), d.pfad("ttyUSB0"), d.pfad("ttyUSB1"),
                                            d.pfad("ttyUSB2"), d.pfad("ttyUSB10"), d.pfad("ttyACM0")}));
   EXPECT_EQ(paths[1], d.pfad("serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"));

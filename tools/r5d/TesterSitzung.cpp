@@ -22,8 +22,7 @@ bool TesterSitzung::oeffnen(const QString& dataDir, const char* command, const Q
   Kabelsuche::IndexAnlegen(*db);
   state.Datenverzeichnis = dataDir;
   state.Datenbankpfad = databasePath(dataDir);
-  state.Sprache =
-      static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
+  state.Sprache = static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
   state.Platz = writable->platz();
   meldungen = std::make_unique<Meldungen>(*gemeinsam, state, sink);
   port = std::make_unique<QtSerialPort>(dataDir);
@@ -46,7 +45,8 @@ void TesterSitzung::fehler(const char* command, const QString& t) const {
 }
 
 void TesterSitzung::einstellungenDrucken(const Testereinstellungen& e) const {
-  std::printf("port        %s\n", qPrintable(portText(port->portNumber(), port->adapter(), state.Datenverzeichnis)));
+  std::printf("port        %s\n",
+              qPrintable(portText(port->portNumber(), port->adapter(), state.Datenverzeichnis)));
   std::printf("cycles      %d\n", e.Pruefzyklen);
   std::printf("horn        %s\n", e.Hupe ? "on" : "off");
   std::printf("language    %s\n", e.Language == 2 ? "English" : "German");
@@ -74,13 +74,15 @@ QStringList portversucheText(const std::vector<Portversuch>& versuche, const QSt
     QString was;
     switch (v.ausgang) {
       case A::NichtGeoeffnet:
-        was = QStringLiteral("cannot open: ") + (v.grund.isEmpty() ? QStringLiteral("unknown reason") : v.grund);
+        was = QStringLiteral("cannot open: ") +
+              (v.grund.isEmpty() ? QStringLiteral("unknown reason") : v.grund);
         break;
       case A::KeineAntwort:
         was = QStringLiteral("no answer");
         break;
       case A::AndereAntwort:
-        was = QStringLiteral("answered %1, not a tester").arg(QString::fromLatin1(v.antwort.left(16).toHex(' ').toUpper()));
+        was = QStringLiteral("answered %1, not a tester")
+                  .arg(QString::fromLatin1(v.antwort.left(16).toHex(' ').toUpper()));
         break;
       case A::NichtBereit:
         was = QStringLiteral("answered 0A: the tester is not ready");
