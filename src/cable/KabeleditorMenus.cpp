@@ -45,10 +45,8 @@ void KabeleditorForm::buildMenus() {
   mnuSaveAs = add(mnuDatei.get(), "mnuSaveAs", &KabeleditorForm::mnuSaveAs_Click);
   mnuende = add(mnuDatei.get(), "mnuende", &KabeleditorForm::mnuende_Click);
   mnuDatei->addSeparator();
-  mnuListeImportieren =
-      add(mnuDatei.get(), "mnuListeImportieren", &KabeleditorForm::mnuListeImportieren_Click);
-  mnuListeExportieren =
-      add(mnuDatei.get(), "mnuListeExportieren", &KabeleditorForm::mnuListeExportieren_Click);
+  mnuListeImportieren = add(mnuDatei.get(), "mnuListeImportieren", &KabeleditorForm::mnuListeImportieren_Click);
+  mnuListeExportieren = add(mnuDatei.get(), "mnuListeExportieren", &KabeleditorForm::mnuListeExportieren_Click);
 
   mnuExtras = makeMenu("mnuExtras", QStringLiteral("Extras"));
   mnuEinstellungen = add(mnuExtras.get(), "mnuEinstellungen", &KabeleditorForm::mnuEinstellungen_Click);
@@ -90,9 +88,7 @@ void KabeleditorForm::buildMenus() {
   for (QMenu* m : alleMenues()) m->menuAction()->setVisible(false);
 }
 
-QList<QMenu*> KabeleditorForm::alleMenues() const {
-  return {mnuDatei.get(), mnuExtras.get(), mnuCom.get(), mnuHilfe.get()};
-}
+QList<QMenu*> KabeleditorForm::alleMenues() const { return {mnuDatei.get(), mnuExtras.get(), mnuCom.get(), mnuHilfe.get()}; }
 
 QMenu* KabeleditorForm::menu(const QString& objectName) const {
   for (QMenu* m : alleMenues()) {
@@ -118,7 +114,9 @@ QAction* KabeleditorForm::action(const QString& objectName) const {
 void KabeleditorForm::SpracheEinstellen() {
   if (state_.Sprache != 1 && state_.Sprache != 2) return;
   const bool de = state_.Sprache == 1;
-  auto t = [de](const char* german, const char* english) { return QString::fromUtf8(de ? german : english); };
+  auto t = [de](const char* german, const char* english) {
+    return QString::fromUtf8(de ? german : english);
+  };
   mnuEinstellungen->setText(t("Projekt-Einstellungen", "Project-Adjustments"));
   mnuDatei->setTitle(t("Datei", "File"));
   mnuDruckenderBildschirmseite->setText(t("D&rucken der Bildschirmseite", "P&rint screen"));
@@ -152,8 +150,8 @@ void KabeleditorForm::Menues_Freigeben() {
 
 void KabeleditorForm::rechteAnwenden() {
   if (administrator()) return;
-  for (QAction* a : {mnuSave, mnuSaveAs, mnuCom->menuAction(), mnuEinstellungen, mnuR5DProgrammieren,
-                     mnuKabelLernen, mnuKabeltesterauslesen, mnuListeImportieren, mnuListeExportieren})
+  for (QAction* a : {mnuSave, mnuSaveAs, mnuCom->menuAction(), mnuEinstellungen, mnuR5DProgrammieren, mnuKabelLernen,
+                     mnuKabeltesterauslesen, mnuListeImportieren, mnuListeExportieren})
     a->setEnabled(false);
 }
 

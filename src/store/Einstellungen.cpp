@@ -18,9 +18,7 @@ std::optional<qint64> farbwert(const RecordSet& rs, int column) {
   if (!ok || n < 0 || n > 0xFFFFFF) return std::nullopt;
   return n;
 }
-QColor farbe(const QVariant& v) {
-  return v.isNull() || !v.isValid() ? QColor() : farbeToColor(v.toLongLong());
-}
+QColor farbe(const QVariant& v) { return v.isNull() || !v.isValid() ? QColor() : farbeToColor(v.toLongLong()); }
 QVariant wert(const QColor& c) { return c.isValid() ? QVariant(colorToFarbe(c)) : QVariant(); }
 }  // namespace
 
@@ -54,13 +52,12 @@ std::optional<Einstellungen> Einstellungen::laden(Datenbank& db) {
 }
 
 bool Einstellungen::speichern(Datenbank& db) const {
-  return db.exec(
-      QStringLiteral("UPDATE SystemProperties SET Language=?, ComAutomatisch=?, Comport=?, Pruefzyklen=?, "
-                     "LangeKabel=?, Hupe=?, Protokoll=?, Lieferant=?, Kunde=?, Pruefer=?, NormalFarbe=?, "
-                     "Kurzschlussfarbe=?, UnterbrechungFarbe=?, WackelkontaktFarbe=?, JunctionFarbe=?"),
-      {Language, int(ComAutomatisch), Comport, Pruefzyklen, int(LangeKabel), int(Hupe), int(Protokoll),
-       Lieferant, Kunde, Pruefer, wert(NormalFarbe), wert(Kurzschlussfarbe), wert(UnterbrechungFarbe),
-       wert(WackelkontaktFarbe), wert(JunctionFarbe)});
+  return db.exec(QStringLiteral("UPDATE SystemProperties SET Language=?, ComAutomatisch=?, Comport=?, Pruefzyklen=?, "
+                                "LangeKabel=?, Hupe=?, Protokoll=?, Lieferant=?, Kunde=?, Pruefer=?, NormalFarbe=?, "
+                                "Kurzschlussfarbe=?, UnterbrechungFarbe=?, WackelkontaktFarbe=?, JunctionFarbe=?"),
+                 {Language, int(ComAutomatisch), Comport, Pruefzyklen, int(LangeKabel), int(Hupe), int(Protokoll),
+                  Lieferant, Kunde, Pruefer, wert(NormalFarbe), wert(Kurzschlussfarbe), wert(UnterbrechungFarbe),
+                  wert(WackelkontaktFarbe), wert(JunctionFarbe)});
 }
 
 std::optional<int> Einstellungen::sprache(Datenbank& db) {
@@ -95,11 +92,9 @@ bool Einstellungen::gefundenenAdapterSpeichern(Datenbank& db, const QString& ada
   return db.exec(QStringLiteral("UPDATE SystemProperties SET ComAdapter=?"), {adapter});
 }
 
-bool Einstellungen::testerwerteSpeichern(Datenbank& db, int language, int pruefzyklen, bool hupe,
-                                         bool langeKabel) {
-  return db.exec(
-      QStringLiteral("UPDATE SystemProperties SET Language=?, Pruefzyklen=?, Hupe=?, LangeKabel=?"),
-      {language, pruefzyklen, hupe ? 1 : 0, langeKabel ? 1 : 0});
+bool Einstellungen::testerwerteSpeichern(Datenbank& db, int language, int pruefzyklen, bool hupe, bool langeKabel) {
+  return db.exec(QStringLiteral("UPDATE SystemProperties SET Language=?, Pruefzyklen=?, Hupe=?, LangeKabel=?"),
+                 {language, pruefzyklen, hupe ? 1 : 0, langeKabel ? 1 : 0});
 }
 
 int Einstellungen::spracheDerDatei(const QString& pfad) {
@@ -115,8 +110,7 @@ int Einstellungen::spracheDerDatei(const QString& pfad) {
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=1000"));
     if (db.open()) {
       QSqlQuery q(db);
-      if (q.exec(QStringLiteral("SELECT Language FROM SystemProperties")) && q.next() &&
-          q.value(0).toInt() == 2)
+      if (q.exec(QStringLiteral("SELECT Language FROM SystemProperties")) && q.next() && q.value(0).toInt() == 2)
         sprache = 2;
     }
   }
@@ -131,7 +125,6 @@ Farbwerte farbwerteAus(const RecordSet& rs) {
 }
 
 Farbwerte Einstellungen::farbwerte(Datenbank& db) {
-  return farbwerteAus(
-      db.query(QStringLiteral("SELECT NormalFarbe, Kurzschlussfarbe, WackelkontaktFarbe, JunctionFarbe FROM "
-                              "SystemProperties LIMIT 1")));
+  return farbwerteAus(db.query(
+      QStringLiteral("SELECT NormalFarbe, Kurzschlussfarbe, WackelkontaktFarbe, JunctionFarbe FROM SystemProperties LIMIT 1")));
 }

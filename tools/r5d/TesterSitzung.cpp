@@ -22,7 +22,8 @@ bool TesterSitzung::oeffnen(const QString& dataDir, const char* command, const Q
   Kabelsuche::IndexAnlegen(*db);
   state.Datenverzeichnis = dataDir;
   state.Datenbankpfad = databasePath(dataDir);
-  state.Sprache = static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
+  state.Sprache =
+      static_cast<std::uint8_t>(Einstellungen::sprache(*db).value_or(0));
   state.Platz = writable->platz();
   meldungen = std::make_unique<Meldungen>(*gemeinsam, state, sink);
   port = std::make_unique<QtSerialPort>(dataDir);
