@@ -120,6 +120,8 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   void mnuEinstellungen_Click();
   void mnuComAutomatisch_Click();
   void mnuComNumber_Click(int index);
+  // An adapter of the port menu (its SerialAdapter::path).
+  void mnuComAdapter_Click(const QString& adapter);
   void mnuListeImportieren_Click();
   void mnuListeExportieren_Click();
   void Timer150_Timer();
@@ -166,7 +168,12 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   QList<QMenu*> alleMenues() const;
   void rechteAnwenden();
   void portMenueAnzeigen();
-  void portHaken(int index);
+  // Checks port index (1..16) or, with an adapter, that adapter; 0 and no
+  // adapter: the automatic search.
+  void portHaken(int index, const QString& adapter = {});
+  // The adapters present (and the stored one, also when it is not), listed
+  // under the numbered ports.
+  void adapterEintraegeAnzeigen(const QString& gespeichert);
   bool administrator() const;
   // The reload itself, outside every wait: what a fresh load shows, drawn
   // by this window.
@@ -246,4 +253,6 @@ class KabeleditorForm : public QWidget, public EditorWindow, public Pruefzugang,
   QAction* mnuR5DProgrammieren = nullptr;
   QAction* mnuComAutomatisch = nullptr;
   std::array<QAction*, 17> mnuComNumber{};  // 1..16
+  QAction* mnuComAdapterTrenner = nullptr;
+  std::vector<QAction*> mnuComAdapter;  // the adapters' entries, their path as data
 };

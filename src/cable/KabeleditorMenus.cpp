@@ -1,11 +1,13 @@
 // The editor's menus: building them, their captions in both languages, the
 // administrator-only entries and the port menu.
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
 
 #include "cable/KabeleditorForm.h"
 #include "common/AppState.h"
+#include "link/SerialPort.h"
 #include "link/TesterLink.h"
 #include "store/Einstellungen.h"
 
@@ -69,6 +71,10 @@ void KabeleditorForm::buildMenus() {
     connect(a, &QAction::triggered, this, [this, i] { mnuComNumber_Click(i); });
     mnuComNumber[i] = a;
   }
+  mnuComAdapterTrenner = mnuComManuell->addSeparator();
+  mnuComAdapterTrenner->setVisible(false);
+  // Adapters come and go: the list is read again whenever it opens.
+  connect(mnuComManuell, &QMenu::aboutToShow, this, [this] { portMenueAnzeigen(); });
 
   // "Hilfe" is a command of its own in the menu bar, not a list of entries.
   mnuHilfe = makeMenu("mnuHilfe", QStringLiteral("Hilfe"));
@@ -152,16 +158,48 @@ void KabeleditorForm::rechteAnwenden() {
 void KabeleditorForm::portMenueAnzeigen() {
   const auto e = Einstellungen::laden(db_);
   if (!e) return;
+  adapterEintraegeAnzeigen(e->ComAdapter);
   if (!e->ComAutomatisch)
-    portHaken(e->Comport);
+    portHaken(e->Comport, e->ComAdapter);
   else
     portHaken(0);
 }
 
-// Checks port index (1..16), or the automatic search for 0.
-void KabeleditorForm::portHaken(int index) {
-  for (int i = 1; i <= 16; ++i) mnuComNumber[i]->setChecked(i == index);
-  mnuComAutomatisch->setChecked(index == 0);
+void KabeleditorForm::adapterEintraegeAnzeigen(const QString& gespeichert) {
+  // Entries of an earlier look go later: one of them may be the entry being
+  // clicked right now.
+  for (QAction* a : mnuComAdapter) {
+    mnuComManuell->removeAction(a);
+    a->deleteLater();
+  }
+  mnuComAdapter.clear();
+  const bool de = state_.Sprache == 1;
+  std::vector<SerialAdapter> adapter = communication_->adapters();
+  bool gespeichertDa = gespeichert.isEmpty();
+  for (const SerialAdapter& a : adapter) gespeichertDa = gespeichertDa || a.path == gespeichert;
+  if (!gespeichertDa) adapter.push_back(SerialAdapter{gespeichert, gespeichert.section('/', -1), QString()});
+  for (const SerialAdapter& a : adapter) {
+    QString text = a.name;
+    if (a.device.isEmpty())
+      text += de ? QStringLiteral(" (nicht angeschlossen)") : QStringLiteral(" (not connected)");
+    else if (QFileInfo(a.device).fileName() != a.name)
+      text += QStringLiteral(" (%1)").arg(QFileInfo(a.device).fileName());
+    QAction* e = mnuComManuell->addAction(text);
+    e->setObjectName(QStringLiteral("mnuComAdapter%1").arg(mnuComAdapter.size() + 1));
+    e->setData(a.path);
+    e->setToolTip(a.path);
+    e->setCheckable(true);
+    const QString pfad = a.path;
+    connect(e, &QAction::triggered, this, [this, pfad] { mnuComAdapter_Click(pfad); });
+    mnuComAdapter.push_back(e);
+  }
+  mnuComAdapterTrenner->setVisible(!mnuComAdapter.empty());
+}
+
+void KabeleditorForm::portHaken(int index, const QString& adapter) {
+  for (int i = 1; i <= 16; ++i) mnuComNumber[i]->setChecked(adapter.isEmpty() && i == index);
+  for (QAction* a : mnuComAdapter) a->setChecked(!adapter.isEmpty() && a->data().toString() == adapter);
+  mnuComAutomatisch->setChecked(adapter.isEmpty() && index == 0);
 }
 
 void KabeleditorForm::mnuComAutomatisch_Click() {
@@ -181,4 +219,14 @@ void KabeleditorForm::mnuComNumber_Click(int index) {
   }
   portHaken(index);
   if (!Einstellungen::portSpeichern(db_, false, index)) portMenueAnzeigen();
+}
+
+void KabeleditorForm::mnuComAdapter_Click(const QString& adapter) {
+  if (adapter.isEmpty()) return;
+  if (!administrator()) {
+    portMenueAnzeigen();
+    return;
+  }
+  portHaken(-1, adapter);
+  if (!Einstellungen::adapterSpeichern(db_, false, adapter)) portMenueAnzeigen();
 }

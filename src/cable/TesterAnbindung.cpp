@@ -7,7 +7,7 @@
 PortEinstellungen portEinstellungen(Datenbank& db) {
   const std::optional<Einstellungen> e = Einstellungen::laden(db);
   if (!e) return {};
-  return PortEinstellungen{e->Comport, e->ComAutomatisch};
+  return PortEinstellungen{e->Comport, e->ComAutomatisch, e->ComAdapter};
 }
 
 void linkMeldungZeigen(Meldungen& meldungen, LinkMeldung m) {
@@ -29,6 +29,7 @@ void anbinden(TesterLink& link, Datenbank& db, Meldungen& meldungen) {
   link.portEinstellungenHolen = [&db] { return portEinstellungen(db); };
   link.onMeldung = [&meldungen](LinkMeldung m) { linkMeldungZeigen(meldungen, m); };
   link.onPortFound = [&db](int n) { Einstellungen::comportSpeichern(db, n); };
+  link.onAdapterFound = [&db](const QString& a) { Einstellungen::gefundenenAdapterSpeichern(db, a); };
   link.onBelegt = [&meldungen](TesterVorgang laufend) { belegtZeigen(meldungen, laufend); };
 }
 

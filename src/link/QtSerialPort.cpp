@@ -18,8 +18,8 @@ namespace {
 QString stamp() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")); }
 
 // "12:04:05.120 COM2 > 02 45 47 03": > written, < read.
-void logBytes(int port, const char* direction, const QByteArray& bytes) {
-  qCDebug(lcLink).noquote() << stamp() << QStringLiteral("COM%1").arg(port) << direction
+void logBytes(const QString& port, const char* direction, const QByteArray& bytes) {
+  qCDebug(lcLink).noquote() << stamp() << port << direction
                             << QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
@@ -55,11 +55,18 @@ QtSerialPort::QtSerialPort(QString dataDir) : dataDir_(std::move(dataDir)) {
 
 QtSerialPort::~QtSerialPort() { close(); }
 
+QString QtSerialPort::label() const {
+  return adapter_.isEmpty() ? QStringLiteral("COM%1").arg(number_) : QFileInfo(adapter_).fileName();
+}
+
 bool QtSerialPort::open() {
   if (port_.isOpen()) port_.close();
-  const QString path = portDevicePath(number_, dataDir_);
+  const QString path = adapter_.isEmpty() ? portDevicePath(number_, dataDir_) : adapter_;
+  // "COM3 (/dev/ttyS2)", or the adapter's path.
+  const QString named = adapter_.isEmpty() ? QStringLiteral("COM%1 (%2)").arg(number_).arg(path) : adapter_;
   if (path.isEmpty()) {
-    lastOpenError_ = QStringLiteral("COM%1: no such port").arg(number_);
+    lastOpenReason_ = QStringLiteral("no such port");
+    lastOpenError_ = QStringLiteral("COM%1: %2").arg(number_).arg(lastOpenReason_);
     qCDebug(lcLink).noquote() << stamp() << lastOpenError_;
     return false;
   }
@@ -70,13 +77,15 @@ bool QtSerialPort::open() {
   port_.setStopBits(QSerialPort::OneStop);
   port_.setFlowControl(QSerialPort::NoFlowControl);
   if (!port_.open(QIODevice::ReadWrite)) {
-    lastOpenError_ = QStringLiteral("COM%1 (%2): %3").arg(number_).arg(path, port_.errorString());
+    lastOpenReason_ = port_.errorString();
+    lastOpenError_ = QStringLiteral("%1: %2").arg(named, lastOpenReason_);
     qCDebug(lcLink).noquote() << stamp() << "open failed:" << lastOpenError_;
     port_.clearError();
     return false;
   }
   lastOpenError_.clear();
-  qCDebug(lcLink).noquote() << stamp() << QStringLiteral("COM%1 (%2) open").arg(number_).arg(path);
+  lastOpenReason_.clear();
+  qCDebug(lcLink).noquote() << stamp() << named << "open";
   // A pseudo-terminal refuses the modem-line ioctls; that is harmless.
   if (port_.error() == QSerialPort::UnsupportedOperationError) port_.clearError();
   return true;
@@ -113,13 +122,13 @@ QByteArray QtSerialPort::readAll() {
   bytes += port_.readAll();
   expected_ = 0;
   hold_->forget();
-  if (!bytes.isEmpty()) logBytes(number_, "<", bytes);
+  if (!bytes.isEmpty()) logBytes(label(), "<", bytes);
   return bytes;
 }
 
 bool QtSerialPort::write(const QByteArray& bytes) {
   if (!port_.isOpen()) return false;
-  logBytes(number_, ">", bytes);
+  logBytes(label(), ">", bytes);
   qint64 written = 0;
 #ifdef Q_OS_UNIX
   // Commands are short: handed to the driver at once. Going through the

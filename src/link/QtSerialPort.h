@@ -10,6 +10,7 @@
 #include <map>
 
 #include "link/ReplyHold.h"
+#include "link/SerialAdapters.h"
 #include "link/SerialPort.h"
 
 // Every command and reply on the tester's port, as hex with a time stamp;
@@ -30,8 +31,17 @@ class QtSerialPort : public SerialPort {
   explicit QtSerialPort(QString dataDir);
   ~QtSerialPort() override;
 
-  void setPortNumber(int n) override { number_ = n; }
+  void setPortNumber(int n) override {
+    number_ = n;
+    adapter_.clear();
+  }
   int portNumber() const override { return number_; }
+  std::vector<SerialAdapter> adapters() override { return serialAdapters(folders_); }
+  void setAdapter(const QString& path) override { adapter_ = path; }
+  QString adapter() const override { return adapter_; }
+  // Where the adapters are looked for (by default DeviceFolders::fromEnvironment()).
+  void setDeviceFolders(const DeviceFolders& folders) { folders_ = folders; }
+  const DeviceFolders& deviceFolders() const { return folders_; }
   bool open() override;
   void close() override;
   bool isOpen() const override { return port_.isOpen(); }
@@ -39,6 +49,7 @@ class QtSerialPort : public SerialPort {
   QByteArray readAll() override;
   bool write(const QByteArray& bytes) override;
   QString lastOpenError() const override { return lastOpenError_; }
+  QString lastOpenReason() const override { return lastOpenReason_; }
   // Switches the port's read notifier off until the reply can be complete
   // (its line time at 115200 baud from the end of the last write, plus the
   // lateness learned from earlier replies: see ReplyHold), so that the event
@@ -64,10 +75,15 @@ class QtSerialPort : public SerialPort {
   // Bytes arrived so far: taken_ and the port's own buffer. Tells the hold
   // when a reply it ended too early for is complete.
   qint64 arrived();
+  // "COM3", or the adapter's name, for the log.
+  QString label() const;
 
   QString dataDir_;
+  DeviceFolders folders_ = DeviceFolders::fromEnvironment();
   QString lastOpenError_;
+  QString lastOpenReason_;
   int number_ = 1;
+  QString adapter_;  // the adapter's path while one is selected
   QSerialPort port_;
   QElapsedTimer sinceWrite_;
   QTimer holdTimer_;

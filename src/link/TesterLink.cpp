@@ -141,33 +141,76 @@ void TesterLink::melden(LinkMeldung m) {
   if (onMeldung) onMeldung(m);
 }
 
+Portversuch::Ausgang TesterLink::versuchen(bool gesucht) {
+  using A = Portversuch::Ausgang;
+  Portversuch v;
+  v.adapter = port_.adapter();
+  v.nummer = v.adapter.isEmpty() ? port_.portNumber() : 0;
+  if (!port_.open()) {
+    v.ausgang = A::NichtGeoeffnet;
+    v.grund = port_.lastOpenReason();
+  } else {
+    v.antwort = probe();
+    if (v.antwort.isEmpty())
+      v.ausgang = A::KeineAntwort;
+    else if (gesucht ? v.antwort == QByteArray(1, Ctl::ACK) : v.antwort.at(0) == Ctl::ACK)
+      v.ausgang = A::Tester;
+    else if (gesucht && v.antwort == QByteArray(1, Ctl::LF))
+      v.ausgang = A::NichtBereit;
+    else
+      v.ausgang = A::AndereAntwort;
+  }
+  versuche_.push_back(v);
+  return v.ausgang;
+}
+
 bool TesterLink::Schnittstelle_Oeffnen() {
+  using A = Portversuch::Ausgang;
+  versuche_.clear();
   setTimer100Enabled(true);
   if (port_.isOpen()) port_.close();
   if (portEinstellungenHolen) einstellungen_ = portEinstellungenHolen();
   port_.setPortNumber(einstellungen_.comport);
+  if (!einstellungen_.adapter.isEmpty()) port_.setAdapter(einstellungen_.adapter);
 
-  if (port_.open()) {
-    const QByteArray reply = probe();
-    if (!reply.isEmpty() && reply.at(0) == Ctl::ACK) return true;
-  }
+  if (versuchen(false) == A::Tester) return true;
 
   if (einstellungen_.automatisch) {
+    // A port of the search: the tester found on it is stored; an LF ends
+    // the search; anything else closes it and the search goes on.
+    const auto gefunden = [&]() -> std::optional<bool> {
+      switch (versuchen(true)) {
+        case A::Tester:
+          return true;
+        case A::NichtBereit:
+          melden(LinkMeldung::TesterNichtBereit);
+          return false;
+        default:
+          port_.close();
+          return std::nullopt;
+      }
+    };
     for (int n = 1; n <= SearchPorts; ++n) {
       if (port_.isOpen()) port_.close();
       port_.setPortNumber(n);
-      if (!port_.open()) continue;
-      const QByteArray reply = probe();
-      if (reply == QByteArray(1, Ctl::ACK)) {
+      if (const auto g = gefunden()) {
+        if (!*g) return false;
         einstellungen_.comport = n;
+        einstellungen_.adapter.clear();
         if (onPortFound) onPortFound(n);
         return true;
       }
-      if (reply == QByteArray(1, Ctl::LF)) {
-        melden(LinkMeldung::TesterNichtBereit);
-        return false;
+    }
+    // After the numbered ports: the USB serial adapters present now.
+    for (const SerialAdapter& a : port_.adapters()) {
+      if (port_.isOpen()) port_.close();
+      port_.setAdapter(a.path);
+      if (const auto g = gefunden()) {
+        if (!*g) return false;
+        einstellungen_.adapter = a.path;
+        if (onAdapterFound) onAdapterFound(a.path);
+        return true;
       }
-      port_.close();
     }
   }
 

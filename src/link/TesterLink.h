@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "link/TesterBelegung.h"
 
@@ -11,11 +13,35 @@ class SerialPort;
 class EventPump;
 
 // Where the link looks for the tester: the stored port, and whether the
-// search over ports 1..16 follows when it does not answer.
+// search over ports 1..16 and then the USB serial adapters follows when it
+// does not answer.
 struct PortEinstellungen {
+  PortEinstellungen() = default;
+  PortEinstellungen(int comport_, bool automatisch_, QString adapter_ = {})
+      : comport(comport_), automatisch(automatisch_), adapter(std::move(adapter_)) {}
   int comport = 1;  // 1..16
   bool automatisch = true;
+  // The stored adapter (SerialAdapter::path); when set it is tried first,
+  // instead of comport.
+  QString adapter;
   bool operator==(const PortEinstellungen&) const = default;
+};
+
+// One port that Schnittstelle_Oeffnen tried, and what came of it.
+struct Portversuch {
+  enum class Ausgang {
+    NichtGeoeffnet,  // the open failed: grund says why
+    KeineAntwort,    // opened, nothing came back to the probe
+    AndereAntwort,   // something came back that is not the tester's ACK
+    Tester,          // the tester answered: the port stays open
+    NichtBereit,     // the tester answered LF
+  };
+  int nummer = 0;   // 1..16, 0 for an adapter
+  QString adapter;  // the adapter's path; empty for a numbered port
+  Ausgang ausgang = Ausgang::KeineAntwort;
+  QString grund;       // why the open failed, in the system's words
+  QByteArray antwort;  // what the probe got back
+  bool operator==(const Portversuch&) const = default;
 };
 
 // What the link has to tell the user; the owner shows it in its own words.
@@ -79,8 +105,10 @@ class TesterLink {
   WaitEnd waitUntil(const std::function<bool()>& met, Deadline deadline,
                     const std::function<bool()>& ended = {});
   // Finds and opens the tester's port (stored port first, then the search
-  // when enabled).
+  // when enabled: ports 1..16, then the adapters the port lists).
   bool Schnittstelle_Oeffnen();
+  // The ports the last Schnittstelle_Oeffnen tried, in order.
+  const std::vector<Portversuch>& portversuche() const { return versuche_; }
   // Asks the tester for its settings frame.
   bool Tester_Pruefen();
   // Tick handler of Timer100.
@@ -107,6 +135,9 @@ class TesterLink {
   // Called with the port the search found the tester on, for the owner to
   // store it.
   std::function<void(int)> onPortFound;
+  // Called with the path of the adapter the search found the tester on, for
+  // the owner to store it.
+  std::function<void(const QString&)> onAdapterFound;
   // Called with what the user is to be told; nothing is shown without it.
   std::function<void(LinkMeldung)> onMeldung;
   // Called by belegen() with the operation that holds the link when another
@@ -140,6 +171,11 @@ class TesterLink {
   // Writes STX "HJ" ETX to the open port and waits up to four ticks for any
   // reply; returns what arrived (empty when nothing did).
   QByteArray probe();
+  // Opens the port selected and probes it, noting the try in versuche_.
+  // An opened port stays open. `gesucht`: a port of the search, where only
+  // the single ACK is a tester (the stored port takes a reply starting with
+  // ACK) and the LF ends the search.
+  Portversuch::Ausgang versuchen(bool gesucht);
   // Checks the checksum of the reply in Antwort and drops its first
   // character (the ACK).
   bool Pruefsumme_OK();
@@ -152,6 +188,7 @@ class TesterLink {
   void melden(LinkMeldung m);
 
   PortEinstellungen einstellungen_;
+  std::vector<Portversuch> versuche_;
   SerialPort& port_;
   EventPump& pump_;
 

@@ -68,6 +68,7 @@ struct LaterColumn {
 };
 const LaterColumn LaterColumns[] = {
     {"Messungen", "Projektnummer", "INTEGER"},  // the project a test record belongs to
+    {"SystemProperties", "ComAdapter", "TEXT"},  // the USB serial adapter tried first
 };
 
 }  // namespace

@@ -44,6 +44,10 @@ std::optional<Einstellungen> Einstellungen::laden(Datenbank& db) {
   e.UnterbrechungFarbe = farbe(rs.value(12));
   e.WackelkontaktFarbe = farbe(rs.value(13));
   e.JunctionFarbe = farbe(rs.value(14));
+  // By name: a file that could not be upgraded (read-only) has no such column.
+  e.ComAdapter = db.query(QStringLiteral("SELECT * FROM SystemProperties LIMIT 1"))
+                     .value(QStringLiteral("ComAdapter"))
+                     .toString();
   return e;
 }
 
@@ -67,7 +71,13 @@ bool Einstellungen::spracheSpeichern(Datenbank& db, int language) {
 }
 
 bool Einstellungen::portSpeichern(Datenbank& db, bool automatisch, int comport) {
-  return db.exec(QStringLiteral("UPDATE SystemProperties SET ComAutomatisch=?, Comport=?"), {int(automatisch), comport});
+  return db.exec(QStringLiteral("UPDATE SystemProperties SET ComAutomatisch=?, Comport=?, ComAdapter=NULL"),
+                 {int(automatisch), comport});
+}
+
+bool Einstellungen::adapterSpeichern(Datenbank& db, bool automatisch, const QString& adapter) {
+  return db.exec(QStringLiteral("UPDATE SystemProperties SET ComAutomatisch=?, ComAdapter=?"),
+                 {int(automatisch), adapter});
 }
 
 bool Einstellungen::portsucheSpeichern(Datenbank& db) {
@@ -75,7 +85,11 @@ bool Einstellungen::portsucheSpeichern(Datenbank& db) {
 }
 
 bool Einstellungen::comportSpeichern(Datenbank& db, int comport) {
-  return db.exec(QStringLiteral("UPDATE SystemProperties SET Comport=?"), {comport});
+  return db.exec(QStringLiteral("UPDATE SystemProperties SET Comport=?, ComAdapter=NULL"), {comport});
+}
+
+bool Einstellungen::gefundenenAdapterSpeichern(Datenbank& db, const QString& adapter) {
+  return db.exec(QStringLiteral("UPDATE SystemProperties SET ComAdapter=?"), {adapter});
 }
 
 bool Einstellungen::testerwerteSpeichern(Datenbank& db, int language, int pruefzyklen, bool hupe, bool langeKabel) {

@@ -18,6 +18,9 @@ struct Einstellungen {
   int Language = 1;  // 1 German, 2 English
   bool ComAutomatisch = true;
   int Comport = 1;  // 1..16
+  // The USB serial adapter tried first instead of Comport (its stable
+  // /dev/serial/by-id path); empty when the port is a numbered one.
+  QString ComAdapter;
   int Pruefzyklen = 5;
   bool LangeKabel = false;
   bool Hupe = false;
@@ -39,16 +42,21 @@ struct Einstellungen {
   static std::optional<int> sprache(Datenbank& db);
   // The display colours of the row (all nullopt without a row).
   static Farbwerte farbwerte(Datenbank& db);
-  // Writes every column of the row.
+  // Writes every column of the row but the adapter (ComAdapter).
   bool speichern(Datenbank& db) const;
 
   // Single columns, for the commands that change only one of them.
   static bool spracheSpeichern(Datenbank& db, int language);
+  // A numbered port chosen (the adapter forgotten).
   static bool portSpeichern(Datenbank& db, bool automatisch, int comport);
+  // An adapter chosen: tried first, and alone without the search.
+  static bool adapterSpeichern(Datenbank& db, bool automatisch, const QString& adapter);
   // The automatic search on, the stored port kept.
   static bool portsucheSpeichern(Datenbank& db);
-  // The port the search found the tester on.
+  // The port the search found the tester on (the adapter forgotten).
   static bool comportSpeichern(Datenbank& db, int comport);
+  // The adapter the search found the tester on (Comport kept).
+  static bool gefundenenAdapterSpeichern(Datenbank& db, const QString& adapter);
   // The settings read out of the tester.
   static bool testerwerteSpeichern(Datenbank& db, int language, int pruefzyklen, bool hupe, bool langeKabel);
 

@@ -57,7 +57,9 @@ CREATE TABLE SystemProperties (
   Kurzschlussfarbe INTEGER,
   UnterbrechungFarbe INTEGER,
   WackelkontaktFarbe INTEGER,
-  JunctionFarbe INTEGER);
+  JunctionFarbe INTEGER,
+  -- The USB serial adapter tried first (its /dev/serial/by-id name), instead of Comport.
+  ComAdapter TEXT);
 
 CREATE TABLE Verbindungen (
   Laufnummer INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -354,6 +354,60 @@ TEST(KabeleditorForm, PortMenuStoresAndChecksTheChoice) {
   EXPECT_EQ(checked(), std::vector<int>{0});
 }
 
+// The adapters present are listed under the numbered ports whenever the
+// menu opens; choosing one stores it as the only port, and a stored adapter
+// that is not plugged in stays listed, marked as such.
+TEST(KabeleditorForm, PortMenuListsTheAdaptersAndStoresTheOneChosen) {
+  const QString ftdi = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0");
+  const QString acm = QStringLiteral("/dev/ttyACM0");
+  EditorFixture f;
+  ASSERT_TRUE(f.db->exec("UPDATE SystemProperties SET ComAutomatisch=1, Comport=7"));
+  f.oeffnen();
+  auto* port = dynamic_cast<SimulatedPort*>(&f.editor()->Communication());
+  ASSERT_NE(port, nullptr);
+  QMenu* manuell = f.editor()->menu("mnuComManuell");
+  ASSERT_NE(manuell, nullptr);
+  // The entries shown after the sixteen numbers, with their marks.
+  const auto adapterEintraege = [&] {
+    emit manuell->aboutToShow();
+    QStringList out;
+    const QList<QAction*> alle = manuell->actions();
+    for (int i = 16; i < alle.size(); ++i)
+      if (alle[i]->isVisible())
+        out << (alle[i]->isSeparator() ? QStringLiteral("--")
+                                     : alle[i]->text() + (alle[i]->isChecked() ? QStringLiteral(" *") : QString()));
+    return out;
+  };
+  EXPECT_EQ(adapterEintraege(), QStringList{});
+  EXPECT_TRUE(f.action("mnuComAutomatisch")->isChecked());
+
+  port->plugAdapter(ftdi);
+  port->plugAdapter(acm);
+  EXPECT_EQ(adapterEintraege(), (QStringList{"--", "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0", "ttyACM0"}));
+
+  f.action("mnuComAdapter1")->trigger();
+  auto e = Einstellungen::laden(*f.db);
+  EXPECT_FALSE(e->ComAutomatisch);
+  EXPECT_EQ(e->ComAdapter, ftdi);
+  EXPECT_EQ(e->Comport, 7);
+  EXPECT_FALSE(f.action("mnuComAutomatisch")->isChecked());
+  EXPECT_FALSE(f.action("mnuComNumber7")->isChecked());
+  EXPECT_EQ(adapterEintraege(), (QStringList{"--", "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0 *", "ttyACM0"}));
+  EXPECT_EQ(f.editor()->link().portEinstellungen().adapter, QString());  // read when the link opens
+  EXPECT_TRUE(f.sink.shown.empty());
+
+  port->unplugAdapter(ftdi);
+  EXPECT_EQ(adapterEintraege(),
+            (QStringList{"--", "ttyACM0", "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0 (nicht angeschlossen) *"}));
+
+  f.action("mnuComNumber5")->trigger();
+  e = Einstellungen::laden(*f.db);
+  EXPECT_TRUE(e->ComAdapter.isEmpty());
+  EXPECT_EQ(e->Comport, 5);
+  EXPECT_EQ(adapterEintraege(), (QStringList{"--", "ttyACM0"}));
+  EXPECT_TRUE(f.action("mnuComNumber5")->isChecked());
+}
+
 // The diagram a window built afresh shows for the working list: the pins,
 // then the normalised list drawn once, at the top.
 QImage frischesDiagramm(EditorFixture& f) {

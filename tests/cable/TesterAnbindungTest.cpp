@@ -162,6 +162,55 @@ TEST(TesterAnbindung, LinkOpensTheStoredPortAndStoresTheOneItFinds) {
   EXPECT_FALSE(e->ComAutomatisch);
 }
 
+// An adapter the search finds is stored by its by-id name and tried first by
+// the next link (the next start), the stored port number kept; a numbered
+// port found later forgets it. A choice of the port menu stores the same way.
+TEST(TesterAnbindung, TheAdapterFoundIsStoredAndTriedFirstAtTheNextStart) {
+  const QString adapter = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0");
+  DbFixture f;
+  FakeEventPump pump;
+  sim::SimTester tester;
+  ASSERT_TRUE(Einstellungen::portSpeichern(*f.db, true, 3));
+  {
+    SimulatedPort port{pump};
+    TesterLink link{port, pump};
+    anbinden(link, *f.db, *f.meldungen);
+    port.plugAdapter(adapter, &tester);
+    ASSERT_TRUE(link.Schnittstelle_Oeffnen());
+    EXPECT_EQ(port.tried.size(), 18u);
+  }
+  auto e = Einstellungen::laden(*f.db);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->ComAdapter, adapter);
+  EXPECT_EQ(e->Comport, 3);
+  EXPECT_TRUE(e->ComAutomatisch);
+  EXPECT_EQ(portEinstellungen(*f.db), (PortEinstellungen{3, true, adapter}));
+
+  {
+    SimulatedPort port{pump};
+    TesterLink link{port, pump};
+    anbinden(link, *f.db, *f.meldungen);
+    port.plugAdapter(adapter, &tester);
+    ASSERT_TRUE(link.Schnittstelle_Oeffnen());
+    EXPECT_EQ(port.tried, std::vector<QString>{adapter});
+
+    // The tester moved to port 2: the number is stored, the adapter forgotten.
+    port.close();
+    port.unplugAdapter(adapter);
+    port.attach(2, &tester);
+    ASSERT_TRUE(link.Schnittstelle_Oeffnen());
+  }
+  e = Einstellungen::laden(*f.db);
+  EXPECT_EQ(e->Comport, 2);
+  EXPECT_TRUE(e->ComAdapter.isEmpty());
+
+  ASSERT_TRUE(Einstellungen::adapterSpeichern(*f.db, false, adapter));
+  EXPECT_EQ(portEinstellungen(*f.db), (PortEinstellungen{2, false, adapter}));
+  ASSERT_TRUE(Einstellungen::portSpeichern(*f.db, false, 4));
+  EXPECT_EQ(portEinstellungen(*f.db), (PortEinstellungen{4, false}));
+  EXPECT_TRUE(f.sink.shown.empty());
+}
+
 // Without a settings row the link tries the delivered ports: port 1, then the
 // search.
 TEST(TesterAnbindung, NoSettingsRowMeansPortOneAndTheSearch) {

@@ -23,17 +23,52 @@ SimulatedPort::SimulatedPort(FakeEventPump& pump) : pump_(pump) {
 }
 
 sim::SimTester* SimulatedPort::tester() const {
+  if (!adapter_.isEmpty()) {
+    for (const auto& [path, t] : adapters_)
+      if (path == adapter_) return t;
+    return nullptr;
+  }
   const auto it = testers_.find(number_);
   return it == testers_.end() ? nullptr : it->second;
 }
 
+void SimulatedPort::plugAdapter(const QString& path, sim::SimTester* tester) {
+  unplugAdapter(path);
+  adapters_.emplace_back(path, tester);
+}
+
+void SimulatedPort::unplugAdapter(const QString& path) {
+  std::erase_if(adapters_, [&](const auto& a) { return a.first == path; });
+}
+
+std::vector<SerialAdapter> SimulatedPort::adapters() {
+  std::vector<SerialAdapter> out;
+  for (const auto& [path, t] : adapters_) out.push_back({path, path.section('/', -1), path});
+  return out;
+}
+
 bool SimulatedPort::open() {
   if (open_) close();
-  if (vanished_ || missing_.count(number_) || number_ < 1 || number_ > 16) return false;
+  reason_.clear();
+  if (!adapter_.isEmpty()) {
+    tried.push_back(adapter_);
+    const bool present =
+        std::any_of(adapters_.begin(), adapters_.end(), [&](const auto& a) { return a.first == adapter_; });
+    if (vanished_ || !present || refused_.count(adapter_)) {
+      reason_ = present ? refused_[adapter_] : QStringLiteral("No such file or directory");
+      return false;
+    }
+  } else {
+    tried.push_back(QStringLiteral("COM%1").arg(number_));
+    if (vanished_ || missing_.count(number_) || number_ < 1 || number_ > 16) {
+      reason_ = QStringLiteral("No such file or directory");
+      return false;
+    }
+    opened.push_back(number_);
+  }
   open_ = true;
   rx_.clear();
   if (sim::SimTester* t = tester()) t->clearOutput();  // bytes sent while closed are lost
-  opened.push_back(number_);
   return true;
 }
 
@@ -82,7 +117,7 @@ QByteArray SimulatedPort::readAll() {
 
 bool SimulatedPort::write(const QByteArray& bytes) {
   if (!open_) return false;
-  writes.push_back({number_, bytes, pump_.ticks});
+  writes.push_back({number_, bytes, pump_.ticks, adapter_});
   if (sim::SimTester* t = tester()) {
     t->receive(bytes);
     if (bytesPerWait < 0) deliver(-1);

@@ -49,9 +49,9 @@ class FakeEventPump : public EventPump {
   bool enabled_ = false;
 };
 
-// Sixteen ports in memory. A port with a simulated tester answers what the
-// tester answers; a port without one opens but stays silent; a missing port
-// does not open. Replies reach the receive buffer at once, or bytesPerWait
+// Sixteen ports in memory, and the adapters a test plugs in. A port with a
+// simulated tester answers what the tester answers; a port without one opens
+// but stays silent; a missing port does not open. Replies reach the receive buffer at once, or bytesPerWait
 // at a time on each pump wait when that is set.
 class SimulatedPort : public SerialPort {
  public:
@@ -62,11 +62,24 @@ class SimulatedPort : public SerialPort {
 
   void attach(int n, sim::SimTester* tester) { testers_[n] = tester; }
   void setMissing(int n) { missing_.insert(n); }
+  // An adapter present at `path` (listed by adapters() in the order plugged),
+  // with a tester on it or none.
+  void plugAdapter(const QString& path, sim::SimTester* tester = nullptr);
+  void unplugAdapter(const QString& path);
+  // An adapter listed whose open fails with `reason`.
+  void refuseAdapter(const QString& path, const QString& reason) { refused_[path] = reason; }
   // The port goes away in the middle of things: closed, and it will not open again.
   void vanish();
 
-  void setPortNumber(int n) override { number_ = n; }
+  void setPortNumber(int n) override {
+    number_ = n;
+    adapter_.clear();
+  }
   int portNumber() const override { return number_; }
+  std::vector<SerialAdapter> adapters() override;
+  void setAdapter(const QString& path) override { adapter_ = path; }
+  QString adapter() const override { return adapter_; }
+  QString lastOpenReason() const override { return reason_; }
   bool open() override;
   void close() override;
   bool isOpen() const override { return open_; }
@@ -87,9 +100,11 @@ class SimulatedPort : public SerialPort {
     int port;
     QByteArray bytes;
     qint64 tick;
+    QString adapter;  // empty for a numbered port
   };
   std::vector<Write> writes;
-  std::vector<int> opened;  // port numbers of successful opens, in order
+  std::vector<int> opened;     // port numbers of successful opens of numbered ports, in order
+  std::vector<QString> tried;  // every open: "COM3" or the adapter's path, in order
   qint64 bytesPerWait = -1;
   std::vector<qint64> replyHints;  // every expectReply() call, in order
   bool honourHints = true;
@@ -102,7 +117,11 @@ class SimulatedPort : public SerialPort {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::map<int, sim::SimTester*> testers_;
   std::set<int> missing_;
+  std::vector<std::pair<QString, sim::SimTester*>> adapters_;
+  std::map<QString, QString> refused_;
+  QString reason_;
   int number_ = 1;
+  QString adapter_;
   bool open_ = false;
   bool vanished_ = false;
   QByteArray rx_;

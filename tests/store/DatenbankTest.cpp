@@ -185,6 +185,36 @@ TEST(Datenbank, DeliveredDatabaseHasSettingsAdministratorAndEveryText) {
   }
 }
 
+// A database from before the port could be a USB adapter: opening it adds
+// the column to the settings row, which keeps its port and names no adapter.
+TEST(Datenbank, OpeningAnOlderDatabaseAddsTheAdapterOfTheSettings) {
+  QTemporaryDir dir;
+  const QString pfad = dir.filePath("Doviruvi.mdb");
+  {
+    DbFixture f;
+    ASSERT_TRUE(f.db->exec("UPDATE SystemProperties SET Comport=9, ComAutomatisch=0"));
+    // The settings row as older files hold it: every column but the adapter.
+    ASSERT_TRUE(f.db->exec(
+        "CREATE TABLE Alt AS SELECT Language, ComAutomatisch, Comport, Pruefzyklen, LangeKabel, Hupe, Protokoll, "
+        "Lieferant, Kunde, Pruefer, NormalFarbe, Kurzschlussfarbe, UnterbrechungFarbe, WackelkontaktFarbe, "
+        "JunctionFarbe FROM SystemProperties"));
+    ASSERT_TRUE(f.db->exec("DROP TABLE SystemProperties"));
+    ASSERT_TRUE(f.db->exec("ALTER TABLE Alt RENAME TO SystemProperties"));
+    ASSERT_TRUE(f.db->compactInto(pfad));
+  }
+  QString fehler;
+  auto db = Datenbank::open(pfad, &fehler);
+  ASSERT_NE(db, nullptr) << qPrintable(fehler);
+  EXPECT_GE(db->sql().record("SystemProperties").indexOf("ComAdapter"), 0);
+  const auto e = Einstellungen::laden(*db);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Comport, 9);
+  EXPECT_FALSE(e->ComAutomatisch);
+  EXPECT_TRUE(e->ComAdapter.isEmpty());
+  ASSERT_TRUE(Einstellungen::adapterSpeichern(*db, false, "/dev/ttyACM0"));
+  EXPECT_EQ(Einstellungen::laden(*db)->ComAdapter, "/dev/ttyACM0");
+}
+
 // A database from before test records named their project: opening it adds
 // the column and keeps the records, which then name no project.
 TEST(Datenbank, OpeningAnOlderDatabaseAddsTheProjectOfTestRecords) {

@@ -1,5 +1,7 @@
 #include "TesterSitzung.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <cstdio>
 
@@ -46,8 +48,8 @@ void TesterSitzung::fehler(const char* command, const QString& t) const {
 }
 
 void TesterSitzung::einstellungenDrucken(const Testereinstellungen& e) const {
-  std::printf("port        %d (%s)\n", port->portNumber(),
-              qPrintable(portDevicePath(port->portNumber(), state.Datenverzeichnis)));
+  std::printf("port        %s\n",
+              qPrintable(portText(port->portNumber(), port->adapter(), state.Datenverzeichnis)));
   std::printf("cycles      %d\n", e.Pruefzyklen);
   std::printf("horn        %s\n", e.Hupe ? "on" : "off");
   std::printf("language    %s\n", e.Language == 2 ? "English" : "German");
@@ -57,6 +59,44 @@ void TesterSitzung::einstellungenDrucken(const Testereinstellungen& e) const {
 void TesterSitzung::arbeitslisteDrucken() {
   const std::vector<ConnectionRow> rows = Verbindungslisten(*db).zeilen(QStringLiteral("Verbindungen_Temp"));
   std::printf("%s", qPrintable(listeAlsText(Kontaktgruppen(rows).sternform())));
+}
+
+QString portText(int nummer, const QString& adapter, const QString& dataDir) {
+  if (adapter.isEmpty()) return QStringLiteral("%1 (%2)").arg(nummer).arg(portDevicePath(nummer, dataDir));
+  const QFileInfo fi(adapter);
+  if (!fi.isSymLink()) return adapter;
+  return QStringLiteral("%1 (%2)").arg(adapter, QDir::cleanPath(fi.symLinkTarget()));
+}
+
+QStringList portversucheText(const std::vector<Portversuch>& versuche, const QString& dataDir) {
+  using A = Portversuch::Ausgang;
+  QStringList out;
+  for (const Portversuch& v : versuche) {
+    const QString name = v.adapter.isEmpty() ? QStringLiteral("COM") + portText(v.nummer, {}, dataDir)
+                                             : portText(0, v.adapter, dataDir);
+    QString was;
+    switch (v.ausgang) {
+      case A::NichtGeoeffnet:
+        was = QStringLiteral("cannot open: ") +
+              (v.grund.isEmpty() ? QStringLiteral("unknown reason") : v.grund);
+        break;
+      case A::KeineAntwort:
+        was = QStringLiteral("no answer");
+        break;
+      case A::AndereAntwort:
+        was = QStringLiteral("answered %1, not a tester")
+                  .arg(QString::fromLatin1(v.antwort.left(16).toHex(' ').toUpper()));
+        break;
+      case A::NichtBereit:
+        was = QStringLiteral("answered 0A: the tester is not ready");
+        break;
+      case A::Tester:
+        was = QStringLiteral("tester found");
+        break;
+    }
+    out << name + QStringLiteral(": ") + was;
+  }
+  return out;
 }
 
 int optionenLesen(const QStringList& args, const QStringList& namen, QMap<QString, QString>& werte,

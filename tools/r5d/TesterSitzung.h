@@ -48,6 +48,14 @@ struct TesterSitzung {
   void arbeitslisteDrucken();
 };
 
+// How the commands name a port: "3 (/dev/ttyS2)" for a numbered port, the
+// adapter's path and the device behind it for an adapter
+// ("/dev/serial/by-id/usb-FTDI_... (/dev/ttyUSB0)").
+QString portText(int nummer, const QString& adapter, const QString& dataDir);
+// The ports the last search tried and what came of each, one line apiece
+// ("COM1 (/dev/ttyS0): cannot open: Permission denied").
+QStringList portversucheText(const std::vector<Portversuch>& versuche, const QString& dataDir);
+
 // "--name VALUE" options with the conventions of every r5d command (--help,
 // --version, a usage error ends with exit 2). -1 when the command goes on,
 // otherwise its exit code.

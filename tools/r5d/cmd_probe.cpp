@@ -33,11 +33,16 @@ int runProbe(const QStringList& args) {
   const QByteArray stx(1, Ctl::STX);
   // The only operation of this process: the link is never busy here.
   const TesterBelegung belegung = link.tryAcquire(TesterVorgang::Probe);
-  const bool ok = link.Schnittstelle_Oeffnen() && link.Befehl_Senden(stx + "IK", 1) && link.Tester_Pruefen();
+  const bool gefunden = link.Schnittstelle_Oeffnen();
+  const bool ok = gefunden && link.Befehl_Senden(stx + "IK", 1) && link.Tester_Pruefen();
   if (!ok) {
     // After the program's own message: what the system said about the port.
     if (!port.lastOpenError().isEmpty())
       std::fprintf(stderr, "r5d probe: cannot open %s\n", qPrintable(port.lastOpenError()));
+    // Then every port tried, and why it was not the tester.
+    if (!gefunden)
+      for (const QString& zeile : portversucheText(link.portversuche(), dataDir))
+        std::fprintf(stderr, "r5d probe: tried %s\n", qPrintable(zeile));
     port.close();
     return 1;
   }
@@ -45,8 +50,7 @@ int runProbe(const QStringList& args) {
   const auto byte = [&](int i) {
     return i < settings.size() ? static_cast<unsigned char>(settings.at(i)) : 0;
   };
-  std::printf("port        %d (%s)\n", port.portNumber(),
-              qPrintable(portDevicePath(port.portNumber(), dataDir)));
+  std::printf("port        %s\n", qPrintable(portText(port.portNumber(), port.adapter(), dataDir)));
   std::printf("cycles      %d\n", byte(0) & 0x7F);
   std::printf("horn        %s\n", byte(0) & 0x80 ? "on" : "off");
   std::printf("language    %s\n", byte(1) & 0x80 ? "English" : "German");
