@@ -19,6 +19,7 @@
 // With --keep DIR the data folder is kept in DIR (made only when empty).
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -125,6 +126,7 @@ struct Lauf {
   double copy = 0, migrate = 0;
   int zeilen = 0;             // progress lines
   double laengsteLuecke = 0;  // seconds between two, or from launch to the first
+  double cpu = 0;             // the migration's own CPU seconds (user and system)
 };
 
 }  // namespace
@@ -223,6 +225,12 @@ int main(int argc, char** argv) {
       QFile::remove(QDir(dir).filePath(QStringLiteral("datenbank.ini")));
       QProcess p;
       p.setReadChannel(QProcess::StandardError);
+      const auto kinderCpu = [] {
+        rusage r{};
+        getrusage(RUSAGE_CHILDREN, &r);
+        return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+      };
+      const double cpuVorher = kinderCpu();
       QElapsedTimer t;
       t.start();
       p.start(QStringLiteral(R5D_BINARY),
@@ -244,6 +252,7 @@ int main(int argc, char** argv) {
       while (!p.waitForFinished(20)) lesen();
       lesen();
       l.migrate = t.nsecsElapsed() / 1e9;
+      l.cpu = kinderCpu() - cpuVorher;
       if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "migrate_bench: r5d migrate failed:\n%s%s\n", letzteZeile.constData(),
                      rest.constData());
@@ -252,8 +261,9 @@ int main(int argc, char** argv) {
       QFile::remove(QDir(dir).filePath(QStringLiteral("datenbank.ini")));
     }
     std::printf(
-        "run %d: COPY %.2f s   migrate %.2f s   ratio %.2f   (%d progress lines, longest gap %.2f s)\n",
-        run + 1, l.copy, l.migrate, l.migrate / l.copy, l.zeilen, l.laengsteLuecke);
+        "run %d: COPY %.2f s   migrate %.2f s   ratio %.2f   (migrate's own CPU %.2f s; %d progress lines, "
+        "longest gap %.2f s)\n",
+        run + 1, l.copy, l.migrate, l.migrate / l.copy, l.cpu, l.zeilen, l.laengsteLuecke);
     std::fflush(stdout);
     laeufe.push_back(l);
   }

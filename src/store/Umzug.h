@@ -57,7 +57,9 @@ class Umzug {
     // Called while a table is copied, at most once per `takt` (and at once
     // when `takt` is zero, every 1000 rows), and once when each table is done.
     std::function<void(const Stand&)> fortschritt;
-    std::chrono::milliseconds takt{1000};
+    // Half a second: with the rows between two looks a line still comes at
+    // least once a second.
+    std::chrono::milliseconds takt{500};
   };
 
   // `lokal` is the local file (read-only is enough), `server` an open QPSQL
