@@ -508,9 +508,10 @@ TEST_F(UmzugTest, AFailureInTheMiddleOfTheHistoryLeavesNothing) {
     TearDown();
     SetUpFrischeDatenbank();
     QString fehler;
-    if (vorherEingerichtet)
+    if (vorherEingerichtet) {
       ASSERT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Angelegt)
           << fehler.toStdString();
+    }
     const auto vorherDort = serverInhalt(db);
     Umzug::Optionen o;
     o.takt = std::chrono::milliseconds(0);
