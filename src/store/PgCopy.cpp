@@ -52,7 +52,7 @@ bool PgCopy::beginnen(const QString& tabelle, const QStringList& spalten, QStrin
   laeuft_ = true;
   ersterWert_ = true;
   zeilen_ = 0;
-  puffer_.clear();
+  puffer_.resize(0);  // keeps the capacity
   return true;
 }
 
@@ -99,12 +99,12 @@ bool PgCopy::zeileFertig() {
 
 bool PgCopy::senden() {
   if (!fehler_.isEmpty()) {
-    puffer_.clear();
+    puffer_.resize(0);  // keeps the capacity
     return false;
   }
   if (!puffer_.isEmpty() && PQputCopyData(conn_, puffer_.constData(), int(puffer_.size())) != 1)
     fehler_ = copyText(PQerrorMessage(conn_));
-  puffer_.clear();
+  puffer_.resize(0);  // keeps the capacity
   return fehler_.isEmpty();
 }
 
@@ -202,7 +202,7 @@ bool PgCopy::beenden(QString* fehler) {
 void PgCopy::abbrechen(const QString& grund) {
   if (!laeuft_) return;
   laeuft_ = false;
-  puffer_.clear();
+  puffer_.resize(0);  // keeps the capacity
   const QByteArray g = grund.toUtf8();
   PQputCopyEnd(conn_, g.constData());
   const QString vorher = fehler_;
