@@ -1,12 +1,18 @@
 #include "store/Umzug.h"
 
+#include <sqlite3.h>
+
+#include <QElapsedTimer>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <algorithm>
 
 #include "store/Datenbank.h"
+#include "store/PgCopy.h"
 
 namespace {
 
@@ -72,12 +78,129 @@ std::optional<QStringList> eigeneDaten(QSqlDatabase& server, QString* fehler) {
   return gefunden;
 }
 
+// Tells the caller how far the copy is: at most once per tick while a table
+// runs (looked at every 1000 rows), and once at the end of each table.
+class Melder {
+ public:
+  explicit Melder(const Umzug::Optionen& o) : o_(o) { uhr_.start(); }
+  void beginnen(const QString& tabelle, std::int64_t gesamt) { stand_ = {tabelle, 0, gesamt, false}; }
+  void zeile(std::int64_t n) {
+    if (!o_.fortschritt || n % 1000 != 0 || uhr_.elapsed() < o_.takt.count()) return;
+    stand_.zeilen = n;
+    o_.fortschritt(stand_);
+    uhr_.restart();
+  }
+  void fertig(std::int64_t n) {
+    stand_.zeilen = n;
+    stand_.fertig = true;
+    if (o_.fortschritt) o_.fortschritt(stand_);
+    uhr_.restart();
+  }
+
+ private:
+  const Umzug::Optionen& o_;
+  QElapsedTimer uhr_;
+  Umzug::Stand stand_;
+};
+
+sqlite3* sqliteVon(QSqlDatabase& db) {
+  const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+  if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(h.data());
+}
+
+// The rows of a local table in bulk, through COPY, in the order the file
+// keeps them (rowid); the number of rows, or null with the reason.
+std::optional<int> kopierenInMenge(Datenbank& lokal, QSqlDatabase& server, const QString& name,
+                                   const QStringList& spalten, bool mitPlatz, const QString& platz,
+                                   Melder& melder, QString* fehler) {
+  sqlite3* h = sqliteVon(lokal.sql());
+  if (!h) {
+    umzugFehler(fehler, QStringLiteral("cannot read %1 of the local file: it is not open").arg(name));
+    return std::nullopt;
+  }
+  melder.beginnen(name, lokal.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(name)).toLongLong());
+  const QByteArray select = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                                .arg(spalten.join(QStringLiteral(", ")), name)
+                                .toUtf8();
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(h, select.constData(), -1, &st, nullptr) != SQLITE_OK) {
+    umzugFehler(fehler, QStringLiteral("cannot read %1 of the local file: %2")
+                            .arg(name, QString::fromUtf8(sqlite3_errmsg(h))));
+    sqlite3_finalize(st);
+    return std::nullopt;
+  }
+  QStringList ziel = spalten;
+  if (mitPlatz) ziel << QStringLiteral("Platz");
+  const QByteArray platzText = platz.toUtf8();
+  PgCopy copy(server);
+  QString grund;
+  if (!copy.beginnen(name, ziel, &grund)) {
+    sqlite3_finalize(st);
+    umzugFehler(fehler, QStringLiteral("%1: %2").arg(name, grund));
+    return std::nullopt;
+  }
+  const int n = int(spalten.size());
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    for (int i = 1; i <= n; ++i) {
+      switch (sqlite3_column_type(st, i)) {
+        case SQLITE_NULL:
+          copy.null();
+          break;
+        case SQLITE_INTEGER:
+          copy.zahl(sqlite3_column_int64(st, i));
+          break;
+        default: {
+          // Text as the file holds it (UTF-8); a number with a fraction as SQLite writes it.
+          const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+          copy.text(p, std::size_t(sqlite3_column_bytes(st, i)));
+        }
+      }
+    }
+    if (mitPlatz) copy.text(platzText.constData(), std::size_t(platzText.size()));
+    if (!copy.zeileFertig()) break;
+    melder.zeile(copy.zeilen());
+  }
+  const bool gelesen = rc == SQLITE_ROW || rc == SQLITE_DONE;
+  const QString leseFehler = QString::fromUtf8(sqlite3_errmsg(h));
+  sqlite3_finalize(st);
+  if (!gelesen) {
+    copy.abbrechen(QStringLiteral("the local file could not be read"));
+    umzugFehler(fehler, QStringLiteral("cannot read %1 of the local file: %2").arg(name, leseFehler));
+    return std::nullopt;
+  }
+  if (!copy.beenden(&grund)) {
+    if (copy.fehlerZeile() > 0) {
+      // The server counts the rows of the copy; the local file knows them by rowid.
+      const QVariant rowid =
+          lokal.scalar(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid LIMIT 1 OFFSET ?").arg(name),
+                       {qlonglong(copy.fehlerZeile() - 1)});
+      umzugFehler(fehler, QStringLiteral("%1, local row %2%3: %4")
+                              .arg(name, rowid.toString(),
+                                   copy.fehlerSpalte().isEmpty()
+                                       ? QString()
+                                       : QStringLiteral(", column %1").arg(copy.fehlerSpalte()),
+                                   grund));
+    } else {
+      umzugFehler(fehler, QStringLiteral("%1: %2").arg(name, grund));
+    }
+    return std::nullopt;
+  }
+  melder.fertig(copy.zeilen());
+  return int(copy.zeilen());
+}
+
 // Copies one table; the number of rows, or null with the reason.
 std::optional<int> kopieren(Datenbank& lokal, QSqlDatabase& server, const Tabelle& t, const QString& platz,
-                            QString* fehler) {
+                            Melder& melder, QString* fehler) {
   const QString name = QString::fromLatin1(t.name);
   // A local file from before the history was kept has no such table: nothing to copy.
-  if (!lokal.sql().tables().contains(name, Qt::CaseInsensitive)) return 0;
+  if (!lokal.sql().tables().contains(name, Qt::CaseInsensitive)) {
+    melder.beginnen(name, 0);
+    melder.fertig(0);
+    return 0;
+  }
   const QSqlRecord hier = lokal.sql().record(name);
   const QSqlRecord dort = server.record(name.toLower());
   if (dort.isEmpty()) {
@@ -94,25 +217,27 @@ std::optional<int> kopieren(Datenbank& lokal, QSqlDatabase& server, const Tabell
   }
   const bool mitPlatz = dort.indexOf(QStringLiteral("platz")) >= 0 &&
                         !spalten.contains(QStringLiteral("Platz"), Qt::CaseInsensitive);
+  if (!t.schluessel) return kopierenInMenge(lokal, server, name, spalten, mitPlatz, platz, melder, fehler);
+
+  // The texts are merged with what the server holds, row by row (a few hundred).
   QStringList ziel = spalten;
   if (mitPlatz) ziel << QStringLiteral("Platz");
   QStringList fragen;
   for (int i = 0; i < ziel.size(); ++i) fragen << QStringLiteral("?");
   QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(name, ziel.join(QStringLiteral(", ")), fragen.join(QStringLiteral(", ")));
-  if (t.schluessel) {
-    QStringList setzen;
-    for (const QString& s : spalten)
-      if (s.compare(QLatin1String(t.schluessel), Qt::CaseInsensitive) != 0)
-        setzen << QStringLiteral("%1 = EXCLUDED.%1").arg(s);
-    insert += QStringLiteral(" ON CONFLICT (%1) DO UPDATE SET %2")
-                  .arg(QLatin1String(t.schluessel), setzen.join(QStringLiteral(", ")));
-  }
+  QStringList setzen;
+  for (const QString& s : spalten)
+    if (s.compare(QLatin1String(t.schluessel), Qt::CaseInsensitive) != 0)
+      setzen << QStringLiteral("%1 = EXCLUDED.%1").arg(s);
+  insert += QStringLiteral(" ON CONFLICT (%1) DO UPDATE SET %2")
+                .arg(QLatin1String(t.schluessel), setzen.join(QStringLiteral(", ")));
   QSqlQuery schreiben(server);
   if (!schreiben.prepare(insert)) {
     umzugFehler(fehler, QStringLiteral("%1\n(%2)").arg(schreiben.lastError().text(), insert));
     return std::nullopt;
   }
+  melder.beginnen(name, lokal.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(name)).toLongLong());
   int zeilen = 0;
   bool ok = true;
   const QString select =
@@ -128,12 +253,14 @@ std::optional<int> kopieren(Datenbank& lokal, QSqlDatabase& server, const Tabell
       return;
     }
     ++zeilen;
+    melder.zeile(zeilen);
   });
   if (!gelesen) {
     umzugFehler(fehler, QStringLiteral("cannot read %1 of the local file: %2").arg(name, lokal.lastError()));
     return std::nullopt;
   }
   if (!ok) return std::nullopt;
+  melder.fertig(zeilen);
   return zeilen;
 }
 
@@ -154,8 +281,22 @@ int Umzug::Bericht::zeilen(const QString& tabelle) const {
   return 0;
 }
 
+QString Umzug::fortschrittZeile(const Stand& s) {
+  const std::int64_t prozent = s.gesamt > 0 ? std::min<std::int64_t>(100, s.zeilen * 100 / s.gesamt) : 100;
+  return QStringLiteral("migrate: %1 %2/%3 rows (%4%)")
+      .arg(s.tabelle)
+      .arg(s.zeilen)
+      .arg(s.gesamt)
+      .arg(prozent);
+}
+
 std::optional<Umzug::Bericht> Umzug::ausfuehren(Datenbank& lokal, QSqlDatabase& server, const QString& platz,
                                                 QString* fehler) {
+  return ausfuehren(lokal, server, platz, fehler, Optionen());
+}
+
+std::optional<Umzug::Bericht> Umzug::ausfuehren(Datenbank& lokal, QSqlDatabase& server, const QString& platz,
+                                                QString* fehler, const Optionen& optionen) {
   if (lokal.istServer()) {
     umzugFehler(fehler, QStringLiteral("the source must be a local database file"));
     return std::nullopt;
@@ -197,8 +338,9 @@ std::optional<Umzug::Bericht> Umzug::ausfuehren(Datenbank& lokal, QSqlDatabase& 
   // The delivered Administrator gives way to the local testers.
   if (!anweisung(server, QStringLiteral("DELETE FROM Pruefer"), fehler)) return abbrechen();
 
+  Melder melder(optionen);
   for (const Tabelle& t : Tabellen) {
-    const auto n = kopieren(lokal, server, t, platz, fehler);
+    const auto n = kopieren(lokal, server, t, platz, melder, fehler);
     if (!n) return abbrechen();
     bericht.kopiert.push_back({QString::fromLatin1(t.name), *n});
   }

@@ -2,6 +2,9 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +30,9 @@ class Datenbank;
 // delivered Administrator (whose row the local one replaces, password and
 // all). Message and title texts of the local file replace the server's of
 // the same number; numbers only the server knows stay.
+//
+// The rows go over in bulk (COPY), except the texts, which are merged row by
+// row; the caller hears how far the copy is while it runs.
 class Umzug {
  public:
   struct Anzahl {
@@ -39,12 +45,34 @@ class Umzug {
     int zeilen(const QString& tabelle) const;
   };
 
+  // How far the copy of one table is: rows sent of the rows the local file
+  // holds; `fertig` once the table is done.
+  struct Stand {
+    QString tabelle;  // as the local file names it
+    std::int64_t zeilen = 0;
+    std::int64_t gesamt = 0;
+    bool fertig = false;
+  };
+  struct Optionen {
+    // Called while a table is copied, at most once per `takt` (and at once
+    // when `takt` is zero, every 1000 rows), and once when each table is done.
+    std::function<void(const Stand&)> fortschritt;
+    // Half a second: with the rows between two looks a line still comes at
+    // least once a second.
+    std::chrono::milliseconds takt{500};
+  };
+
   // `lokal` is the local file (read-only is enough), `server` an open QPSQL
   // connection without a running transaction. `platz` names the bench in the
   // copied test records (the server's Messungen.Platz). Null with the reason
   // in *fehler; the server is then unchanged.
   static std::optional<Bericht> ausfuehren(Datenbank& lokal, QSqlDatabase& server, const QString& platz,
+                                           QString* fehler, const Optionen& optionen);
+  static std::optional<Bericht> ausfuehren(Datenbank& lokal, QSqlDatabase& server, const QString& platz,
                                            QString* fehler);
+
+  // "migrate: Pruefergebnisse 412000/1000000 rows (41%)"
+  static QString fortschrittZeile(const Stand& s);
 
   // The tables copied, in order (local names).
   static const std::vector<const char*>& tabellen();

@@ -5,10 +5,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <chrono>
+#include <map>
+#include <optional>
 
 #include "store/Serverschema.h"
 #include "store/Umzug.h"
 #include "support/PgCluster.h"
+#include "support/Serverausfall.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -304,6 +308,230 @@ TEST_F(UmzugTest, CopiesAnOlderLocalFile) {
       (std::vector<QString>{"1|0|2026-03-01|∅", "2|-1|2026-03-01|∅", "1|0|2026-03-02|∅"}));
   EXPECT_EQ(zeilen(db, QStringLiteral("SELECT count(*) FROM Pruefergebnisse")), std::vector<QString>{"0"});
   EXPECT_EQ(zeilen(db, QStringLiteral("SELECT count(*) FROM Projekte")), std::vector<QString>{"3"});
+}
+
+}  // namespace
+
+namespace {
+
+// Every field of a statement's rows, null apart from every text.
+using Felder = std::vector<std::vector<std::optional<QString>>>;
+Felder felder(QSqlDatabase& db, const QString& sql) {
+  Felder out;
+  QSqlQuery q(db);
+  if (!q.exec(sql)) {
+    ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    return out;
+  }
+  while (q.next()) {
+    std::vector<std::optional<QString>> z;
+    for (int i = 0; i < q.record().count(); ++i)
+      z.push_back(q.isNull(i) ? std::nullopt : std::optional<QString>(q.value(i).toString()));
+    out.push_back(std::move(z));
+  }
+  return out;
+}
+
+// `n` history rows after the fixture's, numbered from 101 on, a second apart.
+void verlaufFuellen(Datenbank& db, int n) {
+  ASSERT_TRUE(db.exec(
+      QStringLiteral(
+          "WITH RECURSIVE z(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM z WHERE i < %1) "
+          "INSERT INTO Pruefergebnisse (Nr, Projektnummer, Projektname, Kunde, Pruefer, Platz, Serie, Folge, "
+          "Zeit, "
+          "Urteil, Detail) SELECT 100 + i, 2, 'Kabel A', 'Müller GmbH', 'Jürgen', 'platz-1', 's2', i, "
+          "strftime('%Y-%m-%dT%H:%M:%S', '2026-03-02 00:00:00', '+' || i || ' seconds'), i % 3, "
+          "CASE WHEN i % 3 = 1 THEN 'fehlt 1/5-2/5' ELSE '' END FROM z")
+          .arg(n)));
+}
+
+// Text in every shape COPY's text format must escape or keep apart: the
+// escapes themselves, the null marker and the end marker as text, umlauts,
+// characters outside the basic plane, empty text next to null. Every
+// migrated field equals the local one.
+TEST_F(UmzugTest, EveryFieldArrivesExactlyWithSpecialCharacters) {
+  const QString texte[] = {
+      QString(),
+      QStringLiteral(""),
+      QStringLiteral("\\"),
+      QStringLiteral("\\N"),
+      QStringLiteral("N"),
+      QStringLiteral("\\."),
+      QStringLiteral("."),
+      QStringLiteral("a\tb"),
+      QStringLiteral("\t"),
+      QStringLiteral("Zeile 1\nZeile 2\n"),
+      QStringLiteral("cr\rcrlf\r\n"),
+      QStringLiteral("\\\\server\\share\\t\\n"),
+      QStringLiteral("Ölmühle Grüße, Straße 3 — 5 € 😀"),
+      QStringLiteral("  Leerzeichen  "),
+      QStringLiteral("'Hochkomma' \"Anführung\" %_*?|"),
+      QStringLiteral("\x01\x1f\x7f"),
+  };
+  int nr = 100;
+  for (const QString& t : texte) {
+    ++nr;
+    const QVariant v = t.isNull() ? QVariant() : QVariant(t);
+    // The history takes no null: empty text stands in for it there.
+    const QVariant nieNull = t.isNull() ? QVariant(QStringLiteral("")) : QVariant(t);
+    ASSERT_TRUE(lokal.db->exec(
+        QStringLiteral("INSERT INTO Kunden (Laufnummer, Pruefername, Bemerkungen) VALUES (?, ?, ?)"),
+        {nr, v, v}));
+    ASSERT_TRUE(lokal.db->exec(QStringLiteral("INSERT INTO Pruefer (Laufnummer, Pruefername, Passwort, "
+                                              "Bemerkungen) VALUES (?, ?, ?, ?)"),
+                               {nr, v, v, v}));
+    ASSERT_TRUE(lokal.db->exec(QStringLiteral("INSERT INTO Projekte (Projektnummer, Projektname, Adapter, "
+                                              "Kabelbezeichnung, Kabelnummer, Auftragsnummer, Lieferant, "
+                                              "Pruefzyklen) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                               {nr, v, v, v, v, v, v, -nr}));
+    ASSERT_TRUE(lokal.db->exec(QStringLiteral("INSERT INTO Messungen (Nr, Datum, Uhrzeit, Projektnummer) "
+                                              "VALUES (?, ?, ?, ?)"),
+                               {nr, v, v, nr}));
+    ASSERT_TRUE(lokal.db->exec(QStringLiteral("INSERT INTO Pruefergebnisse (Nr, Projektnummer, Projektname, "
+                                              "Kunde, Pruefer, Platz, Serie, Folge, Zeit, Urteil, Detail) "
+                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               {qint64(5000000000) + nr, nr, nieNull, nieNull, nieNull, nieNull, nieNull,
+                                -2147483647 - 1, nieNull, nr, nieNull}));
+    ASSERT_TRUE(lokal.db->exec(
+        QStringLiteral("INSERT INTO Messages (MessageNumber, MessageD, MessageE) VALUES (?, ?, ?)"),
+        {9000 + nr, v, v}));
+  }
+  ASSERT_TRUE(lokal.db->exec(QStringLiteral("INSERT INTO Verbindungen (Laufnummer, Projektnummer, Conn1, "
+                                            "Pin1, Conn2, Pin2, Geloescht) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                             {2147483000, -1, QVariant(), 0, -7, 96, -1}));
+
+  QString fehler;
+  const auto bericht = umziehen(&fehler);
+  ASSERT_TRUE(bericht) << fehler.toStdString();
+  for (const Vergleich& v : Vergleiche) {
+    SCOPED_TRACE(v.tabelle);
+    const Felder hier = felder(lokal.db->sql(), abfrage(v));
+    ASSERT_FALSE(hier.empty());
+    const Felder dort = felder(db, abfrage(v));
+    ASSERT_EQ(dort.size(), hier.size());
+    for (std::size_t z = 0; z < hier.size(); ++z)
+      for (std::size_t s = 0; s < hier[z].size(); ++s) {
+        const auto text = [](const std::optional<QString>& f) {
+          return f ? ("'" + f->toStdString() + "'") : std::string("null");
+        };
+        EXPECT_EQ(dort[z][s], hier[z][s]) << "row " << z << ", field " << s << ": " << text(dort[z][s])
+                                          << " instead of " << text(hier[z][s]);
+      }
+  }
+  // The texts and the null really went over as such (not only equally changed).
+  EXPECT_EQ(
+      felder(db, QStringLiteral("SELECT Bemerkungen FROM Kunden WHERE Laufnummer IN (101, 102, 104, 110) "
+                                "ORDER BY Laufnummer")),
+      (Felder{{std::nullopt},
+              {QStringLiteral("")},
+              {QStringLiteral("\\N")},
+              {QStringLiteral("Zeile 1\nZeile 2\n")}}));
+}
+
+// Progress: while a table is copied the caller hears how far it is, at most
+// once per tick; each table ends with one last report of all its rows.
+TEST_F(UmzugTest, TellsHowFarTheCopyIs) {
+  verlaufFuellen(*lokal.db, 25000);
+  const int verlauf = lokal.db->scalar(QStringLiteral("SELECT count(*) FROM Pruefergebnisse")).toInt();
+  for (const bool jedesMal : {true, false}) {
+    SCOPED_TRACE(jedesMal ? "tick of zero" : "tick of an hour");
+    TearDown();
+    SetUpFrischeDatenbank();
+    std::vector<Umzug::Stand> staende;
+    Umzug::Optionen o;
+    o.takt = jedesMal ? std::chrono::milliseconds(0) : std::chrono::milliseconds(3600 * 1000);
+    o.fortschritt = [&](const Umzug::Stand& s) { staende.push_back(s); };
+    QString fehler;
+    ASSERT_TRUE(Umzug::ausfuehren(*lokal.db, db, QStringLiteral("platz-7"), &fehler, o))
+        << fehler.toStdString();
+
+    // One last report per table, in the order copied, with all its rows.
+    std::vector<QString> fertig;
+    for (const Umzug::Stand& s : staende)
+      if (s.fertig) {
+        fertig.push_back(s.tabelle);
+        EXPECT_EQ(s.zeilen, s.gesamt) << s.tabelle.toStdString();
+      }
+    std::vector<QString> alle;
+    for (const char* t : Umzug::tabellen()) alle.push_back(QString::fromLatin1(t));
+    EXPECT_EQ(fertig, alle);
+    EXPECT_EQ(staende.back().gesamt, staende.back().zeilen);
+
+    // The history in between: every 1000 rows with a tick of zero, never within the hour.
+    std::vector<std::int64_t> zwischen;
+    for (const Umzug::Stand& s : staende)
+      if (s.tabelle == QLatin1String("Pruefergebnisse")) {
+        EXPECT_EQ(s.gesamt, verlauf);
+        if (!s.fertig) zwischen.push_back(s.zeilen);
+      }
+    std::vector<std::int64_t> erwartet;
+    if (jedesMal)
+      for (int n = 1000; n <= verlauf; n += 1000) erwartet.push_back(n);
+    EXPECT_EQ(zwischen, erwartet);
+  }
+
+  const struct {
+    std::int64_t zeilen, gesamt;
+    const char* zeile;
+  } zeilen[] = {
+      {412000, 1000000, "migrate: Pruefergebnisse 412000/1000000 rows (41%)"},
+      {999999, 1000000, "migrate: Pruefergebnisse 999999/1000000 rows (99%)"},
+      {1000000, 1000000, "migrate: Pruefergebnisse 1000000/1000000 rows (100%)"},
+      {0, 0, "migrate: Pruefergebnisse 0/0 rows (100%)"},
+  };
+  for (const auto& z : zeilen)
+    EXPECT_EQ(Umzug::fortschrittZeile({QStringLiteral("Pruefergebnisse"), z.zeilen, z.gesamt, false}),
+              QLatin1String(z.zeile));
+}
+
+// A failure in the middle of the big copy, by a row the server refuses or by
+// the connection ending while rows stream in, leaves the server as it was
+// and the local file unchanged.
+TEST_F(UmzugTest, AFailureInTheMiddleOfTheHistoryLeavesNothing) {
+  verlaufFuellen(*lokal.db, 30000);
+  // The local file takes text in an INTEGER column; the server does not.
+  ASSERT_TRUE(
+      lokal.db->exec(QStringLiteral("UPDATE Pruefergebnisse SET Urteil = 'schlecht' WHERE Nr = 15100")));
+  const QByteArray vorher = dateiHash(lokal.db->path());
+  {
+    QString fehler;
+    EXPECT_FALSE(umziehen(&fehler));
+    EXPECT_TRUE(fehler.startsWith(QLatin1String("Pruefergebnisse, local row 15100, column urteil: ")))
+        << fehler.toStdString();
+    EXPECT_EQ(serverInhalt(db), (std::map<QString, std::vector<QString>>{}));
+    EXPECT_EQ(dateiHash(lokal.db->path()), vorher);
+  }
+  ASSERT_TRUE(lokal.db->exec(QStringLiteral("UPDATE Pruefergebnisse SET Urteil = 1 WHERE Nr = 15100")));
+  const QByteArray heil = dateiHash(lokal.db->path());
+  for (const bool vorherEingerichtet : {false, true}) {
+    SCOPED_TRACE(vorherEingerichtet ? "set up before" : "empty database");
+    TearDown();
+    SetUpFrischeDatenbank();
+    QString fehler;
+    if (vorherEingerichtet) {
+      ASSERT_EQ(Serverschema::einrichten(db, &fehler), Serverschema::Ergebnis::Angelegt)
+          << fehler.toStdString();
+    }
+    const auto vorherDort = serverInhalt(db);
+    Umzug::Optionen o;
+    o.takt = std::chrono::milliseconds(0);
+    bool getrennt = false;
+    o.fortschritt = [&](const Umzug::Stand& s) {
+      if (getrennt || s.tabelle != QLatin1String("Pruefergebnisse") || s.zeilen < 10000) return;
+      getrennt = true;
+      QString grund;
+      EXPECT_TRUE(serverausfall::trennen(datenbank, &grund)) << grund.toStdString();
+    };
+    EXPECT_FALSE(Umzug::ausfuehren(*lokal.db, db, QStringLiteral("platz-7"), &fehler, o));
+    EXPECT_TRUE(getrennt);
+    EXPECT_TRUE(fehler.startsWith(QLatin1String("Pruefergebnisse: "))) << fehler.toStdString();
+    // The migration's connection is gone: look through a new one.
+    TearDown();
+    db = cluster->verbinden(datenbank);
+    ASSERT_TRUE(db.isOpen()) << db.lastError().text().toStdString();
+    EXPECT_EQ(serverInhalt(db), vorherDort);
+    EXPECT_EQ(dateiHash(lokal.db->path()), heil);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "store/Projekte.h"
 #include "store/Serverschema.h"
 #include "store/Speicher.h"
+#include "store/Umzug.h"
 #include "support/PgCluster.h"
 #include "support/TestSupport.h"
 
@@ -363,10 +364,23 @@ TEST_F(ServerCommandTest, MigrateMovesALocalBenchToTheServer) {
       ASSERT_TRUE(lokal->exec(QString::fromLatin1(sql))) << sql;
   }
   const QByteArray vorher = dateiHash(databasePath(dir));
+  // On stderr a last line per table with all its rows, in the order copied.
+  QString fortschritt;
+  {
+    auto lokal = Datenbank::open(databasePath(dir), &fehler, Datenbank::Modus::NurLesen);
+    ASSERT_TRUE(lokal) << fehler.toStdString();
+    for (const char* t : Umzug::tabellen()) {
+      const qlonglong n =
+          lokal->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t))).toLongLong();
+      fortschritt += QStringLiteral("migrate: %1 %2/%2 rows (100%)\n").arg(QLatin1String(t)).arg(n);
+    }
+  }
 
   const ServerLauf r = r5d({"migrate", "--data-dir", dir, "--database", url, "--bench", "alt"}, work.path());
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_EQ(r.err, QString());
+  EXPECT_EQ(r.err, fortschritt);
+  EXPECT_TRUE(r.err.contains(QLatin1String("migrate: Verbindungen 2/2 rows (100%)\n")))
+      << r.err.toStdString();
   const QStringList zeilen = r.out.split(QLatin1Char('\n'));
   ASSERT_EQ(zeilen.size(), 5) << r.out.toStdString();
   EXPECT_EQ(zeilen[0], QStringLiteral("server database %1 created").arg(url));

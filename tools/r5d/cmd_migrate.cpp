@@ -84,7 +84,13 @@ int runMigrate(const QStringList& args) {
       std::fprintf(stderr, "r5d migrate: %s. Nothing changed.\n", qPrintable(fehler));
       return 1;
     }
-    bericht = Umzug::ausfuehren(*lokal, server, platz, &fehler);
+    // How far it is, on stderr, at least once a second and at the end of each table.
+    Umzug::Optionen optionen;
+    optionen.fortschritt = [](const Umzug::Stand& s) {
+      std::fprintf(stderr, "%s\n", qPrintable(Umzug::fortschrittZeile(s)));
+      std::fflush(stderr);
+    };
+    bericht = Umzug::ausfuehren(*lokal, server, platz, &fehler, optionen);
     server.close();
   }
   QSqlDatabase::removeDatabase(verbindung);
