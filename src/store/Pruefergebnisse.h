@@ -31,6 +31,7 @@ class Pruefergebnisse {
 
   struct Filter {
     QString kunde;       // empty: every customer
+    bool kundeExakt = false;  // kunde compares byte for byte, not regardless of letter case
     QString projekt;     // empty: every project
     std::optional<QDate> von;  // first day, inclusive
     std::optional<QDate> bis;  // last day, inclusive
