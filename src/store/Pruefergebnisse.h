@@ -31,10 +31,10 @@ class Pruefergebnisse {
 
   struct Filter {
     QString kunde;       // empty: every customer
-    bool kundeExakt = false;  // kunde compares byte for byte, not regardless of letter case
     QString projekt;     // empty: every project
     std::optional<QDate> von;  // first day, inclusive
     std::optional<QDate> bis;  // last day, inclusive
+    bool kundeExakt = false;   // kunde compares byte for byte, not regardless of letter case
   };
 
   // One day (and, with proProjekt, one project) of the history.

@@ -24,13 +24,9 @@ std::optional<std::vector<ConnectionRow>> projektliste(TesterSitzung& s, const Q
   int nr = 0;
   if (!kunde.isEmpty()) {
     const Kundenwahl wahl = Kunden(*s.gemeinsam).waehlen(kunde);
+    // Every command refuses an ambiguous customer with the same English text.
     if (wahl.ergebnis == Kundenwahl::Ergebnis::Mehrdeutig) {
-      QStringList namen;
-      for (const Stammsatz& k : wahl.kandidaten) namen << QStringLiteral("„%1“ (%2)").arg(k.Pruefername).arg(k.Laufnummer);
-      s.fehler("program", s.state.Sprache == 2 ? wahl.fehler(kunde)
-                                               : QStringLiteral("Der Kundenname „%1“ ist mehrdeutig: %2; den Namen "
-                                                                "genau angeben.")
-                                                     .arg(kunde, namen.join(QStringLiteral(", "))));
+      s.fehler("program", wahl.fehler(kunde));
       return std::nullopt;
     }
     if (!wahl) {
