@@ -48,9 +48,12 @@ int KundenForm::neueLaufnummer() { return kunden_.neueLaufnummer(); }
 
 void KundenForm::SpeichernButton_Click() {
   if (nameMissing(19)) return;
-  const Stammsatz kunde = eingabe();
-  if (!(aendernActive_ ? kunden_.aendern(kunde) : kunden_.anlegen(kunde)))
+  Stammsatz kunde = eingabe();
+  // A new customer takes the next free number when it is stored: the one
+  // shown at New may have gone to another bench meanwhile.
+  if (!(aendernActive_ ? kunden_.aendern(kunde) : kunden_.anlegenNeu(kunde)))
     return;  // the store has told the user; the entry stays on screen
+  if (!aendernActive_) nummerUebernehmen(kunde.Laufnummer);
   afterSave();
 }
 

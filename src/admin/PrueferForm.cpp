@@ -116,7 +116,7 @@ void PrueferForm::NeuButton_Click() {
 
 void PrueferForm::SpeichernButton_Click() {
   if (nameMissing(14)) return;
-  const Stammsatz pruefer = eingabe();
+  Stammsatz pruefer = eingabe();
   const bool deutsch = state_.Sprache != 2;
   if (pruefer_.nameVorbehalten(pruefer.Pruefername, pruefer.Laufnummer)) {
     nameVorbehaltenMelden();
@@ -145,13 +145,16 @@ void PrueferForm::SpeichernButton_Click() {
       return;
     }
   }
+  // A new tester takes the next free number when it is stored: the one shown
+  // at New may have gone to another bench meanwhile.
   const Pruefer::Speichern ergebnis =
-      aendernActive_ ? pruefer_.aendern(pruefer, hash) : pruefer_.anlegen(pruefer, hash.value_or(QString()));
+      aendernActive_ ? pruefer_.aendern(pruefer, hash) : pruefer_.anlegenNeu(pruefer, hash.value_or(QString()));
   if (ergebnis == Pruefer::Speichern::NameVorbehalten) {
     nameVorbehaltenMelden();
     return;
   }
   if (ergebnis != Pruefer::Speichern::Gespeichert) return;  // the store has told the user; the entry stays
+  if (!aendernActive_) nummerUebernehmen(pruefer.Laufnummer);
   // Shown again also after a change: the password boxes empty, the administrator locked.
   if (!afterSave()) ShowPrueferData();
 }

@@ -163,6 +163,11 @@ bool RecordDialog::loeschenMitFragen(int frage, int erfolg,
   return true;
 }
 
+void RecordDialog::nummerUebernehmen(int laufnummer) {
+  laufnummer_ = laufnummer;
+  laufnummer_label_->setText(QString::number(laufnummer_));
+}
+
 bool RecordDialog::afterSave() {
   setEditing(false);
   const bool neu = !aendernActive_;

@@ -61,6 +61,9 @@ class RecordDialog : public QDialog {
   // Delete asked and answered Yes (message `frage`, title 36), then refused with its
   // reason or deleted and told with message `erfolg`. True when the row is gone.
   bool loeschenMitFragen(int frage, int erfolg, const std::function<Loeschergebnis(Loeschsperre*)>& loeschen);
+  // The number the store gave a new row (it may differ from the one shown
+  // at New when another bench took that one meanwhile); shown at once.
+  void nummerUebernehmen(int laufnummer);
   // Back to browsing after a save; a new row joins the navigator, which moves onto it.
   // True when that move showed the row.
   bool afterSave();

@@ -37,6 +37,22 @@ bool Kunden::anlegenNeu(Stammsatz& k) {
   return ok;
 }
 
+Kunden::Neu Kunden::anlegenNeuEindeutig(Stammsatz& k) {
+  Stammsatz neu = k;
+  bool vergeben = false;
+  const bool ok = db_.transaction([&] {
+    if (!db_.sperren("Kunden")) return false;
+    vergeben = !mitNamen(neu.Pruefername).empty();
+    if (vergeben) return false;
+    neu.Laufnummer = neueLaufnummer();
+    return anlegen(neu);
+  });
+  if (vergeben) return Neu::NameVergeben;
+  if (!ok) return Neu::Fehler;
+  k.Laufnummer = neu.Laufnummer;
+  return Neu::Angelegt;
+}
+
 bool Kunden::aendern(const Stammsatz& k) {
   return db_.exec(QStringLiteral("UPDATE Kunden SET Pruefername=?, Bemerkungen=? WHERE Laufnummer=?"),
                   {k.Pruefername, k.Bemerkungen, k.Laufnummer});
@@ -74,4 +90,40 @@ std::vector<int> Kunden::mitNamen(const QString& name) {
        !rs.eof(); rs.next())
     out.push_back(rs.value(0).toInt());
   return out;
+}
+
+Kundenwahl Kunden::waehlen(const QString& name) {
+  Kundenwahl w;
+  std::vector<Stammsatz> exakt, gefaltet;
+  for (RecordSet rs = db_.query(QStringLiteral("SELECT Laufnummer, Pruefername, Bemerkungen FROM Kunden WHERE "
+                                               "Pruefername = ? COLLATE NAME_NOCASE ORDER BY Laufnummer"),
+                                {name});
+       !rs.eof(); rs.next()) {
+    Stammsatz s{rs.value(0).toInt(), rs.value(1).toString(), rs.value(2).toString()};
+    (s.Pruefername == name ? exakt : gefaltet).push_back(std::move(s));
+  }
+  const std::vector<Stammsatz>& beste = exakt.empty() ? gefaltet : exakt;
+  if (beste.size() == 1) {
+    w.ergebnis = Kundenwahl::Ergebnis::Gefunden;
+    w.laufnummer = beste.front().Laufnummer;
+  } else if (beste.size() > 1) {
+    w.ergebnis = Kundenwahl::Ergebnis::Mehrdeutig;
+    w.kandidaten = beste;
+  }
+  return w;
+}
+
+QString Kundenwahl::fehler(const QString& name) const {
+  switch (ergebnis) {
+    case Ergebnis::Gefunden:
+      return {};
+    case Ergebnis::Keiner:
+      return QStringLiteral("no customer named '%1'").arg(name);
+    case Ergebnis::Mehrdeutig:
+      break;
+  }
+  QStringList namen;
+  for (const Stammsatz& k : kandidaten) namen << QStringLiteral("'%1' (number %2)").arg(k.Pruefername).arg(k.Laufnummer);
+  return QStringLiteral("the customer name '%1' is ambiguous: %2; give the name exactly")
+      .arg(name, namen.join(QStringLiteral(", ")));
 }

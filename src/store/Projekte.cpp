@@ -4,6 +4,7 @@
 #include "common/Farbe.h"
 #include "store/Datenbank.h"
 #include "store/Einstellungen.h"
+#include "store/Kunden.h"
 
 #include <QSqlQuery>
 
@@ -19,11 +20,9 @@ std::vector<KundeEintrag> Projekte::kunden() {
 }
 
 std::optional<int> Projekte::kundennummer(const QString& name) {
-  const RecordSet rs = db_.query(
-      QStringLiteral("SELECT Laufnummer FROM Kunden WHERE Pruefername = ? COLLATE NAME_NOCASE ORDER BY rowid LIMIT 1"),
-      {name});
-  if (rs.eof()) return std::nullopt;
-  return rs.value(0).toInt();
+  const Kundenwahl w = Kunden(db_).waehlen(name);
+  if (!w) return std::nullopt;
+  return w.laufnummer;
 }
 
 QString Projekte::kundenname(int laufnummer) {

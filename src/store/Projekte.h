@@ -64,7 +64,8 @@ class Projekte {
 
   // Every customer, in the order the table returns them.
   std::vector<KundeEintrag> kunden();
-  // The customer of this name (the first one, if two share it).
+  // The customer this name stands for (Kunden::waehlen); none when the name
+  // is unknown or ambiguous.
   std::optional<int> kundennummer(const QString& name);
   QString kundenname(int laufnummer);
   // The name of the customer a project is filed under; empty when the

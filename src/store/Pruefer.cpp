@@ -81,11 +81,21 @@ Pruefer::Speichern Pruefer::anlegen(const Stammsatz& p, const QString& hash) {
              : Speichern::Fehler;
 }
 
-Pruefer::Speichern Pruefer::anlegenNeu(Stammsatz& p, const QString& hash) {
+Pruefer::Speichern Pruefer::anlegenNeu(Stammsatz& p, const QString& hash, bool nameEindeutig) {
   Stammsatz neu = p;
   Speichern r = Speichern::Fehler;
   db_.transaction([&] {
     if (!db_.sperren("Pruefer")) return false;
+    if (nameVorbehalten(neu.Pruefername, 0)) {
+      r = Speichern::NameVorbehalten;
+      return false;
+    }
+    if (nameEindeutig && !db_.query(QStringLiteral("SELECT 1 FROM Pruefer WHERE Pruefername = ? COLLATE NAME_NOCASE"),
+                                    {neu.Pruefername})
+                              .empty()) {
+      r = Speichern::NameVergeben;
+      return false;
+    }
     neu.Laufnummer = neueLaufnummer();
     r = anlegen(neu, hash);
     return r == Speichern::Gespeichert;

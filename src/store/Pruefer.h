@@ -43,13 +43,15 @@ class Pruefer {
   // Rows above 0 named `name` regardless of letter case, exact matches first.
   std::vector<Stammsatz> namensgleiche(const QString& name);
 
-  enum class Speichern { Gespeichert, NameVorbehalten, Fehler };
+  enum class Speichern { Gespeichert, NameVorbehalten, NameVergeben, Fehler };
   // A new row with that password hash.
   Speichern anlegen(const Stammsatz& pruefer, const QString& passwortHash);
   // A new row under the next number (neueLaufnummer()), chosen and written in
   // one transaction so that two benches never get the same one;
   // pruefer.Laufnummer receives it when saved.
-  Speichern anlegenNeu(Stammsatz& pruefer, const QString& passwortHash);
+  // With nameEindeutig a name that a tester already has, regardless of letter
+  // case and umlauts, is refused (NameVergeben), checked under the same lock.
+  Speichern anlegenNeu(Stammsatz& pruefer, const QString& passwortHash, bool nameEindeutig = false);
   // Name and remarks; the password only when a new hash is given.
   Speichern aendern(const Stammsatz& pruefer, const std::optional<QString>& passwortHash);
   bool passwortSpeichern(int laufnummer, const QString& passwortHash);

@@ -74,7 +74,10 @@ QString textOderLeer(const QVariant& v) { return v.isValid() && !v.isNull() ? v.
 QString bedingung(const Pruefergebnisse::Filter& f, const QString& tagSpalte, bool zeitSpalte,
                   QVariantList* params) {
   QStringList teile;
-  if (!f.kunde.isEmpty()) {
+  if (!f.kunde.isEmpty() && f.kundeExakt) {
+    teile << QStringLiteral("Kunde = ?");
+    *params << f.kunde;
+  } else if (!f.kunde.isEmpty()) {
     teile << QStringLiteral("Kunde = ? COLLATE %1").arg(QLatin1String(Datenbank::NameCollation));
     *params << f.kunde;
   }

@@ -34,6 +34,7 @@ class Pruefergebnisse {
     QString projekt;     // empty: every project
     std::optional<QDate> von;  // first day, inclusive
     std::optional<QDate> bis;  // last day, inclusive
+    bool kundeExakt = false;   // kunde compares byte for byte, not regardless of letter case
   };
 
   // One day (and, with proProjekt, one project) of the history.

@@ -15,10 +15,9 @@ std::optional<Pruefprojekt> Pruefprojekt::finden(Datenbank& db, const QString& n
   };
   std::optional<int> verzeichnis;
   if (!kunde.isEmpty()) {
-    const std::vector<int> k = Kunden(db).mitNamen(kunde);
-    if (k.empty()) return fail(QStringLiteral("no customer named '%1'").arg(kunde));
-    if (k.size() > 1) return fail(QStringLiteral("several customers are named '%1'").arg(kunde));
-    verzeichnis = k.front();
+    const Kundenwahl k = Kunden(db).waehlen(kunde);
+    if (!k) return fail(k.fehler(kunde));
+    verzeichnis = k.laufnummer;
   }
   std::vector<ProjektEintrag> treffer = Projekte(db).findenUeberall(name);
   if (verzeichnis)

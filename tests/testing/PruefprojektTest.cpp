@@ -25,7 +25,11 @@ TEST(Pruefprojekt, FindsOneProjectByNameOrSaysWhyNot) {
       {"doppelt", "Meier", 6, "", false},
       {"Zwilling", "Müller", 0, "several projects are named 'Zwilling'; name the customer with --customer", false},
       {"Einzel", "Niemand", 0, "no customer named 'Niemand'", false},
-      {"Einzel", "Gleich", 0, "several customers are named 'Gleich'", false},
+      // The exact customer name wins over one that differs in letter case only.
+      {"Einzel", "Gleich", 0, "no project named 'Einzel' for customer 'Gleich'", false},
+      {"Einzel", "GLEICH", 0,
+       "the customer name 'GLEICH' is ambiguous: 'Gleich' (number 3), 'gleich' (number 4); give the name exactly",
+       false},
       {"Einz%", "", 0, "no project named 'Einz%'", false},
   };
   DbFixture f;

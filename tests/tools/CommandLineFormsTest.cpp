@@ -192,11 +192,22 @@ std::vector<Form> forms(const QStringList& commands) {
   r5d({"test", "--project", "P", "--tester", "T", "--cables", "-1"});
   r5d({"test", "--project", "P", "--tester", "T", "--cables", "many"});
 
+  r5d({"customer"});
+  r5d({"customer", "add"});
+  r5d({"customer", "list", "X"});
+  r5d({"customer", "remove", "X"});
+  r5d({"customer", "add", "A", "B"});
+  r5d({"tester"});
+  r5d({"tester", "add"});
+  r5d({"tester", "list", "X"});
+  r5d({"tester", "show"});
+
   // Every command that uses the database takes the shared data's server as
   // --database URL; a URL that is not a server's, or carries a password, is
   // refused before anything is opened.
   for (const char* c :
-       {"export", "history", "import", "learn", "password", "probe", "program", "readout", "stats", "test"}) {
+       {"customer", "export", "history", "import", "learn", "password", "probe", "program", "readout", "stats",
+        "test", "tester"}) {
     r5d({c, "--database"});
     r5d({c, "--database="});
   }

@@ -87,3 +87,26 @@ QString runSimCommand(sim::SimTester& tester, const QString& line, bool* quit) {
              "quit)")
       .arg(cmd);
 }
+
+void SimZeilenleser::einlesen(QByteArrayView daten, const std::function<void(const QByteArray&)>& zeile,
+                              const std::function<void()>& zuLang) {
+  while (!daten.isEmpty()) {
+    const qsizetype nl = daten.indexOf('\n');
+    const QByteArrayView stueck = nl < 0 ? daten : daten.first(nl);
+    if (verwerfen_) {
+      // The rest of a dropped line: nothing kept.
+    } else if (puffer_.size() + stueck.size() > MaxZeile) {
+      puffer_.clear();
+      puffer_.squeeze();
+      verwerfen_ = true;
+      zuLang();
+    } else {
+      puffer_.append(stueck);
+    }
+    if (nl < 0) return;
+    if (!verwerfen_) zeile(puffer_);
+    puffer_.clear();
+    verwerfen_ = false;
+    daten = daten.sliced(nl + 1);
+  }
+}

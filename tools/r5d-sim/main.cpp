@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
   // Commands on standard input; end of input keeps the simulator running
   // (it may be started in the background), only "quit" or a signal ends it.
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  QByteArray inBuf;
+  SimZeilenleser zeilen;
   QObject::connect(&input, &QSocketNotifier::activated, [&] {
     char buf[1024];
     const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
@@ -147,17 +147,19 @@ int main(int argc, char** argv) {
       input.setEnabled(false);
       return;
     }
-    inBuf.append(buf, n);
-    qsizetype nl;
-    while ((nl = inBuf.indexOf('\n')) >= 0) {
-      const QString cmd = QString::fromLocal8Bit(inBuf.left(nl));
-      inBuf.remove(0, nl + 1);
-      bool quit = false;
-      const QString answer = runSimCommand(tester, cmd, &quit);
-      if (!answer.isEmpty()) std::printf("%s\n", qPrintable(answer));
-      std::fflush(stdout);
-      if (quit) app.quit();
-    }
+    zeilen.einlesen(
+        QByteArrayView(buf, n),
+        [&](const QByteArray& zeile) {
+          bool quit = false;
+          const QString answer = runSimCommand(tester, QString::fromLocal8Bit(zeile), &quit);
+          if (!answer.isEmpty()) std::printf("%s\n", qPrintable(answer));
+          std::fflush(stdout);
+          if (quit) app.quit();
+        },
+        [] {
+          std::fprintf(stderr, "r5d-sim: a command line longer than %d bytes; ignored\n",
+                       int(SimZeilenleser::MaxZeile));
+        });
   });
 
   std::unique_ptr<SimPanel> window;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QString>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -39,14 +40,25 @@ SecretLine readSecretLine(const char* prompt, QString* line) {
   }
   if (quiet) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   if (tty) std::fprintf(stderr, "\n");
+  bool notUtf8 = false;
+  line->clear();
   if (!tooLong) {
     std::size_t n = s.size();
     if (n > 0 && s[n - 1] == '\r') --n;
-    *line = QString::fromUtf8(s.data(), static_cast<qsizetype>(n));
-  } else {
-    line->clear();
+    // Checked, not repaired: invalid bytes would all become U+FFFD, and
+    // different byte strings would then be the same password. A leading BOM
+    // is part of the text, as everywhere else.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
+                                                   QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8.decode(QByteArrayView(s.data(), static_cast<qsizetype>(n)));
+    notUtf8 = utf8.hasError();
+    if (notUtf8)
+      text.fill(QLatin1Char(' '));
+    else
+      *line = text;
   }
   std::fill(s.begin(), s.end(), '\0');
   if (tooLong) return SecretLine::TooLong;
+  if (notUtf8) return SecretLine::NotUtf8;
   return any ? SecretLine::Read : SecretLine::End;
 }

@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "common/ListFile.h"
 #include "store/Datenbank.h"
+#include "store/Kunden.h"
 #include "store/Projekte.h"
 
 static int runExport(const QStringList& argsIn) {
@@ -27,11 +28,12 @@ static int runExport(const QStringList& argsIn) {
 
   int nummer = 0;
   if (!kunde.isEmpty()) {
-    const auto kundennummer = projekte.kundennummer(kunde);
-    if (!kundennummer) {
-      std::fprintf(stderr, "r5d export: no customer named '%s'\n", qPrintable(kunde));
+    const Kundenwahl kundenwahl = Kunden(speicher->gemeinsam()).waehlen(kunde);
+    if (!kundenwahl) {
+      std::fprintf(stderr, "r5d export: %s\n", qPrintable(kundenwahl.fehler(kunde)));
       return 1;
     }
+    const std::optional<int> kundennummer = kundenwahl.laufnummer;
     const auto n = projekte.finden(projekt, *kundennummer);
     if (!n) {
       std::fprintf(stderr, "r5d export: customer '%s' has no project named '%s'\n", qPrintable(kunde),

@@ -7,6 +7,7 @@
 #include "Command.h"
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
+#include "store/Kunden.h"
 #include "store/Pruefergebnisse.h"
 #include "testing/Pruefprotokoll.h"
 
@@ -80,6 +81,19 @@ int runStats(const QStringList& args) {
   ConsoleMessageSink sink;
   auto speicher = nurLesenOeffnen(cl, "stats", sink);
   if (!speicher) return 1;
+  if (!f.kunde.isEmpty()) {
+    // A customer of the table is taken as every command takes it; a name no
+    // customer has any more still finds its history, regardless of letter case.
+    const Kundenwahl wahl = Kunden(speicher->gemeinsam()).waehlen(f.kunde);
+    if (wahl.ergebnis == Kundenwahl::Ergebnis::Mehrdeutig) {
+      std::fprintf(stderr, "r5d stats: %s\n", qPrintable(wahl.fehler(f.kunde)));
+      return 1;
+    }
+    if (wahl) {
+      f.kunde = Kunden(speicher->gemeinsam()).laden(wahl.laufnummer).value_or(Stammsatz{}).Pruefername;
+      f.kundeExakt = true;
+    }
+  }
   const std::vector<Pruefergebnisse::Tag> tage = Pruefergebnisse(speicher->gemeinsam()).tage(f, true);
 
   const QStringList kopf{"date", "customer", "project", "tested",

@@ -5,6 +5,7 @@
 #include "common/AppState.h"
 #include "common/ListFile.h"
 #include "store/Datenbank.h"
+#include "store/Kunden.h"
 #include "store/Projekte.h"
 
 static int runImport(const QStringList& argsIn) {
@@ -40,11 +41,12 @@ static int runImport(const QStringList& argsIn) {
   if (!speicher) return 1;
   Datenbank& db = speicher->gemeinsam();
   Projekte projekte(db, speicher->lokal());
-  const auto kundennummer = projekte.kundennummer(kunde);
-  if (!kundennummer) {
-    std::fprintf(stderr, "r5d import: no customer named '%s'; nothing stored\n", qPrintable(kunde));
+  const Kundenwahl kundenwahl = Kunden(db).waehlen(kunde);
+  if (!kundenwahl) {
+    std::fprintf(stderr, "r5d import: %s; nothing stored\n", qPrintable(kundenwahl.fehler(kunde)));
     return 1;
   }
+  const std::optional<int> kundennummer = kundenwahl.laufnummer;
 
   // Normalised as the editor would show it, stored as saving stores the
   // drawn lists. A new project gets its row as "save as" makes it before the

@@ -29,6 +29,10 @@ int runPassword(const QStringList& args) {
     std::fprintf(stderr, "r5d password: a line longer than %d bytes; nothing changed\n", MaxSecretLineBytes);
     return 1;
   }
+  if (gelesen == SecretLine::NotUtf8) {
+    std::fprintf(stderr, "r5d password: the password is not valid UTF-8 text; nothing changed\n");
+    return 1;
+  }
   if (gelesen != SecretLine::Read) {
     std::fprintf(stderr, "r5d password: the password must be given twice\n");
     return 1;

@@ -6,6 +6,7 @@
 #include "cable/Kontaktgruppen.h"
 #include "cable/Programmieren.h"
 #include "common/ListFile.h"
+#include "store/Kunden.h"
 #include "store/Projekte.h"
 
 namespace {
@@ -22,11 +23,17 @@ std::optional<std::vector<ConnectionRow>> projektliste(TesterSitzung& s, const Q
   Projekte projekte(*s.gemeinsam, *s.db);
   int nr = 0;
   if (!kunde.isEmpty()) {
-    const auto k = projekte.kundennummer(kunde);
-    if (!k) {
+    const Kundenwahl wahl = Kunden(*s.gemeinsam).waehlen(kunde);
+    // Every command refuses an ambiguous customer with the same English text.
+    if (wahl.ergebnis == Kundenwahl::Ergebnis::Mehrdeutig) {
+      s.fehler("program", wahl.fehler(kunde));
+      return std::nullopt;
+    }
+    if (!wahl) {
       s.fehler("program", s.text("Kunde „%1“ nicht gefunden.", "customer '%1' not found").arg(kunde));
       return std::nullopt;
     }
+    const std::optional<int> k = wahl.laufnummer;
     const auto n = projekte.finden(projekt, *k);
     if (!n) {
       s.fehler("program", s.text("Projekt „%1“ nicht gefunden.", "project '%1' not found").arg(projekt));

@@ -143,6 +143,10 @@ int runTest(const QStringList& argsIn) {
     std::fprintf(stderr, "r5d test: a password line longer than %d bytes\n", MaxSecretLineBytes);
     return 1;
   }
+  if (gelesen == SecretLine::NotUtf8) {
+    std::fprintf(stderr, "r5d test: the password is not valid UTF-8 text\n");
+    return 1;
+  }
 
   // The series writes records and may store a found port: the session holds
   // the writer's lock.
