@@ -7,15 +7,15 @@
 // appears it pulls the cable, waits for the series to see the fixture empty,
 // and plugs the next one.
 //
-//   server_load [--benches N] [--cables N] [--gap MS] [--kill] [--stop-server]
+//   server_load [--benches N] [--cables N] [--gap MS] [--kill] [--stop-server] [--outage MS]
 //
 // Default: 8 benches of 200 cables each. Once every bench has tested its
 // cables (and waits for the last one to be pulled) the server is checked
 // while the records wait for their reports:
 //   - history rows (Pruefergebnisse) per bench = cables, sequence numbers of
 //     each series 1..N without gaps or doubles, one series per bench;
-//   - test records (Messungen) per bench = cables, their numbers unique in
-//     the project;
+//   - test records (Messungen) per bench = cables, their numbers unique per
+//     bench in the project (each bench's report numbers its cables 1..N);
 //   - the per-day counts equal the sums of the history rows;
 // then every series is ended as Ctrl+C ends it (report written) and the
 // reports are checked: every bench's report holds its own records, no
@@ -31,9 +31,11 @@
 //   exactly the cables it judged (history row and test record together or
 //   neither) and the other benches finish unaffected.
 // --stop-server: the server is stopped (pg_ctl stop -m immediate) in the
-//   middle of the series; prints how each bench's series reacts (ended,
-//   exit status, last lines) within 60 s, then starts the server again and
-//   checks what it holds.
+//   middle of the series and started again --outage MS later (default
+//   5000); the series go on through the outage (their results wait in each
+//   bench's queue and are handed in once the server is back). Checked at the
+//   end: every verdict a bench printed is on the server exactly once, and
+//   every bench's queue is empty.
 
 #include <signal.h>
 #include <unistd.h>
@@ -190,7 +192,7 @@ Speicherzeiten speicherzeitenLesen(const QString& logPfad) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  int bankZahl = 8, kabel = 200, luecke = 500;
+  int bankZahl = 8, kabel = 200, luecke = 500, ausfallMs = 5000;
   bool toeten = false, serverStoppen = false;
   const QStringList args = app.arguments().mid(1);
   for (int i = 0; i < args.size(); ++i) {
@@ -205,9 +207,12 @@ int main(int argc, char** argv) {
       toeten = true;
     else if (a == "--stop-server")
       serverStoppen = true;
+    else if (a == "--outage" && i + 1 < args.size())
+      ausfallMs = std::max(0, args[++i].toInt());
     else {
       std::fprintf(stderr,
-                   "usage: server_load [--benches N] [--cables N] [--gap MS] [--kill] [--stop-server]\n");
+                   "usage: server_load [--benches N] [--cables N] [--gap MS] [--kill] [--stop-server] "
+                   "[--outage MS]\n");
       return 2;
     }
   }
@@ -320,7 +325,7 @@ int main(int argc, char** argv) {
   uhr.start();
   std::mt19937 rng(std::random_device{}());
   int fertige = 0, beendete = 0;
-  bool getoetet = false, gestoppt = false, allesFertig = false;
+  bool getoetet = false, gestoppt = false, allesFertig = false, neuGestartet = false;
   int getoetetNach = 0;  // verdict lines bench 1 printed before its kill
   qint64 erstesStartMs = 0, letztesUrteilMs = 0;
   const int toetenNach = std::max(1, kabel / 3);
@@ -403,6 +408,12 @@ int main(int argc, char** argv) {
                         stoppenNach);
             std::fflush(stdout);
             pgCtl(socket, {"stop", "-m", "immediate"});
+            QTimer::singleShot(ausfallMs, [&] {
+              const bool ok = pgCtl(socket, {"start", "-w", "-l", QDir(socket).filePath("server.log")});
+              std::printf("server started again (%s) %d ms after the stop\n", ok ? "ok" : "FAILED", ausfallMs);
+              std::fflush(stdout);
+              neuGestartet = ok;
+            });
           });
         }
       }
@@ -426,14 +437,12 @@ int main(int argc, char** argv) {
               kabel, luecke);
   std::fflush(stdout);
 
-  // Runs until every bench is done (or, after a server stop, 60 s have passed
-  // or every series has ended).
+  // Runs until every bench is done (the series ride out a server stop).
   QElapsedTimer seitStopp;
   const qint64 grenze = 120000 + qint64(kabel) * 4000;
   while (!allesFertig && !alleBeendet() && uhr.elapsed() < grenze) {
     app.processEvents(QEventLoop::WaitForMoreEvents, 200);
     if (gestoppt && !seitStopp.isValid()) seitStopp.start();
-    if (seitStopp.isValid() && seitStopp.elapsed() > 60000) break;
   }
   const double sekunden = (letztesUrteilMs - erstesStartMs) / 1000.0;
   int urteile = 0;
@@ -452,6 +461,10 @@ int main(int argc, char** argv) {
   if (serverStoppen) {
     std::printf("\nafter the server stop (%.1f s later):\n",
                 seitStopp.isValid() ? seitStopp.elapsed() / 1000.0 : 0);
+    pruefe(gestoppt && neuGestartet, QStringLiteral("the server was stopped and started again"));
+    for (auto& b : banken)
+      if (!(toeten && b->nr == 1))
+        pruefe(!b->beendet, QStringLiteral("bench %1's series went on through the outage").arg(b->name));
     for (auto& b : banken) {
       std::printf("  %s: %s; last lines: %s | stderr: %s\n", qPrintable(b->name),
                   b->beendet ? qPrintable(QStringLiteral("series ended, exit %1%2")
@@ -461,9 +474,30 @@ int main(int argc, char** argv) {
                   qPrintable(b->zeilen.mid(std::max<qsizetype>(0, b->zeilen.size() - 2)).join(" / ")),
                   qPrintable(QString::fromUtf8(b->stderrText).simplified().left(300)));
     }
-    pruefe(pgCtl(socket, {"start", "-w", "-l", QDir(socket).filePath("server.log")}), "server started again");
     pruef.close();
     pruef.open();
+  }
+
+  // End every running series as Ctrl+C does: what waits in a bench's queue
+  // is handed in, then the report is written.
+  for (auto& b : banken)
+    if (!b->beendet && b->r5d->state() == QProcess::Running)
+      ::kill(static_cast<pid_t>(b->r5d->processId()), SIGINT);
+  {
+    QElapsedTimer ende;
+    ende.start();
+    while (!alleBeendet() && ende.elapsed() < 60000) app.processEvents(QEventLoop::WaitForMoreEvents, 200);
+    for (auto& b : banken)
+      if (b->r5d->state() != QProcess::NotRunning) b->r5d->waitForFinished(1000);
+  }
+  std::printf("\nqueues of the benches:\n");
+  for (auto& b : banken) {
+    QString fehler;
+    std::unique_ptr<Datenbank> lokal =
+        Datenbank::open(QDir(b->ordner).filePath("Doviruvi.mdb"), &fehler, Datenbank::Modus::NurLesen);
+    const int wartend =
+        lokal ? lokal->scalar(QStringLiteral("SELECT COUNT(*) FROM Ergebniswarteschlange")).toInt() : -1;
+    pruefe(wartend == 0, QStringLiteral("bench %1: %2 results left in its queue").arg(b->name).arg(wartend));
   }
 
   // The server while the records wait for their reports.
@@ -491,9 +525,9 @@ int main(int argc, char** argv) {
   std::map<QString, int> messungenProBank;
   for (const QStringList& m : messungen) messungenProBank[m[0]] = m[1].toInt();
   const QString nrDoppelt = wert(
-      pruef, QStringLiteral("SELECT count(*) - count(DISTINCT Nr) FROM Messungen WHERE %1").arg(projekt));
+      pruef, QStringLiteral("SELECT count(*) - count(DISTINCT (Platz, Nr)) FROM Messungen WHERE %1").arg(projekt));
   pruefe(nrDoppelt == "0",
-         QStringLiteral("test record numbers unique in the project (%1 doubled)").arg(nrDoppelt));
+         QStringLiteral("test record numbers unique per bench in the project (%1 doubled)").arg(nrDoppelt));
   for (auto& bp : banken) {
     Bank& b = *bp;
     const int h = historieProBank.count(b.name) ? historieProBank[b.name] : 0;
@@ -511,12 +545,14 @@ int main(int argc, char** argv) {
               .arg(getoetetNach));
       continue;
     }
-    if (serverStoppen) {
-      std::printf("  bench %s: %d history rows, %d test records, %d verdict lines\n", qPrintable(b.name), h,
-                  m, b.urteile);
-      pruefe(h == m, QStringLiteral("bench %1: history rows and test records go together").arg(b.name));
-      continue;
-    }
+    // Every verdict printed is on the server once (the sequence check
+    // above rules out doubles), the outage or not.
+    pruefe(h == b.urteile && m == b.urteile,
+           QStringLiteral("bench %1: %2 verdicts printed, %3 history rows and %4 test records on the server")
+               .arg(b.name)
+               .arg(b.urteile)
+               .arg(h)
+               .arg(m));
     pruefe(h == kabel && m == kabel,
            QStringLiteral("bench %1: %2 history rows, %3 test records (expected %4 each)")
                .arg(b.name)
@@ -559,20 +595,8 @@ int main(int argc, char** argv) {
   else
     std::printf("\nno saves found in the server log\n");
 
-  // End every running series as Ctrl+C does: the report is written.
-  for (auto& b : banken)
-    if (!b->beendet && b->r5d->state() == QProcess::Running)
-      ::kill(static_cast<pid_t>(b->r5d->processId()), SIGINT);
-  QElapsedTimer ende;
-  ende.start();
-  while (!alleBeendet() && ende.elapsed() < 30000) app.processEvents(QEventLoop::WaitForMoreEvents, 200);
-  for (auto& b : banken) {
-    if (b->r5d->state() != QProcess::NotRunning) b->r5d->waitForFinished(1000);
-  }
-
-  if (!serverStoppen) {
+  {
     std::printf("\nreports:\n");
-    std::map<QString, QString> nrIn;  // record number -> bench whose report has it
     int doppelt = 0;
     for (auto& bp : banken) {
       Bank& b = *bp;
@@ -581,14 +605,14 @@ int main(int argc, char** argv) {
              QStringLiteral("bench %1 ended with exit %2").arg(b.name).arg(b.exitCode));
       QFile f(b.bericht);
       int saetze = 0;
+      std::set<QString> nrIn;  // record numbers of this bench's report
       if (f.open(QIODevice::ReadOnly)) {
         static const QRegularExpression satz(QStringLiteral("^,(\\d{5}),"));
         while (!f.atEnd()) {
           const QRegularExpressionMatch m = satz.match(QString::fromLatin1(f.readLine()));
           if (!m.hasMatch()) continue;
           ++saetze;
-          if (nrIn.count(m.captured(1))) ++doppelt;
-          nrIn[m.captured(1)] = b.name;
+          if (!nrIn.insert(m.captured(1)).second) ++doppelt;
         }
       }
       pruefe(saetze == kabel, QStringLiteral("bench %1: report %2 holds %3 records (expected %4)")
@@ -596,7 +620,7 @@ int main(int argc, char** argv) {
                                   .arg(saetze)
                                   .arg(kabel));
     }
-    pruefe(doppelt == 0, QStringLiteral("no record number in two reports (%1 found twice)").arg(doppelt));
+    pruefe(doppelt == 0, QStringLiteral("no record number twice in a report (%1 found twice)").arg(doppelt));
     const QString uebrig =
         wert(pruef, QStringLiteral("SELECT count(*) FROM Messungen WHERE %1").arg(projekt));
     const int erwartetUebrig = toeten ? historieProBank[banken[0]->name] : 0;
