@@ -190,27 +190,28 @@ TEST(SerieMitVerlaufUhr, SatzUndZeileTragenDieselbeZeit) {
 }
 
 // When the history row cannot be written, the test record of that cable is
-// not kept either; the other cables are unaffected.
+// not kept either; its verdict is shown as not kept (both counts unchanged
+// when it is shown) and the series ends there, saying why.
 TEST(SerieMitVerlaufFehler, ZeileUndSatzNurGemeinsam) {
   Lauf l;
   ASSERT_TRUE(
       l.lf.f.db->exec("CREATE TRIGGER voll BEFORE INSERT ON Pruefergebnisse WHEN NEW.Folge = 2 "
                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
   const Pruefungslauf::Bericht b = l.fahren(1, true);
-  ASSERT_EQ(b.kabel, 3);
+  ASSERT_EQ(b.kabel, 2);
+  EXPECT_TRUE(b.nichtGespeichert);
+  EXPECT_TRUE(b.nichtGespeichertGrund.contains(QStringLiteral("disk full"))) << b.nichtGespeichertGrund.toStdString();
   using S = std::tuple<QString, int, int>;
   EXPECT_EQ(l.anzeige.staende, (std::vector<S>{{"status", 1, 1},
                                                {"ergebnis", 1, 1},
                                                {"status", 1, 1},
-                                               {"ergebnis", 1, 1},
-                                               {"status", 2, 2},
-                                               {"ergebnis", 2, 2}}));
-  // The failure was told, and the day's counts hold only the kept rows.
-  EXPECT_FALSE(l.lf.f.sink.shown.empty());
+                                               {"ergebnis", 1, 1}}));
+  ASSERT_EQ(l.anzeige.befunde.size(), 2u);
+  EXPECT_TRUE(l.anzeige.befunde[1].nichtGespeichert);
+  // The day's counts hold only the kept row.
   const auto tage = Pruefergebnisse(*l.lf.f.db).tage({}, false);
   ASSERT_EQ(tage.size(), 1u);
-  EXPECT_EQ(tage[0].geprueft, 2);
-  EXPECT_EQ(tage[0].defekt, 0);
+  EXPECT_EQ(tage[0].geprueft, 1);
 }
 
 }  // namespace
