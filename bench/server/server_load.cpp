@@ -226,7 +226,9 @@ int main(int argc, char** argv) {
   }
   const QString socket = cluster->socketOrdner();
   // Every statement into the log with its duration, the bench as application name.
-  for (const char* s : {"ALTER SYSTEM SET log_min_duration_statement = 0",
+  // A commit the server acknowledged survives its stop as on a real server
+  // (the test cluster runs with synchronous_commit off for speed).
+  for (const char* s : {"ALTER SYSTEM SET synchronous_commit = on", "ALTER SYSTEM SET log_min_duration_statement = 0",
                         "ALTER SYSTEM SET log_line_prefix = '%m [%p] %a '", "SELECT pg_reload_conf()"})
     if (!cluster->verwalten(QString::fromLatin1(s), &grund)) {
       std::fprintf(stderr, "server_load: %s: %s\n", s, qPrintable(grund));
@@ -490,14 +492,24 @@ int main(int argc, char** argv) {
     for (auto& b : banken)
       if (b->r5d->state() != QProcess::NotRunning) b->r5d->waitForFinished(1000);
   }
+  for (auto& b : banken)
+    if (!b->stderrText.isEmpty())
+      std::printf("%s's standard error:\n%s\n", qPrintable(b->name), b->stderrText.constData());
   std::printf("\nqueues of the benches:\n");
+  std::map<QString, int> wartendProBank;
   for (auto& b : banken) {
     QString fehler;
     std::unique_ptr<Datenbank> lokal =
         Datenbank::open(QDir(b->ordner).filePath("Doviruvi.mdb"), &fehler, Datenbank::Modus::NurLesen);
     const int wartend =
         lokal ? lokal->scalar(QStringLiteral("SELECT COUNT(*) FROM Ergebniswarteschlange")).toInt() : -1;
-    pruefe(wartend == 0, QStringLiteral("bench %1: %2 results left in its queue").arg(b->name).arg(wartend));
+    wartendProBank[b->name] = wartend;
+    // A killed bench keeps what it could not hand in for its next start.
+    if (toeten && b->nr == 1)
+      std::printf("  bench %s (killed): %d results wait in its queue for its next start\n", qPrintable(b->name),
+                  wartend);
+    else
+      pruefe(wartend == 0, QStringLiteral("bench %1: %2 results left in its queue").arg(b->name).arg(wartend));
   }
 
   // The server while the records wait for their reports.
@@ -511,6 +523,11 @@ int main(int argc, char** argv) {
   for (const QStringList& s : serien) {
     const int n = s[2].toInt();
     historieProBank[s[0]] += n;
+    if (!(s[3] == "1" && s[4].toInt() == n && s[5].toInt() == n))
+      std::printf("  sequence numbers of %s: %s\n", qPrintable(s[0]),
+                  qPrintable(wert(pruef, QStringLiteral("SELECT string_agg(Folge::text, ',' ORDER BY Folge) FROM "
+                                                        "Pruefergebnisse WHERE Serie = '%1'")
+                                             .arg(s[1]))));
     pruefe(s[3] == "1" && s[4].toInt() == n && s[5].toInt() == n,
            QStringLiteral("series %1 of bench '%2': %3 history rows, sequence %4..%5, %6 distinct")
                .arg(s[1].left(8), s[0], s[2], s[3], s[4], s[5]));
@@ -535,30 +552,28 @@ int main(int argc, char** argv) {
     if (toeten && b.nr == 1) {
       // Committed before the kill: what it printed, or one more when the
       // kill came between the commit and the line.
+      const int q = std::max(0, wartendProBank[b.name]);
       pruefe(
-          (h == getoetetNach || h == getoetetNach + 1) && m == h,
-          QStringLiteral("killed bench %1: %2 history rows, %3 test records, %4 verdict lines printed before "
-                         "the kill")
+          (h + q == getoetetNach || h + q == getoetetNach + 1) && m == h,
+          QStringLiteral("killed bench %1: %2 history rows and %3 queued on the bench, %4 test records, %5 "
+                         "verdict lines printed before the kill")
               .arg(b.name)
               .arg(h)
+              .arg(q)
               .arg(m)
               .arg(getoetetNach));
       continue;
     }
     // Every verdict printed is on the server once (the sequence check
-    // above rules out doubles), the outage or not.
-    pruefe(h == b.urteile && m == b.urteile,
-           QStringLiteral("bench %1: %2 verdicts printed, %3 history rows and %4 test records on the server")
+    // above rules out doubles), the outage or not; the test records went
+    // into the bench's report (checked below).
+    pruefe(h == b.urteile && h == kabel,
+           QStringLiteral("bench %1: %2 verdicts printed, %3 history rows on the server (expected %4)")
                .arg(b.name)
                .arg(b.urteile)
                .arg(h)
-               .arg(m));
-    pruefe(h == kabel && m == kabel,
-           QStringLiteral("bench %1: %2 history rows, %3 test records (expected %4 each)")
-               .arg(b.name)
-               .arg(h)
-               .arg(m)
                .arg(kabel));
+    (void)m;
   }
   const auto tage = zeilen(
       pruef,

@@ -43,21 +43,22 @@ QString nichtGespeichertText(Kabelstatus s, int sprache) {
 QString serverlageText(const Ergebnisablage::Lage& l, int sprache) {
   const bool de = sprache == 1;
   if (!l.server) return {};
+  // One arg() call each: the server's address may hold '%' (an encoded
+  // socket folder) that a second call would take for a place holder.
+  const QString wartend = QString::number(l.wartend);
   if (l.getrennt)
-    return de ? QStringLiteral("Server %1 nicht erreichbar (%2) – %3 Ergebnisse auf diesem Prüfplatz gespeichert")
-                    .arg(l.ort, l.grund)
-                    .arg(l.wartend)
-              : QStringLiteral("Server %1 out of reach (%2) – %3 results kept on this bench")
-                    .arg(l.ort, l.grund)
-                    .arg(l.wartend);
+    return (de ? QStringLiteral("Server %1 nicht erreichbar (%2) – %3 Ergebnisse auf diesem Prüfplatz gespeichert")
+               : QStringLiteral("Server %1 out of reach (%2) – %3 results kept on this bench"))
+        .arg(l.ort, l.grund, wartend);
   if (l.nachgereicht > 0)
-    return de ? QStringLiteral("Server %1 wieder erreichbar: %2 Ergebnisse übergeben").arg(l.ort).arg(l.nachgereicht)
-              : QStringLiteral("Server %1 reachable again: %2 results handed in").arg(l.ort).arg(l.nachgereicht);
+    return (de ? QStringLiteral("Server %1 wieder erreichbar: %2 Ergebnisse übergeben")
+               : QStringLiteral("Server %1 reachable again: %2 results handed in"))
+        .arg(l.ort, QString::number(l.nachgereicht));
   if (l.wiederverbunden)
-    return de ? QStringLiteral("Server %1 wieder erreichbar").arg(l.ort)
-              : QStringLiteral("Server %1 reachable again").arg(l.ort);
+    return (de ? QStringLiteral("Server %1 wieder erreichbar") : QStringLiteral("Server %1 reachable again")).arg(l.ort);
   if (l.wartend > 0)
-    return de ? QStringLiteral("%1 Ergebnisse warten auf diesem Prüfplatz auf den Server (%2)").arg(l.wartend).arg(l.grund)
-              : QStringLiteral("%1 results wait on this bench for the server (%2)").arg(l.wartend).arg(l.grund);
+    return (de ? QStringLiteral("%1 Ergebnisse warten auf diesem Prüfplatz auf den Server (%2)")
+               : QStringLiteral("%1 results wait on this bench for the server (%2)"))
+        .arg(wartend, l.grund);
   return {};
 }
