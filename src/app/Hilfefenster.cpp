@@ -73,13 +73,15 @@ void Hilfefenster::titelSetzen() {
   setWindowTitle(titel);
 }
 
-void Hilfefenster::seiteZeigen(const QString& datei, int sprache) {
+void Hilfefenster::seiteZeigen(const QString& datei, int sprache, const QString& anker) {
   SpracheEinstellen(sprache == 1);
   const bool neu = datei != datei_ || browser_->source().isEmpty();
   datei_ = datei;
+  QUrl ziel = QUrl::fromLocalFile(datei);
+  if (!anker.isEmpty()) ziel.setFragment(anker);
   if (neu) {
     if (QFileInfo(datei).isFile()) {
-      browser_->setSource(QUrl::fromLocalFile(datei));
+      browser_->setSource(ziel);
     } else {
       browser_->setHtml(QStringLiteral("<p>%1</p><p><code>%2</code></p>")
                             .arg(de_ ? QStringLiteral("Die Hilfedatei fehlt:")
@@ -88,6 +90,9 @@ void Hilfefenster::seiteZeigen(const QString& datei, int sprache) {
     }
     browser_->clearHistory();
     titelSetzen();
+  } else if (!anker.isEmpty() && browser_->source() != ziel) {
+    // The section asked for; "Zurück" returns to where the reader was.
+    browser_->setSource(ziel);
   }
   if (!bemessen_) {
     bemessen_ = true;

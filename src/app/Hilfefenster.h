@@ -16,8 +16,9 @@ class Hilfefenster : public QWidget {
 
   // Shows the page file in the captions of sprache (1 German, else English)
   // and brings the window up. Another page than the one shown starts afresh;
-  // a page that does not exist is named in the window.
-  void seiteZeigen(const QString& datei, int sprache);
+  // a page that does not exist is named in the window. With an anchor the
+  // page opens at that section.
+  void seiteZeigen(const QString& datei, int sprache, const QString& anker = {});
 
   QTextBrowser* browser() const { return browser_; }
   // The page file asked for last.

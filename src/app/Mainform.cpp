@@ -1,10 +1,12 @@
 #include "app/Mainform.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/Fehlerliste.h"
 #include "app/Hilfefenster.h"
 #include "app/MainDialogs.h"
 #include "app/Pictures.h"
@@ -53,6 +56,8 @@ Mainform::Mainform(Datenbanken db, AppState& state, Meldungen& meldungen, MainDi
   layout->setSpacing(0);
   buildStrip();
   layout->addWidget(Pruefleiste);
+  // The faults of a bad cable, below the status field, as wide as the window.
+  layout->addWidget(KabelfehlerListe);
 
   workArea_ = new QWidget(central);
   workArea_->setObjectName(QStringLiteral("WorkArea"));
@@ -74,6 +79,7 @@ Mainform::Mainform(Datenbanken db, AppState& state, Meldungen& meldungen, MainDi
   connect(Timer100, &QTimer::timeout, this, &Mainform::Timer100_Timer);
 
   programFolder_ = QDir::currentPath();
+  qApp->installEventFilter(this);
   qtTexte_ = std::make_unique<QtUebersetzungen>();
 }
 
@@ -148,6 +154,8 @@ void Mainform::buildStrip() {
   CounterStatus->hide();
 
   PruefungEndeButton = stripButton("PruefungEndeButton", {13560, 240, 1935, 615}, false);
+  // Under the strip (the window's layout takes it there).
+  KabelfehlerListe = new Fehlerliste(this);
 
   connect(KabeleditorButton, &QPushButton::clicked, this, &Mainform::mnuKabeleditor_Click);
   connect(KabelpruefenButton, &QPushButton::clicked, this, &Mainform::mnuKabelpruefen_Click);
@@ -546,7 +554,9 @@ void Mainform::herunterfahren() {
   db_.lokal().close();
 }
 
-void Mainform::Hilfedatei_Anzeigen() {
+void Mainform::Hilfedatei_Anzeigen() { Hilfeabschnitt_Anzeigen(QString()); }
+
+void Mainform::Hilfeabschnitt_Anzeigen(const QString& anker) {
   QString name;
   if (state_.Sprache == 1) name = QStringLiteral("R5D-XP_D.html");
   else if (state_.Sprache == 2) name = QStringLiteral("R5D-XP_E.html");
@@ -558,7 +568,50 @@ void Mainform::Hilfedatei_Anzeigen() {
   }
   // The program's own window: no desktop launcher is needed.
   if (!hilfe_) hilfe_ = new Hilfefenster(this);
-  hilfe_->seiteZeigen(file, state_.Sprache);
+  hilfe_->seiteZeigen(file, state_.Sprache, anker);
+}
+
+QString Mainform::hilfeabschnitt(const QWidget* w) const {
+  const bool de = state_.Sprache == 1;
+  auto abschnitt = [de](const char* deutsch, const char* englisch) {
+    return QString::fromLatin1(de ? deutsch : englisch);
+  };
+  const QWidget* fenster = w ? w->window() : nullptr;
+  if (!fenster) return {};
+  if (fenster == this) {
+    if (pruefung_ && pruefung_->laeuft()) return abschnitt("pruefen", "testing");
+    if (editor_) return abschnitt("kabel", "cable");
+    return abschnitt("hauptfenster", "main-window");
+  }
+  const QString name = fenster->objectName();
+  if (name == QLatin1String("KabelfehlerDialog")) return abschnitt("pruefen", "testing");
+  if (name == QLatin1String("EinstellungenForm")) return abschnitt("einstellungen", "settings");
+  if (name == QLatin1String("KundenForm") || name == QLatin1String("PrueferForm"))
+    return abschnitt("pruefer-kunden", "auditors-customers");
+  if (name == QLatin1String("SetupForm")) return abschnitt("sprache", "language");
+  if (name == QLatin1String("AusbeuteForm")) return abschnitt("protokolle", "reports");
+  if (name == QLatin1String("Pwdfrm")) return abschnitt("erster-start", "first-start");
+  if (name == QLatin1String("ProjekteForm") || name == QLatin1String("GleicheKabelForm"))
+    return abschnitt("kabel", "cable");
+  return {};
+}
+
+bool Mainform::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    auto* taste = static_cast<QKeyEvent*>(event);
+    auto* w = static_cast<QWidget*>(watched);
+    const QWidget* fenster = w->window();
+    // This window, its editor and dialogs, and dialogs without a parent;
+    // the help window itself and other main windows are left alone.
+    const QWidget* oben = fenster;
+    while (oben->parentWidget()) oben = oben->parentWidget();
+    const bool unseres = oben == this || !qobject_cast<const Mainform*>(oben);
+    if (taste->matches(QKeySequence::HelpContents) && unseres && fenster != hilfe_) {
+      Hilfeabschnitt_Anzeigen(hilfeabschnitt(w));
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 Hilfefenster* Mainform::hilfefenster() const { return hilfe_; }

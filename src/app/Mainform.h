@@ -28,6 +28,7 @@ class Meldungen;
 class MainDialogs;
 class StartPicture;
 class Statusfeld;
+class Fehlerliste;
 class LogoPicture;
 class TwipsStrip;
 struct AppState;
@@ -73,6 +74,11 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   void setControlCaption(StripControl control, const QString& text) override;
   void setControlVisible(StripControl control, bool visible) override;
   void Hilfedatei_Anzeigen() override;
+  // The help page at the section of a window: F1 in the main window, the
+  // editor and the dialogs ("" for the top of the page).
+  void Hilfeabschnitt_Anzeigen(const QString& anker);
+  // The section F1 opens for window w in the language shown.
+  QString hilfeabschnitt(const QWidget* w) const;
 
   // Commands.
   void mnuKabeleditor_Click();
@@ -125,6 +131,8 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   QWidget* stripControl(StripControl control) const;
 
  protected:
+  // F1 in any window of the program opens the help at that window's section.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -191,6 +199,7 @@ class Mainform : public QMainWindow, public MainWindowAccess, public EditorHost 
   QPushButton* PruefungButton = nullptr;
   Statusfeld* KabelstatusColor = nullptr;
   QLabel* KabelstatusLabel = nullptr;
+  Fehlerliste* KabelfehlerListe = nullptr;  // under the strip: every fault of a bad cable
   QWidget* CounterStatus = nullptr;
   QLabel* StueckLabel = nullptr;
   QLabel* AnzahlLabel = nullptr;

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "app/Fehlerliste.h"
 #include "app/Mainform.h"
 #include "app/Statusfeld.h"
 #include "common/AppState.h"
@@ -59,6 +60,8 @@ void Mainform::buildPruefung() {
   connect(p, &Pruefsteuerung::laufBegonnen, this, &Mainform::laufZeigen);
   connect(p, &Pruefsteuerung::laufBeendet, this, &Mainform::laufendeZeigen);
   connect(p, &Pruefsteuerung::statusGeaendert, KabelstatusColor, &Statusfeld::zeigen);
+  // The faults go with the verdict they belong to.
+  connect(p, &Pruefsteuerung::statusGeaendert, KabelfehlerListe, [this] { KabelfehlerListe->leeren(); });
   connect(p, &Pruefsteuerung::befundGemeldet, this, &Mainform::befundZeigen);
   connect(p, &Pruefsteuerung::ansichtGeaendert, this, &Mainform::ansichtZeigen);
   connect(p, &Pruefsteuerung::stueckzahlGeaendert, AnzahlLabel,
@@ -114,6 +117,7 @@ void Mainform::befundZeigen(const Kabelbefund& befund) {
   // A series from the editor shows no verdict in the strip.
   if (befund.ergebnis == Kabelergebnis::OK || pruefung_->ausEditor()) return;
   KabelstatusColor->fehlerZeigen(befund.fehler.text(state_.Sprache, QChar(0x2013)));
+  KabelfehlerListe->zeigen(befund.fehler.zeilen(state_.Sprache, QChar(0x2013)), state_.Sprache);
 }
 
 void Mainform::ansichtZeigen(Pruefsteuerung::Ansicht ansicht, bool umschaltbar) {
@@ -140,6 +144,7 @@ void Mainform::laufendeZeigen(Pruefsteuerung::Herkunft herkunft) {
   const bool ausEditor = herkunft == Pruefsteuerung::Herkunft::Editor;
   if (!ausEditor && !pruefung_->letztesNichtGespeichert()) {
     KabelstatusColor->hide();
+    KabelfehlerListe->leeren();
     CounterStatus->hide();
   }
   PruefungButton->show();

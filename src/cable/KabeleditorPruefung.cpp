@@ -15,6 +15,9 @@ TesterLink& KabeleditorForm::pruefLink() { return *link_; }
 
 void KabeleditorForm::pruefMessverbindungenLoeschen() {
   diagram_->MessverbindungenLoeschen();
+  // Pins that showed the last cable's missing wires are plain again.
+  diagram_->PinsAnzeigen1();
+  diagram_->PinsAnzeigen2();
   diagram_->update();
 }
 

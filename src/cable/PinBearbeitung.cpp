@@ -48,13 +48,22 @@ void PinBearbeitung::PinMouseDown(int c, int p, Qt::MouseButton button) {
   if (!darfBearbeiten() || !gueltig(c, p)) return;
   if (button == Qt::RightButton) {
     VerbindungenAnzeigen(c, p);
-    if (c == 2) ShowConnectionConn(2, p);
   } else {
     ExecuteMouseDownCommand(c, p, button);
+    // A left click that edits first takes away what the right button showed:
+    // a red pin then only ever means the selected first pin.
+    if (button == Qt::LeftButton && !KlickSperre) markierungenAufheben();
     CheckPinClick(c, p);
   }
   neuZeichnen();
   if (a_.sperreGeaendert) a_.sperreGeaendert();
+}
+
+void PinBearbeitung::markierungenAufheben() {
+  db_.transaction([&] {
+    for (const Zeile& z : Verbindungstabellen(db_).markierteArbeitszeilen()) LinieZeichnen(Schwarz, z);
+    return true;
+  });
 }
 
 void PinBearbeitung::ExecuteMouseDownCommand(int c, int p, Qt::MouseButton button) {
@@ -123,23 +132,10 @@ void PinBearbeitung::ShowConnectionConn(int c, int p) {
 }
 
 void PinBearbeitung::VerbindungenAnzeigen(int c, int p) {
-  // Marks and red pins go together: a row is unmarked or marked together
-  // with its pins and stubs, so the picture never shows a mark the list lost.
-  Verbindungstabellen tabellen(db_);
-  db_.transaction([&] {
-    const std::vector<Zeile> rot = tabellen.markierteArbeitszeilen();
-    if (!rot.empty()) {
-      for (const Zeile& z : rot) LinieZeichnen(Schwarz, z);
-      return true;
-    }
-    if (c != 2) return true;
-    const std::vector<Zeile> am = zeilenAmPin(2, p);
-    // A pin without connections marks nothing.
-    if (am.empty()) return true;
-    for (const Zeile& z : tabellen.arbeitszeilenAbKontakt(am.front().row.Conn1, am.front().row.Pin1))
-      LinieZeichnen(Rot, z);
-    return true;
-  });
+  // The same on both connectors, and without locking the left clicks: the
+  // marks stay while the cable maker looks (and scrolls to the far
+  // connector), until the next click takes them away or shows another pin's.
+  ShowConnectionConn(c, p);
 }
 
 void PinBearbeitung::LinieZeichnen(const QColor& farbe, const Zeile& zeile) {

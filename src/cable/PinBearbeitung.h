@@ -20,7 +20,8 @@ struct AppState;
 // click on the same pin again cancels. A middle click highlights the pin's
 // group of joined contacts (red pins and stubs, ColorRed) or removes the
 // highlights, and blocks editing clicks until a left click arrives while no
-// highlight was drawn last. Only the administrator changes anything, and
+// highlight was drawn last. The right button shows a pin's group the same
+// way without blocking; the next left click takes it away. Only the administrator changes anything, and
 // nothing happens while the piece counter of a test run is shown.
 class PinBearbeitung {
  public:
@@ -44,8 +45,10 @@ class PinBearbeitung {
   void CheckPinClick(int c, int p);
   // Highlights the connections of the pin's group, or removes all highlights.
   void ShowConnectionConn(int c, int p);
-  // Right button: unmarks every marked row (ColorRed, pins and stubs), or
-  // marks the rows that start where a connector-2 pin's first row starts.
+  // Right button, on either connector: shows the pin's group of joined
+  // contacts in red (pins, stubs, ColorRed) until the next click; a right
+  // click on a pin of the shown group takes the marks away, on another pin
+  // shows that pin's group instead. Left clicks stay free.
   void VerbindungenAnzeigen(int c, int p);
 
   // Selection state.
@@ -60,6 +63,8 @@ class PinBearbeitung {
 
  private:
   bool darfBearbeiten() const;
+  // Unmarks every marked row with its pins and stubs.
+  void markierungenAufheben();
   // Marks (red) or unmarks (black) one connection: its ColorRed, end pins and stubs.
   void LinieZeichnen(const QColor& farbe, const Zeile& zeile);
   std::vector<Zeile> zeilenAmPin(int c, int p);

@@ -1,5 +1,7 @@
 #include "cable/Verbindungslisten.h"
 
+#include <array>
+
 #include "common/AppState.h"
 #include "common/Farbe.h"
 #include "diagram/Farben.h"
@@ -28,6 +30,32 @@ Verbindungsliste gezeichnet(const Messverbindungen& listen) {
     for (const Messverbindung& m : *l.eintraege)
       rows.push_back(ConnectionRow{0, l.conn1, m.PinA, l.conn2, m.PinB, false});
   return Verbindungsliste(std::move(rows));
+}
+
+// The rows of soll whose two contacts the measured rows do not join: the
+// wires the cable lacks.
+std::vector<ConnectionRow> fehlendeVerbindungen(const std::vector<ConnectionRow>& soll,
+                                                const std::vector<ConnectionRow>& ist) {
+  // Union-find over the test points; the root of a point is found by halving.
+  std::array<int, 2 * PinsPerConnector + 1> wurzel{};
+  for (std::size_t i = 0; i < wurzel.size(); ++i) wurzel[i] = int(i);
+  auto finden = [&wurzel](int t) {
+    while (wurzel[t] != t) t = wurzel[t] = wurzel[wurzel[t]];
+    return t;
+  };
+  auto punkt = [](int conn, int pin) {
+    return isValidContact(Contact{conn, pin}) ? testPoint(conn, pin) : 0;
+  };
+  for (const ConnectionRow& r : ist) {
+    const int a = punkt(r.Conn1, r.Pin1), b = punkt(r.Conn2, r.Pin2);
+    if (a && b) wurzel[finden(a)] = finden(b);
+  }
+  std::vector<ConnectionRow> fehlend;
+  for (const ConnectionRow& r : soll) {
+    const int a = punkt(r.Conn1, r.Pin1), b = punkt(r.Conn2, r.Pin2);
+    if (a && b && finden(a) != finden(b)) fehlend.push_back(r);
+  }
+  return fehlend;
 }
 }  // namespace
 
@@ -107,16 +135,32 @@ bool Verbindungslisten::IstAnzeigen(Schaltbild& bild, const AppState& state) {
     return tabellen_.kopieren(T::Aktuell, T::Arbeitsliste);
   });
   bild.MessverbindungenLoeschen();
+  bild.PinsAnzeigen1();
+  bild.PinsAnzeigen2();
   if (!ok) return false;
   if (wackel)
     return SollverbindungenZeichnen(bild, oder(state.FarbeWackelkontakt, Vorgabefarben::Wackelkontakt));
-  return IstverbindungenZeichnen(bild, oder(state.FarbeKurzschluss, Vorgabefarben::Kurzschluss));
+  const QColor fehlerfarbe = oder(state.FarbeKurzschluss, Vorgabefarben::Kurzschluss);
+  if (!IstverbindungenZeichnen(bild, fehlerfarbe)) return false;
+  // A wire the cable lacks has no line of its own among the measured ones:
+  // its two pins and their stubs show it in the fault colour.
+  const auto soll = tabellen_.nachKontakten(T::Soll);
+  const auto ist = tabellen_.nachKontakten(T::Aktuell);
+  if (soll && ist)
+    for (const ConnectionRow& r : fehlendeVerbindungen(*soll, *ist))
+      for (const auto& [conn, pin] : {std::pair{r.Conn1, r.Pin1}, std::pair{r.Conn2, r.Pin2}}) {
+        bild.setPinFarbe(conn, pin, fehlerfarbe);
+        bild.setStubFarbe(conn, pin, fehlerfarbe);
+      }
+  return true;
 }
 
 bool Verbindungslisten::SollAnzeigen(Schaltbild& bild, const AppState& state) {
   const bool ok =
       tabellen_.kopieren(Verbindungstabellen::Tabelle::Soll, Verbindungstabellen::Tabelle::Arbeitsliste);
   bild.MessverbindungenLoeschen();
+  bild.PinsAnzeigen1();
+  bild.PinsAnzeigen2();
   if (!ok) return false;
   return SollverbindungenZeichnen(bild, oder(state.FarbeNormal, Vorgabefarben::Normal));
 }

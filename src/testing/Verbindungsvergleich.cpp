@@ -103,6 +103,19 @@ QString Fehlerbild::text(int sprache, QChar strich) const {
   return teile.join(QLatin1Char(' '));
 }
 
+QStringList Fehlerbild::zeilen(int sprache, QChar strich) const {
+  const bool de = sprache == 1;
+  QStringList out;
+  for (const auto& [a, b] : fehlend)
+    out << (de ? QStringLiteral("fehlt ") : QStringLiteral("missing ")) + kontaktText(a) + strich + kontaktText(b);
+  for (const auto& [a, b] : zusaetzlich)
+    out << (de ? QStringLiteral("zusätzlich ") : QStringLiteral("extra ")) + kontaktText(a) + strich +
+               kontaktText(b);
+  for (int p : wackelnd)
+    out << (de ? QStringLiteral("Wackelkontakt ") : QStringLiteral("loose contact ")) + kontaktText(p);
+  return out;
+}
+
 Fehlerbild verbindungsfehler(const Gruppentabelle& soll, const Gruppentabelle& ist) {
   Fehlerbild f;
   f.fehlend = zerlegung(soll, ist);

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct Fehlerbild {
   // "fehlt 1/5-2/5 zusätzlich 1/7-1/8" (German) or "missing 1/5-2/5 extra
   // 1/7-1/8"; loose contacts as "1/5 2/5". strich joins the two contacts.
   QString text(int sprache, QChar strich = QLatin1Char('-')) const;
+  // The same faults one by one, in the same words: "fehlt 1/5-2/5",
+  // "zusätzlich 1/7-1/8" (English "missing", "extra"), and a flickering
+  // contact as "Wackelkontakt 1/5" ("loose contact 1/5").
+  QStringList zeilen(int sprache, QChar strich = QLatin1Char('-')) const;
 };
 
 // "1/5", "2/7".

@@ -2,13 +2,17 @@
 // desktop launcher involved.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QDir>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QToolButton>
 
+#include "admin/KundenForm.h"
+#include "app/Fehlerliste.h"
 #include "app/Hilfefenster.h"
 #include "app/Mainform.h"
 #include "link/LinkTestSupport.h"
@@ -123,3 +127,45 @@ TEST(Hilfefenster, AMissingPageIsNamed) {
 }
 
 }  // namespace
+
+// F1 opens the help at the section of the window it is pressed in, in the
+// language of the program.
+TEST(Hilfefenster, F1OpensTheSectionOfTheWindow) {
+  for (int sprache : {1, 2}) {
+    SCOPED_TRACE(sprache);
+    HilfeFixture f;
+    f.state.Sprache = sprache;
+    const bool de = sprache == 1;
+    QTest::keyClick(&f.form, Qt::Key_F1);
+    ASSERT_NE(f.hilfe(), nullptr) << "F1 showed nothing";
+    EXPECT_TRUE(f.hilfe()->isVisible());
+    EXPECT_EQ(f.seite(), de ? "R5D-XP_D.html" : "R5D-XP_E.html");
+    EXPECT_EQ(f.anker(), de ? "hauptfenster" : "main-window");
+    EXPECT_GT(f.hoehe(), 0) << "the page did not move to the section";
+
+    // The list of a bad cable's faults, a dialog of its own: the section on testing.
+    auto* liste = f.form.findChild<Fehlerliste*>(QStringLiteral("KabelfehlerListe"));
+    ASSERT_NE(liste, nullptr);
+    QStringList viele;
+    for (int k = 1; k <= 60; ++k) viele << QStringLiteral("fehlt 1/%1-2/%1").arg(k);
+    liste->zeigen(viele, sprache);
+    ASSERT_TRUE(liste->mehrKnopf()->isVisible());
+    liste->mehrKnopf()->click();
+    ASSERT_NE(liste->dialog(), nullptr);
+    QTest::keyClick(liste->dialog(), Qt::Key_F1);
+    EXPECT_EQ(f.anker(), de ? "pruefen" : "testing");
+
+    // A dialog of the administration: the customers, open over the main window.
+    {
+      KundenForm kunden(*f.db, f.state, *f.meldungen, &f.form);
+      kunden.show();
+      QTest::keyClick(&kunden, Qt::Key_F1);
+      EXPECT_EQ(f.anker(), de ? "pruefer-kunden" : "auditors-customers");
+    }
+
+    // F1 in the help window itself leaves it where it is.
+    const QString vorher = f.anker();
+    QTest::keyClick(f.browser(), Qt::Key_F1);
+    EXPECT_EQ(f.anker(), vorher);
+  }
+}

@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/Fehlerliste.h"
 #include "app/MainDialogs.h"
 #include "app/Mainform.h"
 #include "app/Signalende.h"
@@ -26,6 +29,9 @@
 #include "cable/Kabelmodell.h"
 #include "cable/PinBearbeitung.h"
 #include "cable/Verbindungslisten.h"
+#include "common/Farbe.h"
+#include "diagram/Farben.h"
+#include "diagram/Schaltbild.h"
 #include "diagram/DiagramWidget.h"
 #include "link/Hex.h"
 #include "link/LinkTestSupport.h"
@@ -87,7 +93,8 @@ struct Fixture : DbFixture {
   // Called on every wait after the operator.
   std::function<void()> jedesMal;
 
-  explicit Fixture(int sprache = 1, int comport = 1, bool administrator = true) {
+  explicit Fixture(int sprache = 1, int comport = 1, bool administrator = true,
+                   const QString& sollListe = soll) {
     state.AdministratorAngemeldet = administrator;
     state.Sprache = sprache;
     db->exec("UPDATE SystemProperties SET Language=?, ComAutomatisch=0, Comport=?, Pruefzyklen=5",
@@ -122,7 +129,7 @@ struct Fixture : DbFixture {
         "Lieferant, "
         "Adapter, Kabelbezeichnung, Kabelnummer, Auftragsnummer, Pruefzyklen) "
         "VALUES (7, 'Kabel1', 3, 3, 0, 1, 'L', 'A', 'K', 'N', 'O', 5)");
-    for (const QString& line : soll.split('\n')) {
+    for (const QString& line : sollListe.split('\n')) {
       const QStringList t = line.split(' ');
       const int a = sim::parseContact(t[0]), b = sim::parseContact(t[1]);
       db->exec("INSERT INTO Verbindungen (Projektnummer, Conn1, Pin1, Conn2, Pin2) VALUES (7, ?, ?, ?, ?)",
@@ -1047,3 +1054,112 @@ TEST(TesterBelegt, AnOperationAskedForDuringASeriesIsRefusedAndTheSeriesGoesOn) 
 }
 
 }  // namespace
+
+namespace {
+
+// Nine nominal connections 1/k-2/k; the cable has only 1/20-2/20: nine
+// missing connections and one extra, ten faults.
+QString neunVerbindungen() {
+  QStringList zeilen;
+  for (int k = 1; k <= 9; ++k) zeilen << QStringLiteral("1/%1 2/%1").arg(k);
+  return zeilen.join('\n');
+}
+
+QStringList zehnFehler(int sprache) {
+  QStringList out;
+  for (int k = 1; k <= 9; ++k)
+    out << (sprache == 1 ? QStringLiteral("fehlt ") : QStringLiteral("missing ")) +
+               QStringLiteral("1/%1\u20132/%1").arg(k);
+  out << (sprache == 1 ? QStringLiteral("zusätzlich ") : QStringLiteral("extra ")) +
+             QStringLiteral("1/20\u20132/20");
+  return out;
+}
+
+}  // namespace
+
+// A cable with ten faults: every fault is readable under the strip, one a
+// line, in the strip's own font, whole and inside the window; the status
+// field keeps its place and its verdict; the next cable takes the list away.
+TEST(SerieImFenster, EveryFaultOfABadCableIsReadableUnderTheStrip) {
+  for (int sprache : {1, 2}) {
+    SCOPED_TRACE(sprache);
+    Fixture f(sprache, 1, true, neunVerbindungen());
+    f.kabelfolge = {{kabel("1/20 2/20"), {}}, {kabel(neunVerbindungen()), {}}};
+    bool geprueft = false, zweitesGeprueft = false;
+    f.beimUrteil = [&](const Bild& b) {
+      QCoreApplication::processEvents();  // the main window lays the list out
+      auto* liste = f.form.findChild<Fehlerliste*>(QStringLiteral("KabelfehlerListe"));
+      ASSERT_NE(liste, nullptr);
+      if (f.bilder.size() == 2) {
+        // A good cable after the bad one: no faults shown.
+        EXPECT_EQ(b.text, "OK");
+        EXPECT_FALSE(liste->isVisible());
+        zweitesGeprueft = true;
+        return;
+      }
+      geprueft = true;
+      EXPECT_EQ(b.text, sprache == 1 ? "Defekt" : "Defect");
+      EXPECT_EQ(std::make_pair(b.hoehe, b.top), std::make_pair(615, 320));
+      EXPECT_EQ(f.w("KabelstatusColor")->geometry().size(), b.feld.size());
+      ASSERT_TRUE(liste->isVisible());
+      EXPECT_FALSE(liste->mehrKnopf()->isVisible());
+      const QRect fenster = f.form.rect();
+      const int stripPixel = QFontInfo(f.knopf("PruefungEndeButton")->font()).pixelSize();
+      QStringList gezeigt;
+      for (QLabel* l : liste->sichtbareZeilen()) {
+        ASSERT_TRUE(l->isVisible());
+        gezeigt << l->text();
+        // Whole: the text fits its label, and the label lies inside the window.
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << l->text().toStdString();
+        const QRect imFenster(l->mapTo(&f.form, QPoint(0, 0)), l->size());
+        EXPECT_TRUE(fenster.contains(imFenster)) << l->text().toStdString();
+        // Nothing covers or clips it.
+        EXPECT_EQ(l->visibleRegion(), QRegion(l->rect())) << l->text().toStdString();
+        // Readable: as large as the strip's buttons.
+        EXPECT_GE(QFontInfo(l->font()).pixelSize(), stripPixel);
+      }
+      EXPECT_EQ(gezeigt, zehnFehler(sprache));
+      // The diagram: the missing wires' pins and stubs in the fault colour,
+      // the extra wire drawn as a line, every other pin black.
+      const Schaltbild& bild = f.editor()->diagramm().schaltbild();
+      const QColor fehlerfarbe =
+          f.state.FarbeKurzschluss.isValid() ? f.state.FarbeKurzschluss : farbeToColor(Vorgabefarben::Kurzschluss);
+      for (int c : {1, 2})
+        for (int p = 1; p <= 96; ++p) {
+          const QColor soll = p <= 9 ? fehlerfarbe : QColor(0, 0, 0);
+          EXPECT_EQ(bild.pinFarbe(c, p), soll) << c << "/" << p;
+          EXPECT_EQ(bild.stubFarbe(c, p), p <= 9 ? fehlerfarbe : bild.stubFarbe(1, 60)) << c << "/" << p;
+        }
+      EXPECT_EQ(bild.listen().Anzahl12(), 1);
+      // The nominal view has no fault marks; back to the measured one shows them again.
+      f.knopf("VerbindungenIstSollButton")->click();
+      EXPECT_EQ(bild.pinFarbe(1, 1), QColor(0, 0, 0));
+      f.knopf("VerbindungenIstSollButton")->click();
+      EXPECT_EQ(bild.pinFarbe(1, 1), fehlerfarbe);
+      // One fault a line: no two labels overlap.
+      const auto labels = liste->sichtbareZeilen();
+      for (int i = 0; i < labels.size(); ++i)
+        for (int j = i + 1; j < labels.size(); ++j)
+          EXPECT_FALSE(labels[i]->geometry().intersects(labels[j]->geometry())) << i << " " << j;
+      // The list does not cover the strip.
+      EXPECT_GE(liste->mapTo(&f.form, QPoint(0, 0)).y(),
+                f.w("Pruefleiste")->mapTo(&f.form, QPoint(0, f.w("Pruefleiste")->height())).y());
+      if (const QString shot = qEnvironmentVariable("R5D_DEFEKT_SHOT"); !shot.isEmpty() && sprache == 1) {
+        const QWidget* strip = f.w("Pruefleiste");
+        const QPoint oben = strip->mapTo(&f.form, QPoint(0, 0));
+        const int unten = liste->mapTo(&f.form, QPoint(0, liste->height())).y();
+        f.form.grab(QRect(0, oben.y(), f.form.width(), unten - oben.y() + 20)).save(shot);
+      }
+    };
+    bool endeGeklickt = false;
+    f.jedesMal = [&] {
+      if (f.bilder.size() == 2 && f.zustand() == Kabelstatus::KabelStecken && !endeGeklickt) {
+        endeGeklickt = true;
+        f.knopf("PruefungEndeButton")->click();
+      }
+    };
+    f.knopf("PruefungButton")->click();
+    EXPECT_TRUE(geprueft);
+    EXPECT_TRUE(zweitesGeprueft);
+  }
+}

@@ -5,19 +5,23 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QScrollBar>
+#include <QTextBrowser>
 #include <QTest>
 #include <QWheelEvent>
 
+#include "app/Hilfefenster.h"
 #include "app/MainDialogs.h"
 #include "app/Mainform.h"
 #include "cable/Bildschirmdruck.h"
 #include "cable/KabeleditorForm.h"
 #include "cable/PinBearbeitung.h"
 #include "diagram/DiagramWidget.h"
+#include "diagram/Schaltbild.h"
 #include "link/LinkTestSupport.h"
 #include "store/Projekte.h"
 #include "support/AcceptingDialogs.h"
@@ -126,6 +130,57 @@ TEST(DiagrammFenster, TheLockOfLeftClicksShowsItself) {
     gesperrt(fall.frei);
     f.klick(1, 50);
     frei();
+  }
+}
+
+// The right button shows a pin's connections in red in the window, from
+// either connector, and they stay until the next click: the same pin again
+// takes them away, a left click takes them away and selects.
+TEST(DiagrammFenster, TheRightButtonShowsThePinsConnectionsInRed) {
+  FensterFixture f;
+  const QColor rot(255, 0, 0), schwarz(0, 0, 0);
+  f.klick(1, 3);
+  f.klick(2, 7);  // 1/3 - 2/7
+  f.klick(1, 20);
+  f.klick(1, 21);  // 1/20 - 1/21, another group
+  const Schaltbild& bild = f.diagramm().schaltbild();
+  for (const auto& [c, p, anderesC, anderesP] : {std::tuple{1, 3, 2, 7}, std::tuple{2, 7, 1, 3}}) {
+    SCOPED_TRACE(testing::Message() << "connector " << c);
+    f.klick(c, p, Qt::RightButton);
+    for (auto [cc, pp] : {std::pair{c, p}, std::pair{anderesC, anderesP}}) {
+      EXPECT_EQ(bild.pinFarbe(cc, pp), rot) << cc << "/" << pp;
+      EXPECT_EQ(bild.stubFarbe(cc, pp), rot) << cc << "/" << pp;
+    }
+    EXPECT_EQ(bild.pinFarbe(1, 20), schwarz);
+    // No lock: nothing says so.
+    EXPECT_FALSE(f.editor()->pinBearbeitung().KlickSperre);
+    EXPECT_TRUE(!f.hinweis() || !f.hinweis()->isVisible());
+    // Still shown after the press is over and the window has painted.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bild.pinFarbe(anderesC, anderesP), rot);
+    f.klick(c, p, Qt::RightButton);
+    EXPECT_EQ(bild.pinFarbe(anderesC, anderesP), schwarz);
+  }
+  f.klick(2, 7, Qt::RightButton);
+  f.klick(1, 50);  // takes the marks away and selects 1/50
+  EXPECT_EQ(bild.pinFarbe(1, 3), schwarz);
+  EXPECT_EQ(bild.pinFarbe(1, 50), rot);
+  EXPECT_TRUE(f.editor()->pinBearbeitung().ErsterPinGewaehlt);
+}
+
+// F1 in the editor opens the help at the section on defining a cable.
+TEST(DiagrammFenster, F1InTheEditorOpensTheSectionOnCables) {
+  for (int sprache : {1, 2}) {
+    SCOPED_TRACE(sprache);
+    FensterFixture f(sprache);
+    f.form.setProgramFolder(sourcePath("resources/help"));
+    QTest::keyClick(&f.diagramm(), Qt::Key_F1);
+    Hilfefenster* hilfe = f.form.hilfefenster();
+    ASSERT_NE(hilfe, nullptr) << "F1 showed nothing";
+    EXPECT_TRUE(hilfe->isVisible());
+    EXPECT_EQ(QFileInfo(hilfe->browser()->source().toLocalFile()).fileName(),
+              sprache == 1 ? "R5D-XP_D.html" : "R5D-XP_E.html");
+    EXPECT_EQ(hilfe->browser()->source().fragment(), sprache == 1 ? "kabel" : "cable");
   }
 }
 

@@ -248,14 +248,20 @@ TEST(PinBearbeitung, RightClicksLeaveTheScreenAndTheStoredMarksInAgreement) {
       {"marks, then connector 2 of another group",
        {{2, 5, Qt::MiddleButton}, {2, 20, Qt::RightButton}},
        {{1, 10, 2, 20}}},
-      {"marks, then connector 2 of the marked group",
+      {"marks, then connector 2 of the marked group: the marks go",
        {{2, 5, Qt::MiddleButton}, {2, 5, Qt::RightButton}},
-       {{1, 1, 1, 2}, {1, 2, 2, 5}}},
+       {}},
       {"marks, then connector 2 without connections",
        {{2, 5, Qt::MiddleButton}, {2, 40, Qt::RightButton}},
        {}},
-      {"marks, then connector 1", {{2, 5, Qt::MiddleButton}, {1, 10, Qt::RightButton}}, {}},
-      {"no marks, connector 2", {{2, 20, Qt::RightButton}}, {}},
+      {"marks, then connector 1 of another group",
+       {{2, 5, Qt::MiddleButton}, {1, 10, Qt::RightButton}},
+       {{1, 10, 2, 20}}},
+      {"no marks, connector 2", {{2, 20, Qt::RightButton}}, {{1, 10, 2, 20}}},
+      {"no marks, connector 1, the whole group", {{1, 1, Qt::RightButton}}, {{1, 1, 1, 2}, {1, 2, 2, 5}}},
+      {"no marks, connector 1 at the group's middle", {{1, 2, Qt::RightButton}}, {{1, 1, 1, 2}, {1, 2, 2, 5}}},
+      {"the same pin twice", {{1, 10, Qt::RightButton}, {1, 10, Qt::RightButton}}, {}},
+      {"the other end of the shown connection", {{1, 10, Qt::RightButton}, {2, 20, Qt::RightButton}}, {}},
       {"twice on connector 2",
        {{2, 5, Qt::MiddleButton}, {2, 20, Qt::RightButton}, {2, 5, Qt::RightButton}},
        {{1, 1, 1, 2}, {1, 2, 2, 5}}},
@@ -272,6 +278,23 @@ TEST(PinBearbeitung, RightClicksLeaveTheScreenAndTheStoredMarksInAgreement) {
     EXPECT_EQ(f.rot(), fall.rot) << fall.name;
     EXPECT_EQ(f.liste().size(), 3u) << fall.name;
   }
+}
+
+// The right button shows and leaves the left clicks free: the next left
+// click takes the marks away and selects its pin as usual.
+TEST(PinBearbeitung, TheRightButtonShowsWithoutLockingTheEditing) {
+  PinFixture f;
+  f.zeile(1, 1, 10, 2, 20);
+  f.klicken({{1, 10, Qt::RightButton}});
+  EXPECT_EQ(f.rot(), (std::vector<Kontakte>{{1, 10, 2, 20}}));
+  EXPECT_EQ(f.bild.pinFarbe(2, 20), Rot);
+  EXPECT_FALSE(f.pins.KlickSperre);
+  f.klicken({{1, 3}});
+  EXPECT_TRUE(f.rot().empty());
+  EXPECT_EQ(f.bild.pinFarbe(2, 20), Schwarz);
+  EXPECT_EQ(f.bild.pinFarbe(1, 3), Rot);  // the selected first pin
+  f.klicken({{2, 7}});
+  EXPECT_EQ(f.liste(), (std::vector<Kontakte>{{1, 3, 2, 7}, {1, 10, 2, 20}}));
 }
 
 // ---- in the editor window ----------------------------------------------------
