@@ -109,6 +109,7 @@ TEST_F(Paket, HoldsTheProgramsTheirDataAndTheDesktopFilesWhereDebianLooks) {
       "share/man/man1/r5d-sim.1.gz",
       "share/doc/r5d-xp/README.Debian",
       "share/doc/r5d-xp/copyright",
+      "share/doc/r5d-xp/changelog.Debian.gz",
   };
   for (const char* d : dateien) EXPECT_TRUE(QFileInfo(usr(d)).isFile()) << "missing /usr/" << d;
   for (const char* p : {"r5d-xp", "r5d", "r5d-sim"}) {
@@ -326,6 +327,7 @@ TEST_F(Paket, CopyrightFileIsMachineReadableAndAgreesWithTheMetainfo) {
 // warning, with its name, every option of its --help, and no raw usage line.
 TEST_F(Paket, ManualPagesOfTheThreeProgramsNameTheirOptions) {
   qputenv("MANWIDTH", "100");
+  qputenv("MANROFFOPT", "-rHY=0");  // no word hyphenated at a line's end
   struct Seite {
     const char* programm;
     const char* name;  // the NAME line as man shows it
@@ -360,18 +362,17 @@ TEST_F(Paket, ManualPagesOfTheThreeProgramsNameTheirOptions) {
         << "a raw usage line:\n"
         << l.aus.toStdString();
 
-    // Every long option the program lists in its help.
+    // Every long option its help names (r5d: those of its commands).
     const Lauf hilfe = laufen(bin(s.programm), {"--help"}, {}, ohneAnzeige());
     ERWARTE_ERFOLG(hilfe, bin(s.programm), QStringList{"--help"});
-    auto optionen = QRegularExpression("^\\s+(?:-\\S, )?(--[a-z-]+)", QRegularExpression::MultilineOption)
-                        .globalMatch(hilfe.aus);
+    auto optionen = QRegularExpression("(--[a-z][a-z-]*)").globalMatch(hilfe.aus);
     int gezaehlt = 0;
     while (optionen.hasNext()) {
       const QString option = optionen.next().captured(1);
       ++gezaehlt;
       EXPECT_TRUE(text.contains(option)) << option.toStdString();
     }
-    EXPECT_GE(gezaehlt, 2) << hilfe.aus.toStdString();
+    EXPECT_GE(gezaehlt, 3) << hilfe.aus.toStdString();
   }
 }
 
@@ -504,6 +505,26 @@ TEST_F(Paket, TryingWithoutATesterAsTheReadmeSaysWorksInAFreshHome) {
   ERWARTE_ERFOLG(l, bin("r5d"), probe);
   EXPECT_TRUE(l.aus.contains(QRegularExpression("^port\\s+1 ", QRegularExpression::MultilineOption)))
       << l.aus.toStdString();
+}
+
+// lintian, as a distribution runs it on a package: no error, and no warning
+// but the one that only concerns an upload to Debian's own archive (its first
+// upload closes a bug that announces the package).
+TEST_F(Paket, LintianFindsNoErrorAndOnlyTheArchiveWarning) {
+  const QStringList args{"--no-tag-display-limit", deb};
+  const Lauf l = laufen("lintian", args);
+  ASSERT_TRUE(l.gestartet) << beschreibung("lintian", args, l).toStdString();
+  // lintian's exit code is 2 for a failure of its own, 1 for an error tag.
+  EXPECT_NE(l.rc, 2) << beschreibung("lintian", args, l).toStdString();
+  const QStringList erlaubt{"initial-upload-closes-no-bugs"};
+  int befunde = 0;
+  for (const QString& zeile : l.aus.split('\n')) {
+    const auto m = QRegularExpression("^([EW]): r5d-xp: (\\S+)").match(zeile);
+    if (!m.hasMatch()) continue;
+    ++befunde;
+    EXPECT_TRUE(m.captured(1) == "W" && erlaubt.contains(m.captured(2))) << zeile.toStdString();
+  }
+  EXPECT_TRUE(l.rc == 0 || befunde > 0) << beschreibung("lintian", args, l).toStdString();
 }
 
 }  // namespace
