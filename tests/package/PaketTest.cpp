@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -27,8 +28,10 @@ struct Lauf {
 };
 
 // Runs a program to its end (environment as it is: no LD_LIBRARY_PATH is set).
-Lauf laufen(const QString& programm, const QStringList& args, const QByteArray& eingabe = {}) {
+Lauf laufen(const QString& programm, const QStringList& args, const QByteArray& eingabe = {},
+            const QProcessEnvironment& umgebung = QProcessEnvironment::systemEnvironment()) {
   QProcess p;
+  p.setProcessEnvironment(umgebung);
   p.start(programm, args);
   Lauf l;
   l.gestartet = p.waitForStarted(10000);
@@ -55,6 +58,14 @@ QString beschreibung(const QString& programm, const QStringList& args, const Lau
 QString lesen(const QString& pfad) {
   QFile f(pfad);
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The environment of a session without any window system.
+QProcessEnvironment ohneAnzeige() {
+  QProcessEnvironment u = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    u.remove(QString::fromLatin1(name));
+  return u;
 }
 
 // The package this build made, unpacked into a fresh root.
@@ -95,7 +106,11 @@ TEST_F(Paket, HoldsTheProgramsTheirDataAndTheDesktopFilesWhereDebianLooks) {
       "share/icons/hicolor/scalable/apps/org.r5dxp.R5DXP.svg",
       "share/icons/hicolor/256x256/apps/org.r5dxp.R5DXP.png",
       "share/man/man1/r5d.1.gz",
+      "share/man/man1/r5d-xp.1.gz",
+      "share/man/man1/r5d-sim.1.gz",
       "share/doc/r5d-xp/README.Debian",
+      "share/doc/r5d-xp/copyright",
+      "share/doc/r5d-xp/changelog.Debian.gz",
   };
   for (const char* d : dateien) EXPECT_TRUE(QFileInfo(usr(d)).isFile()) << "missing /usr/" << d;
   for (const char* p : {"r5d-xp", "r5d", "r5d-sim"}) {
@@ -260,6 +275,262 @@ TEST_F(Paket, ManualPageOfR5dRendersWithItsCommands) {
   }
   for (const char* wort : {"SYNOPSIS", "r5d " R5D_VERSION_TEXT, "dialout", "SEE ALSO"})
     EXPECT_TRUE(text.contains(QString::fromLatin1(wort))) << wort << " not in:\n" << l.aus.toStdString();
+}
+
+// The copyright file in the machine-readable format: every Files paragraph
+// names its copyright and a license that has its text in the file, and the
+// program's license is the one its metainfo states.
+TEST_F(Paket, CopyrightFileIsMachineReadableAndAgreesWithTheMetainfo) {
+  const QString text = lesen(usr("share/doc/r5d-xp/copyright"));
+  ASSERT_FALSE(text.isEmpty()) << "no /usr/share/doc/r5d-xp/copyright";
+  const QStringList absaetze = text.split(QRegularExpression("\n\\s*\n"), Qt::SkipEmptyParts);
+  ASSERT_GE(absaetze.size(), 2);
+  EXPECT_TRUE(absaetze.first().startsWith(
+      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+      << absaetze.first().toStdString();
+  EXPECT_TRUE(absaetze.first().contains(
+      QRegularExpression("^Upstream-Name: R5D-XP$", QRegularExpression::MultilineOption)));
+  const auto feld = [](const QString& absatz, const char* name) {
+    const auto m = QRegularExpression(QStringLiteral("^%1:[ \\t]*(.*)$").arg(QLatin1String(name)),
+                                      QRegularExpression::MultilineOption)
+                       .match(absatz);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+  };
+  QStringList benutzt, mitText;
+  QString lizenzAllerDateien;
+  for (const QString& absatz : absaetze.mid(1)) {
+    const QString lizenz = feld(absatz, "License");
+    EXPECT_FALSE(lizenz.isEmpty()) << "a paragraph without License:\n" << absatz.toStdString();
+    if (!feld(absatz, "Files").isEmpty()) {
+      EXPECT_FALSE(feld(absatz, "Copyright").isEmpty()) << absatz.toStdString();
+      benutzt << lizenz;
+      if (feld(absatz, "Files") == "*") lizenzAllerDateien = lizenz;
+    } else if (absatz.count('\n') >= 1) {
+      mitText << lizenz;  // a stand-alone license paragraph with its text
+    }
+    for (const QString& zeile : absatz.split('\n').mid(1))
+      EXPECT_TRUE(zeile.isEmpty() || zeile.startsWith(' ') ||
+                  zeile.contains(QRegularExpression("^[A-Za-z-]+:")))
+          << "not a field or its continuation: " << zeile.toStdString();
+  }
+  ASSERT_FALSE(lizenzAllerDateien.isEmpty()) << "no Files: * paragraph";
+  for (const QString& l : benutzt)
+    EXPECT_TRUE(mitText.contains(l)) << "no text for license " << l.toStdString();
+  const auto projekt = QRegularExpression("<project_license>([^<]+)<")
+                           .match(lesen(usr("share/metainfo/org.r5dxp.R5DXP.metainfo.xml")));
+  ASSERT_TRUE(projekt.hasMatch());
+  EXPECT_TRUE(projekt.captured(1).contains(lizenzAllerDateien, Qt::CaseInsensitive))
+      << "Files: * is " << lizenzAllerDateien.toStdString() << ", the metainfo says "
+      << projekt.captured(1).toStdString();
+  EXPECT_TRUE(text.contains(projekt.captured(1)))
+      << "the copyright file does not name " << projekt.captured(1).toStdString();
+}
+
+// Each program has its page: compressed as Debian wants, rendered without a
+// warning, with its name, every option of its --help, and no raw usage line.
+TEST_F(Paket, ManualPagesOfTheThreeProgramsNameTheirOptions) {
+  qputenv("MANWIDTH", "100");
+  qputenv("MANROFFOPT", "-rHY=0");  // no word hyphenated at a line's end
+  struct Seite {
+    const char* programm;
+    const char* name;  // the NAME line as man shows it
+  } seiten[] = {
+      {"r5d", "r5d - command line of R5D-XP"},
+      {"r5d-xp", "r5d-xp - define, program and test cables"},
+      {"r5d-sim", "r5d-sim - simulated R5D cable tester"},
+  };
+  for (const Seite& s : seiten) {
+    SCOPED_TRACE(s.programm);
+    const QString seite = usr(QStringLiteral("share/man/man1/%1.1.gz").arg(QLatin1String(s.programm)));
+    // gzip -9n: no file name, no time in the header (reproducible, lintian's wish).
+    QFile gz(seite);
+    ASSERT_TRUE(gz.open(QIODevice::ReadOnly));
+    const QByteArray kopf = gz.read(10);
+    ASSERT_EQ(kopf.size(), 10);
+    EXPECT_EQ(quint8(kopf[0]), 0x1f);
+    EXPECT_EQ(quint8(kopf[1]), 0x8b);
+    EXPECT_EQ(quint8(kopf[3]) & 0x08, 0) << "the original file name is stored";
+    EXPECT_EQ(kopf.mid(4, 4), QByteArray(4, '\0')) << "a time is stored";
+
+    const QStringList args{"--warnings", "-l", seite};
+    const Lauf l = laufen("man", args);
+    ERWARTE_ERFOLG(l, "man", args);
+    EXPECT_TRUE(l.fehler.trimmed().isEmpty()) << "groff warns:\n" << l.fehler.toStdString();
+    const QString text = l.aus.simplified();
+    for (const QString& wort :
+         {QString::fromLatin1(s.name), QStringLiteral("SYNOPSIS"), QStringLiteral("DESCRIPTION"),
+          QStringLiteral("SEE ALSO"), QStringLiteral("%1 " R5D_VERSION_TEXT).arg(QLatin1String(s.programm))})
+      EXPECT_TRUE(text.contains(wort)) << wort.toStdString() << " not in:\n" << l.aus.toStdString();
+    EXPECT_FALSE(l.aus.contains(QRegularExpression("usage:", QRegularExpression::CaseInsensitiveOption)))
+        << "a raw usage line:\n"
+        << l.aus.toStdString();
+
+    // Every long option its help names (r5d: those of its commands).
+    const Lauf hilfe = laufen(bin(s.programm), {"--help"}, {}, ohneAnzeige());
+    ERWARTE_ERFOLG(hilfe, bin(s.programm), QStringList{"--help"});
+    auto optionen = QRegularExpression("(--[a-z][a-z-]*)").globalMatch(hilfe.aus);
+    int gezaehlt = 0;
+    while (optionen.hasNext()) {
+      const QString option = optionen.next().captured(1);
+      ++gezaehlt;
+      EXPECT_TRUE(text.contains(option)) << option.toStdString();
+    }
+    EXPECT_GE(gezaehlt, 3) << hilfe.aus.toStdString();
+  }
+}
+
+// r5d-xp answers --help and --version on a machine without any display, with
+// the help text it gives when it has one.
+TEST_F(Paket, ProgramAnswersHelpAndVersionWithoutADisplay) {
+  const QString programm = bin("r5d-xp");
+  const Lauf hilfe = laufen(programm, {"--help"}, {}, ohneAnzeige());
+  ERWARTE_ERFOLG(hilfe, programm, QStringList{"--help"});
+  EXPECT_TRUE(hilfe.aus.startsWith("Usage: " + programm + " [options]\n")) << hilfe.aus.toStdString();
+  for (const char* wort :
+       {"R5D-XP, the program for the R5D cable tester", "--data-dir <DIR>", "--database <URL>", "--version"})
+    EXPECT_TRUE(hilfe.aus.contains(QString::fromLatin1(wort))) << wort << " not in:\n"
+                                                               << hilfe.aus.toStdString();
+
+  const Lauf version = laufen(programm, {"--version"}, {}, ohneAnzeige());
+  ERWARTE_ERFOLG(version, programm, QStringList{"--version"});
+  EXPECT_EQ(version.aus, "R5D-XP " R5D_VERSION_TEXT "\n");
+
+  // The same text as through the window system (Qt's -platform takes that way).
+  QProcessEnvironment mitAnzeige = ohneAnzeige();
+  const QStringList args{"-platform", "offscreen", "--help"};
+  const Lauf gui = laufen(programm, args, {}, mitAnzeige);
+  ERWARTE_ERFOLG(gui, programm, args);
+  EXPECT_EQ(gui.aus, hilfe.aus);
+
+  // An unknown option is still refused.
+  const Lauf falsch = laufen(programm, {"--bogus", "--help"}, {}, ohneAnzeige());
+  EXPECT_TRUE(falsch.gestartet);
+  EXPECT_NE(falsch.rc, 0) << falsch.aus.toStdString();
+}
+
+// Installed for real with dpkg -i, into a throw-away root with its own dpkg
+// database: the package is registered, its maintainer script runs, the new
+// files are there and the program answers --help without a display.
+TEST_F(Paket, InstallsWithDpkgIntoAThrowAwayRoot) {
+  QTemporaryDir wurzel2;
+  ASSERT_TRUE(wurzel2.isValid());
+  const QDir w(wurzel2.path());
+  for (const char* d : {"var/lib/dpkg/info", "var/lib/dpkg/updates", "var/lib/dpkg/triggers"})
+    ASSERT_TRUE(w.mkpath(QString::fromLatin1(d)));
+  for (const char* f : {"var/lib/dpkg/status", "var/lib/dpkg/available"}) {
+    QFile leer(w.filePath(QString::fromLatin1(f)));
+    ASSERT_TRUE(leer.open(QIODevice::WriteOnly));
+  }
+  // The root has no libraries: their packages are not asked for; the
+  // maintainer script runs outside it (it only prints its note).
+  const QStringList args{
+      "--root=" + w.path(), "--force-depends", "--force-script-chrootless", "--force-not-root", "-i", deb};
+  const Lauf l = laufen("dpkg", args);
+  ERWARTE_ERFOLG(l, "dpkg", args);
+  EXPECT_TRUE(l.aus.contains("adduser USER dialout")) << "the note of postinst:\n" << l.aus.toStdString();
+
+  const QStringList status{"--root=" + w.path(), "-s", "r5d-xp"};
+  const Lauf s = laufen("dpkg", status);
+  ERWARTE_ERFOLG(s, "dpkg", status);
+  EXPECT_TRUE(s.aus.contains("Status: install ok installed")) << s.aus.toStdString();
+
+  for (const char* d : {"usr/share/doc/r5d-xp/copyright", "usr/share/man/man1/r5d.1.gz",
+                        "usr/share/man/man1/r5d-xp.1.gz", "usr/share/man/man1/r5d-sim.1.gz"})
+    EXPECT_TRUE(QFileInfo(w.filePath(QString::fromLatin1(d))).isFile()) << "not installed: /" << d;
+  const QString programm = w.filePath("usr/bin/r5d-xp");
+  const Lauf hilfe = laufen(programm, {"--help"}, {}, ohneAnzeige());
+  ERWARTE_ERFOLG(hilfe, programm, QStringList{"--help"});
+  EXPECT_TRUE(hilfe.aus.contains("--data-dir")) << hilfe.aus.toStdString();
+}
+
+// The steps of README.Debian for trying the program without a tester, as a
+// new user runs them in a fresh home; the program's start is stood in for by
+// `r5d probe`, which finds the tester the way the program does.
+TEST_F(Paket, TryingWithoutATesterAsTheReadmeSaysWorksInAFreshHome) {
+  const QString readme = lesen(usr("share/doc/r5d-xp/README.Debian"));
+  const int ab = readme.indexOf("Trying the program without a tester");
+  ASSERT_GE(ab, 0);
+  QStringList schritte;
+  for (const QString& zeile : readme.mid(ab).split('\n')) {
+    if (zeile.startsWith("    "))
+      schritte << zeile.trimmed();
+    else if (!schritte.isEmpty() && !zeile.trimmed().isEmpty())
+      break;
+  }
+  ASSERT_GE(schritte.size(), 2) << readme.mid(ab).toStdString();
+  ASSERT_TRUE(schritte.last().startsWith("r5d-xp ")) << schritte.last().toStdString();
+
+  QTemporaryDir heim;
+  ASSERT_TRUE(heim.isValid());
+  QProcessEnvironment umgebung = ohneAnzeige();
+  umgebung.insert("HOME", heim.path());
+  // A command line of the README, with ~ the fresh home and /usr the package's root.
+  const auto woerter = [&](const QString& schritt) {
+    QStringList w = schritt.split(' ', Qt::SkipEmptyParts);
+    for (QString& a : w) {
+      if (a.startsWith("~/")) a = heim.path() + a.mid(1);
+      if (a.startsWith("/usr/")) a = usr(a.mid(5));
+    }
+    return w;
+  };
+
+  QProcess simulator;
+  struct Ende {
+    QProcess& p;
+    ~Ende() {
+      p.terminate();
+      if (!p.waitForFinished(5000)) p.kill();
+      p.waitForFinished(5000);
+    }
+  } ende{simulator};
+  for (const QString& schritt : schritte.mid(0, schritte.size() - 1)) {
+    QStringList w = woerter(schritt);
+    const QString programm = bin(qPrintable(w.takeFirst()));
+    if (w.last() == "&") {
+      w.removeLast();
+      ASSERT_EQ(simulator.state(), QProcess::NotRunning) << "one program in the background";
+      simulator.setProcessEnvironment(umgebung);
+      simulator.start(programm, w);
+      ASSERT_TRUE(simulator.waitForStarted(10000)) << schritt.toStdString();
+      // Running once it names its port; until then it may still fail.
+      while (!simulator.canReadLine() && simulator.waitForReadyRead(15000)) {
+      }
+      const QString zeile = QString::fromUtf8(simulator.readLine());
+      ASSERT_TRUE(zeile.contains("COM1")) << schritt.toStdString() << ": " << zeile.toStdString()
+                                          << simulator.readAllStandardError().toStdString();
+    } else {
+      const Lauf l = laufen(programm, w, {}, umgebung);
+      ERWARTE_ERFOLG(l, programm, w);
+    }
+  }
+  ASSERT_EQ(simulator.state(), QProcess::Running) << "the README starts no simulator";
+
+  QStringList probe = woerter(schritte.last()).mid(1);
+  probe.prepend("probe");
+  const Lauf l = laufen(bin("r5d"), probe, {}, umgebung);
+  ERWARTE_ERFOLG(l, bin("r5d"), probe);
+  EXPECT_TRUE(l.aus.contains(QRegularExpression("^port\\s+1 ", QRegularExpression::MultilineOption)))
+      << l.aus.toStdString();
+}
+
+// lintian, as a distribution runs it on a package: no error, and no warning
+// but the one that only concerns an upload to Debian's own archive (its first
+// upload closes a bug that announces the package).
+TEST_F(Paket, LintianFindsNoErrorAndOnlyTheArchiveWarning) {
+  const QStringList args{"--no-tag-display-limit", deb};
+  const Lauf l = laufen("lintian", args);
+  ASSERT_TRUE(l.gestartet) << beschreibung("lintian", args, l).toStdString();
+  // Exit code 1 is a failure of lintian itself, 2 an error tag (its --fail-on default).
+  EXPECT_NE(l.rc, 1) << beschreibung("lintian", args, l).toStdString();
+  const QStringList erlaubt{"initial-upload-closes-no-bugs"};
+  int befunde = 0;
+  for (const QString& zeile : l.aus.split('\n')) {
+    const auto m = QRegularExpression("^([EW]): r5d-xp: (\\S+)").match(zeile);
+    if (!m.hasMatch()) continue;
+    ++befunde;
+    EXPECT_TRUE(m.captured(1) == "W" && erlaubt.contains(m.captured(2))) << zeile.toStdString();
+  }
+  EXPECT_TRUE(l.rc == 0 || befunde > 0) << beschreibung("lintian", args, l).toStdString();
 }
 
 }  // namespace

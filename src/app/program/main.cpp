@@ -22,27 +22,63 @@
 #include "store/Projekte.h"
 #include "ui/QtMessageSink.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("R5D-XP"));
-  QApplication::setApplicationVersion(QStringLiteral(R5D_VERSION));
+namespace {
 
+// The program's options; the same parser answers --help and --version with or
+// without a window system.
+struct Optionen {
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("R5D-XP, the program for the R5D cable tester"));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  QCommandLineOption dataDirOption(
+  QCommandLineOption hilfe = parser.addHelpOption();
+  QCommandLineOption version = parser.addVersionOption();
+  QCommandLineOption dataDir{
       QStringLiteral("data-dir"),
       QStringLiteral(
           "Folder of Doviruvi.mdb and Protokolle (default: the folder chosen at the first start)."),
-      QStringLiteral("DIR"));
-  parser.addOption(dataDirOption);
-  QCommandLineOption databaseOption(
+      QStringLiteral("DIR")};
+  QCommandLineOption database{
       QStringLiteral("database"),
       QStringLiteral("Shared data on a PostgreSQL server (postgresql://HOST/DBNAME?user=USER); wins over the "
                      "data folder's datenbank.ini."),
-      QStringLiteral("URL"));
-  parser.addOption(databaseOption);
+      QStringLiteral("URL")};
+
+  Optionen() {
+    parser.setApplicationDescription(QStringLiteral("R5D-XP, the program for the R5D cable tester"));
+    parser.addOption(dataDir);
+    parser.addOption(database);
+  }
+};
+
+void programmBenennen() {
+  QCoreApplication::setApplicationName(QStringLiteral("R5D-XP"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(R5D_VERSION));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // --help and --version need no window system: they are answered before the
+  // QApplication, which aborts without a display. Anything the parser does
+  // not know alone (Qt's own options such as -platform) takes the usual way
+  // below, where the QApplication has taken its options out first.
+  {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    Optionen vorab;
+    if (vorab.parser.parse(args) && (vorab.parser.isSet(vorab.hilfe) || vorab.parser.isSet(vorab.version))) {
+      QCoreApplication app(argc, argv);
+      programmBenennen();
+      vorab.parser.process(app);  // prints the help or the version and ends the program
+      return 0;
+    }
+  }
+
+  QApplication app(argc, argv);
+  programmBenennen();
+
+  Optionen optionen;
+  QCommandLineParser& parser = optionen.parser;
+  const QCommandLineOption& dataDirOption = optionen.dataDir;
+  const QCommandLineOption& databaseOption = optionen.database;
   parser.process(app);
 
   AppState state;
