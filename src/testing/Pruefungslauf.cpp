@@ -118,7 +118,8 @@ Pruefungslauf::Bericht Pruefungslauf::Pruefung(TesterBelegung belegung) {
     serverPflegen(&bericht);
     // A step that fails while nobody ended the series: the tester stopped
     // answering (silent, short, wrong-size or damaged replies, port gone).
-    bericht.testerVerloren = !grenzeErreicht && !schritte_.beendet();
+    // A result that could not be kept ended it too, the tester answering.
+    bericht.testerVerloren = !grenzeErreicht && !schritte_.beendet() && !bericht.nichtGespeichert;
   }
 
   if (link_.Communication().isOpen()) link_.Communication().close();

@@ -1163,3 +1163,32 @@ TEST(SerieImFenster, EveryFaultOfABadCableIsReadableUnderTheStrip) {
     EXPECT_TRUE(zweitesGeprueft);
   }
 }
+
+// A result nothing can keep: the verdict stays on the status field marked
+// "nicht gespeichert" after the series ended, no piece is counted for it,
+// and one box names the cable and the reason.
+TEST(SerieImFenster, AVerdictThatCannotBeKeptStaysInViewMarkedAndIsToldInABox) {
+  for (const int sprache : {1, 2}) {
+    SCOPED_TRACE(sprache);
+    Fixture f(sprache);
+    f.kabelfolge = {{kabel(soll), {}}, {kabel(soll), {}}};
+    f.beimUrteil = [&](const Bild&) {
+      if (f.bilder.size() == 1)
+        ASSERT_TRUE(f.db->exec("CREATE TRIGGER voll BEFORE INSERT ON Pruefergebnisse WHEN NEW.Folge = 2 "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    };
+    f.knopf("PruefungButton")->click();
+    EXPECT_FALSE(f.form.pruefungLaeuft());
+    EXPECT_TRUE(f.sichtbar("KabelstatusColor"));
+    EXPECT_EQ(f.w<QLabel>("KabelstatusLabel")->text(),
+              sprache == 1 ? QStringLiteral("OK\nnicht gespeichert") : QStringLiteral("OK\nnot saved"));
+    EXPECT_EQ(f.stueck(), "1");
+    ASSERT_EQ(f.sink.shown.size(), 1u) << "no box of a lost tester: it still answers";
+    EXPECT_EQ(f.sink.shown[0].title,
+              sprache == 1 ? QStringLiteral("Ergebnis nicht gespeichert") : QStringLiteral("Result not saved"));
+    EXPECT_TRUE(f.sink.shown[0].text.contains(sprache == 1 ? QStringLiteral("Kabel 2") : QStringLiteral("cable 2")))
+        << f.sink.shown[0].text.toStdString();
+    EXPECT_TRUE(f.sink.shown[0].text.contains(QStringLiteral("disk full"))) << f.sink.shown[0].text.toStdString();
+    EXPECT_EQ(f.db->scalar("SELECT COUNT(*) FROM Pruefergebnisse").toInt(), 1);
+  }
+}
