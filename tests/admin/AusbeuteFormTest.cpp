@@ -524,7 +524,7 @@ TEST(AusbeuteForm, CalendarPopupInTheProgramsLanguage) {
     QStringList tage;
     for (int s = 0; s < 7; ++s) tage << ansicht->model()->index(0, s).data().toString();
     EXPECT_EQ(tage, c.tage);
-    kalender->window()->grab().save(shotPath(c.png));
+    EXPECT_TRUE(kalender->grab().save(shotPath(c.png)));
     kalender->window()->hide();
   }
 }
