@@ -499,7 +499,7 @@ TEST(AusbeuteForm, CalendarPopupInTheProgramsLanguage) {
     QStringList tage;
     const char* png;
   } cases[] = {
-      {1, "Dezember", {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"}, "ausbeute-kalender-de.png"},
+      {1, "Dezember", {"Mo.", "Di.", "Mi.", "Do.", "Fr.", "Sa.", "So."}, "ausbeute-kalender-de.png"},
       {2, "December", {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}, "ausbeute-kalender-en.png"},
   };
   for (const Case& c : cases) {
@@ -512,10 +512,11 @@ TEST(AusbeuteForm, CalendarPopupInTheProgramsLanguage) {
     ASSERT_TRUE(bis);
     bis->setDate({2026, 12, 14});
     // Open the popup as a user does: the arrow of the date field.
-    QTest::keyClick(bis, Qt::Key_Down, Qt::AltModifier);
+    QTest::mouseClick(bis, Qt::LeftButton, {}, QPoint(bis->width() - 6, bis->height() / 2));
     QCalendarWidget* kalender = bis->calendarWidget();
     ASSERT_TRUE(kalender);
-    QTRY_VERIFY(kalender->isVisible());
+    for (int i = 0; i < 100 && !kalender->isVisible(); ++i) QTest::qWait(20);
+    ASSERT_TRUE(kalender->isVisible()) << "the popup did not open";
     auto* monat = kalender->findChild<QToolButton*>("qt_calendar_monthbutton");
     ASSERT_TRUE(monat);
     EXPECT_EQ(monat->text().toStdString(), c.monat);
