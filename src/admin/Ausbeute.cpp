@@ -5,7 +5,9 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#include "common/Csv.h"
 #include "store/Projekte.h"
+#include "store/StatistikCsv.h"
 
 namespace {
 
@@ -32,15 +34,6 @@ Pruefergebnisse::Filter filterAus(const AusbeuteAuswahl& a) {
   return f;
 }
 
-QString csvFeld(const QString& wert, QChar trenner) {
-  if (!wert.contains(trenner) && !wert.contains(QLatin1Char('"')) && !wert.contains(QLatin1Char('\n')) &&
-      !wert.contains(QLatin1Char('\r')))
-    return wert;
-  QString q = wert;
-  q.replace(QLatin1String("\""), QLatin1String("\"\""));
-  return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 }  // namespace
 
 int AusbeuteZeile::ausbeuteZehntel() const {
@@ -61,8 +54,13 @@ QStringList Ausbeute::kunden() {
 QStringList Ausbeute::projekte(const QString& kunde) {
   QStringList namen;
   Projekte projekte(db_);
-  if (const std::optional<int> nr = projekte.kundennummer(kunde))
+  if (kunde.isEmpty()) {
+    // All customers: every stored project.
+    for (const KundeEintrag& k : projekte.kunden())
+      for (const ProjektEintrag& p : projekte.liste(k.Laufnummer)) aufnehmen(namen, p.Projektname);
+  } else if (const std::optional<int> nr = projekte.kundennummer(kunde)) {
     for (const ProjektEintrag& p : projekte.liste(*nr)) aufnehmen(namen, p.Projektname);
+  }
   Pruefergebnisse::Filter f;
   f.kunde = kunde;
   for (const Pruefergebnisse::Tag& t : ergebnisse_.tage(f, true)) aufnehmen(namen, t.projekt);
@@ -90,6 +88,7 @@ AusbeuteBericht Ausbeute::bericht(const AusbeuteAuswahl& auswahl, int fehlerAnza
   std::sort(b.tage.begin(), b.tage.end(),
             [](const AusbeuteZeile& x, const AusbeuteZeile& y) { return x.datum < y.datum; });
   if (fehlerAnzahl > 0) b.fehler = ergebnisse_.haeufigsteFehler(f, fehlerAnzahl);
+  b.proProjekt = ergebnisse_.tage(f, true);
   return b;
 }
 
@@ -115,27 +114,30 @@ QString ausbeuteSummeText(int sprache) {
   return sprache == 1 ? QStringLiteral("Summe") : QStringLiteral("Total");
 }
 
-QByteArray ausbeuteCsv(const AusbeuteBericht& bericht, int sprache) {
-  const QChar trenner = sprache == 1 ? QLatin1Char(';') : QLatin1Char(',');
-  auto zeile = [&](const QStringList& felder) {
-    QStringList q;
-    for (const QString& f : felder) q << csvFeld(f, trenner);
-    return q.join(trenner) + QStringLiteral("\r\n");
-  };
-  auto werte = [&](const QString& erstes, const AusbeuteZeile& z) {
-    return zeile({erstes, QString::number(z.geprueft), QString::number(z.ok), QString::number(z.defekt),
-                  QString::number(z.wackelkontakt),
-                  z.geprueft > 0 ? ausbeuteProzent(z, sprache) : QString()});
-  };
-  QString text = zeile(ausbeuteSpalten(sprache));
-  for (const AusbeuteZeile& z : bericht.tage) text += werte(ausbeuteDatum(z.datum, sprache), z);
-  text += werte(ausbeuteSummeText(sprache), bericht.summe);
+QString ausbeuteAlleKunden(int sprache) {
+  return sprache == 1 ? QStringLiteral("(alle Kunden)") : QStringLiteral("(all customers)");
+}
+
+QString ausbeuteAlleProjekte(int sprache) {
+  return sprache == 1 ? QStringLiteral("(alle Projekte)") : QStringLiteral("(all projects)");
+}
+
+QByteArray ausbeuteCsv(const AusbeuteAuswahl& auswahl, const AusbeuteBericht& bericht, int sprache) {
+  const bool de = sprache == 1;
+  const QString tag = QStringLiteral("yyyy-MM-dd");
+  const QString kunde = auswahl.kunde.isEmpty() ? ausbeuteAlleKunden(sprache) : auswahl.kunde;
+  const QString projekt = auswahl.projekt.isEmpty() ? ausbeuteAlleProjekte(sprache) : auswahl.projekt;
+  const QString erste = (de ? QStringLiteral("# Kunde: %1; Projekt: %2; Zeitraum: %3 bis %4")
+                            : QStringLiteral("# Customer: %1; Project: %2; Period: %3 to %4"))
+                            .arg(kunde, projekt, auswahl.von.toString(tag), auswahl.bis.toString(tag));
+  const QString text = csvFeld(erste) + QLatin1Char('\n') + StatistikCsv::text(bericht.proProjekt);
   return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-bool ausbeuteCsvSchreiben(const QString& path, const AusbeuteBericht& bericht, int sprache, QString* fehler) {
+bool ausbeuteCsvSchreiben(const QString& path, const AusbeuteAuswahl& auswahl, const AusbeuteBericht& bericht,
+                          int sprache, QString* fehler) {
   QSaveFile file(path);
-  const QByteArray daten = ausbeuteCsv(bericht, sprache);
+  const QByteArray daten = ausbeuteCsv(auswahl, bericht, sprache);
   if (!file.open(QIODevice::WriteOnly) || file.write(daten) != daten.size() || !file.commit()) {
     if (fehler) *fehler = file.errorString();
     return false;

@@ -9,8 +9,8 @@
 
 class Datenbank;
 
-// What the yield window asks for: one customer, one project or all of them
-// (empty), and the days from von to bis, both included.
+// What the yield window asks for: one customer or all of them (empty), one
+// project or all of them (empty), and the days from von to bis, both included.
 struct AusbeuteAuswahl {
   QString kunde;
   QString projekt;
@@ -34,6 +34,8 @@ struct AusbeuteBericht {
   std::vector<AusbeuteZeile> tage;  // oldest first, only days with tested cables
   AusbeuteZeile summe;
   std::vector<Pruefergebnisse::Fehlerstelle> fehler;  // most frequent first
+  // The same days per customer and project, as `r5d stats` lists them.
+  std::vector<Pruefergebnisse::Tag> proProjekt;
 };
 
 // The yield of the kept results: the names to choose from and the table of a
@@ -47,7 +49,8 @@ class Ausbeute {
   // Customers of the customer table and of the history, sorted, each once
   // regardless of letter case.
   QStringList kunden();
-  // The customer's projects: those stored now and those in its history.
+  // The customer's projects: those stored now and those in its history; for
+  // an empty name those of every customer.
   QStringList projekte(const QString& kunde);
 
   AusbeuteBericht bericht(const AusbeuteAuswahl& auswahl, int fehlerAnzahl = FehlerAnzahl);
@@ -63,13 +66,17 @@ QString ausbeuteDatum(const QDate& d, int sprache);            // "03.02.2026" /
 QStringList ausbeuteSpalten(int sprache);                      // the column captions
 QString ausbeuteSummeText(int sprache);                        // caption of the total line
 
-// The yield table as CSV for a spreadsheet: UTF-8 with byte-order mark,
-// lines ended by CR LF, the column captions first, one line per day, the
-// total last (its yield empty when nothing was tested). German uses ";" between fields and a decimal comma,
-// English "," and a decimal point. Fields holding the separator, a quote or a line break are quoted.
-QByteArray ausbeuteCsv(const AusbeuteBericht& bericht, int sprache);
+QString ausbeuteAlleKunden(int sprache);    // "(alle Kunden)" / "(all customers)"
+QString ausbeuteAlleProjekte(int sprache);  // "(alle Projekte)" / "(all projects)"
+
+// The yield as CSV for a spreadsheet: UTF-8 with byte-order mark, then a
+// first line naming the choice ("# Kunde: X; Projekt: Y; Zeitraum: 2026-12-01
+// bis 2026-12-14", in English "# Customer: X; Project: Y; Period: 2026-12-01
+// to 2026-12-14"; one field, quoted when a name needs it), then exactly the
+// text of `r5d stats --csv` for the same choice (StatistikCsv).
+QByteArray ausbeuteCsv(const AusbeuteAuswahl& auswahl, const AusbeuteBericht& bericht, int sprache);
 
 // Writes the CSV to path, replacing the file only when the whole text was
 // written. False with the reason in fehler otherwise.
-bool ausbeuteCsvSchreiben(const QString& path, const AusbeuteBericht& bericht, int sprache,
-                          QString* fehler = nullptr);
+bool ausbeuteCsvSchreiben(const QString& path, const AusbeuteAuswahl& auswahl, const AusbeuteBericht& bericht,
+                          int sprache, QString* fehler = nullptr);

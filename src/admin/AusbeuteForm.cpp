@@ -2,10 +2,12 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QCalendarWidget>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +23,7 @@
 #include <algorithm>
 
 #include "common/AppState.h"
+#include "common/ProgrammLocale.h"
 #include "store/Meldungen.h"
 
 namespace {
@@ -191,8 +194,13 @@ void AusbeuteForm::SpracheAendern() {
   vonLabel_->setText(de ? QStringLiteral("&Von:") : QStringLiteral("&From:"));
   bisLabel_->setText(de ? QStringLiteral("&Bis:") : QStringLiteral("&To:"));
   const QString datumFormat = de ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("yyyy-MM-dd");
-  von_->setDisplayFormat(datumFormat);
-  bis_->setDisplayFormat(datumFormat);
+  // Month and day names of the calendars in the program's language, whatever
+  // locale the window was opened with.
+  for (QDateEdit* d : {von_, bis_}) {
+    d->setLocale(programmLocale(s));
+    d->calendarWidget()->setLocale(programmLocale(s));
+    d->setDisplayFormat(datumFormat);
+  }
   tabelle_->setHorizontalHeaderLabels(ausbeuteSpalten(s));
   fehlerLabel_->setText(
       de ? QStringLiteral("Häufigste Fehler (fehlende, zusätzliche oder wackelnde Kontakte):")
@@ -201,31 +209,32 @@ void AusbeuteForm::SpracheAendern() {
                                         : QStringList{QStringLiteral("Contact"), QStringLiteral("Count")});
   csv_->setText(de ? QStringLiteral("CSV exportieren...") : QStringLiteral("Export CSV..."));
   schliessen_->setText(de ? QStringLiteral("Schließen") : QStringLiteral("Close"));
-  if (projekt_->count() > 0)
-    projekt_->setItemText(0, de ? QStringLiteral("(alle Projekte)") : QStringLiteral("(all projects)"));
+  if (kunde_->count() > 0) kunde_->setItemText(0, ausbeuteAlleKunden(s));
+  if (projekt_->count() > 0) projekt_->setItemText(0, ausbeuteAlleProjekte(s));
 }
 
 void AusbeuteForm::kundenFuellen() {
   fuellt_ = true;
   kunde_->clear();
-  kunde_->addItems(ausbeute_->kunden());
+  // First all customers together, then each one.
+  kunde_->addItem(ausbeuteAlleKunden(state_.Sprache), QString());
+  for (const QString& k : ausbeute_->kunden()) kunde_->addItem(k, k);
   fuellt_ = false;
 }
 
 void AusbeuteForm::projekteFuellen() {
   fuellt_ = true;
   projekt_->clear();
-  projekt_->addItem(
-      state_.Sprache == 1 ? QStringLiteral("(alle Projekte)") : QStringLiteral("(all projects)"), QString());
-  if (!kunde_->currentText().isEmpty())
-    for (const QString& p : ausbeute_->projekte(kunde_->currentText())) projekt_->addItem(p, p);
+  projekt_->addItem(ausbeuteAlleProjekte(state_.Sprache), QString());
+  // For all customers, the projects of the whole history.
+  for (const QString& p : ausbeute_->projekte(kunde_->currentData().toString())) projekt_->addItem(p, p);
   projekt_->setCurrentIndex(0);
   fuellt_ = false;
 }
 
 AusbeuteAuswahl AusbeuteForm::auswahl() const {
   AusbeuteAuswahl a;
-  a.kunde = kunde_->currentText();
+  a.kunde = kunde_->currentData().toString();
   a.projekt = projekt_->currentData().toString();
   a.von = von_->date();
   a.bis = bis_->date();
@@ -234,9 +243,9 @@ AusbeuteAuswahl AusbeuteForm::auswahl() const {
 
 void AusbeuteForm::auswaehlen(const AusbeuteAuswahl& a) {
   fuellt_ = true;
-  int k = kunde_->findText(a.kunde);
+  int k = a.kunde.isEmpty() ? 0 : kunde_->findData(a.kunde);
   if (k < 0) {
-    kunde_->addItem(a.kunde);
+    kunde_->addItem(a.kunde, a.kunde);
     k = kunde_->count() - 1;
   }
   kunde_->setCurrentIndex(k);
@@ -258,8 +267,8 @@ void AusbeuteForm::auswaehlen(const AusbeuteAuswahl& a) {
 }
 
 void AusbeuteForm::anzeigen() {
-  const AusbeuteAuswahl a = auswahl();
-  bericht_ = a.kunde.isEmpty() ? AusbeuteBericht{} : ausbeute_->bericht(a);
+  gezeigt_ = auswahl();
+  bericht_ = ausbeute_->bericht(gezeigt_);
   tabelleFuellen();
   diagrammFuellen();
   fehlerFuellen();
@@ -371,10 +380,16 @@ void AusbeuteForm::diagrammFuellen() {
   achseStueck_->setRange(0, oben);
   achseStueck_->setTickCount(oben / schritt + 1);
 
-  diagramm_->chart()->setTitle(bericht_.tage.empty()
-                                   ? (de ? QStringLiteral("Keine Prüfergebnisse im Zeitraum")
-                                         : QStringLiteral("No test results in this period"))
-                                   : QString());
+  // An empty range leaves an empty chart: no axis keeps the labels or the
+  // range of the days shown before, no series its legend entry.
+  QChart* chart = diagramm_->chart();
+  const bool leer = bericht_.tage.empty();
+  for (QAbstractSeries* reihe : chart->series()) reihe->setVisible(!leer);
+  for (QAbstractAxis* achse : chart->axes()) achse->setVisible(!leer);
+  chart->legend()->setVisible(!leer);
+  chart->setTitle(bericht_.tage.empty() ? (de ? QStringLiteral("Keine Prüfergebnisse im Zeitraum")
+                                              : QStringLiteral("No test results in this period"))
+                                        : QString());
 }
 
 void AusbeuteForm::fehlerFuellen() {
@@ -391,15 +406,19 @@ void AusbeuteForm::fehlerFuellen() {
 void AusbeuteForm::CsvButton_Click() {
   const int s = state_.Sprache;
   const bool de = s == 1;
-  const AusbeuteAuswahl a = auswahl();
-  QString vorschlag = (de ? QStringLiteral("Ausbeute_") : QStringLiteral("Yield_")) + dateiname(a.kunde);
+  const AusbeuteAuswahl& a = gezeigt_;
+  QString vorschlag =
+      (de ? QStringLiteral("Ausbeute_") : QStringLiteral("Yield_")) +
+      dateiname(a.kunde.isEmpty() ? (de ? QStringLiteral("alle") : QStringLiteral("all")) : a.kunde);
   if (!a.projekt.isEmpty()) vorschlag += QLatin1Char('_') + dateiname(a.projekt);
   vorschlag += QLatin1Char('_') + a.von.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-') +
                a.bis.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".csv");
+  // The dialog opens in the data folder, not wherever the program was started.
+  if (!state_.Datenverzeichnis.isEmpty()) vorschlag = QDir(state_.Datenverzeichnis).filePath(vorschlag);
   const QString pfad = dateiWahl_(this, vorschlag);
   if (pfad.isEmpty()) return;
   QString grund;
-  if (!ausbeuteCsvSchreiben(pfad, bericht_, s, &grund))
+  if (!ausbeuteCsvSchreiben(pfad, gezeigt_, bericht_, s, &grund))
     meldungen_.Box((de ? QStringLiteral("Die Datei konnte nicht geschrieben werden:\n")
                        : QStringLiteral("The file could not be written:\n")) +
                        pfad + QLatin1Char('\n') + grund,

@@ -32,12 +32,12 @@ class AusbeuteForm : public QDialog {
 
   void SpracheAendern();
 
-  // Chooses the CSV file; gets the proposed name, returns the chosen path or
+  // Chooses the CSV file; gets the proposed path (in the data folder), returns the chosen path or
   // an empty text when cancelled. Replaced in tests.
   using DateiWahl = std::function<QString(QWidget* parent, const QString& vorschlag)>;
   void setDateiWahl(DateiWahl wahl) { dateiWahl_ = std::move(wahl); }
 
-  // Selects a customer, a project (empty: all) and a range, and shows them.
+  // Selects a customer and a project (empty: all) and a range, and shows them.
   void auswaehlen(const AusbeuteAuswahl& auswahl);
   const AusbeuteBericht& bericht() const { return bericht_; }
 
@@ -57,6 +57,7 @@ class AusbeuteForm : public QDialog {
   Meldungen& meldungen_;
   std::unique_ptr<Pruefergebnisse> ergebnisse_;
   std::unique_ptr<Ausbeute> ausbeute_;
+  AusbeuteAuswahl gezeigt_;  // the choice bericht_ was made for
   AusbeuteBericht bericht_;
   DateiWahl dateiWahl_;
   bool fuellt_ = false;  // combo boxes are being filled: no query per item

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/QtUebersetzungen.h"
+
 DatenbankAnlegenForm::DatenbankAnlegenForm(const QString& vorschlag, int sprache,
                                            std::function<QString(const QString&)> annehmen,
                                            QString heimordner, QWidget* parent)
@@ -109,6 +111,10 @@ void DatenbankAnlegenForm::OKButton_Click() {
 
 std::optional<QString> QtDatenbankAnlegenFrage::fragen(
     const QString& vorschlag, int sprache, const std::function<QString(const QString&)>& annehmen) {
+  // No main window has set the language yet: Qt's own texts and the locale of
+  // the folder chooser follow the question's language while it is open.
+  QtUebersetzungen qtTexte;
+  qtTexte.spracheSetzen(sprache);
   DatenbankAnlegenForm form(vorschlag, sprache, annehmen, heimordner_);
   if (ordnerWahl_) form.setOrdnerWahl(ordnerWahl_);
   if (form.exec() != QDialog::Accepted) return std::nullopt;

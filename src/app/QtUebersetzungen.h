@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTranslator;
@@ -11,7 +13,9 @@ class QTranslator;
 // the file, print and colour dialogs. Installs Qt's translation catalogues of
 // the language into the application and takes out those of the language
 // before. The translators belong to this object and leave the application
-// with it.
+// with it. The default QLocale follows the language too (German, British
+// English), open windows included; the locale from before comes back when
+// this object goes.
 class QtUebersetzungen {
  public:
   // folder: where Qt's catalogues lie; empty means Qt's own translations folder.
@@ -33,6 +37,7 @@ class QtUebersetzungen {
 
   QString folder_;
   int sprache_ = 0;
+  std::optional<QLocale> vorher_;
   std::vector<std::unique_ptr<QTranslator>> translators_;
   QStringList geladen_;
 };

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+#include "common/Csv.h"
 #include "store/Datenbanken.h"
 #include "store/Ergebnisablage.h"
 
@@ -16,11 +17,6 @@ struct AppState;
 // a character the code page cannot hold becomes "?".
 QByteArray windows1252(const QString& text);
 
-// One CSV field: unchanged, or between double quotes (inner quotes doubled)
-// when it holds a comma, a quote or a line break. A field that a spreadsheet
-// would take for a formula (it begins with =, +, -, @, tab or CR) is quoted
-// with an apostrophe before its text, so it shows as text.
-QString csvFeld(const QString& wert);
 
 // A customer or project name as a file or folder name: path separators,
 // characters reserved on Windows, control characters, trailing dots and

@@ -2,6 +2,7 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QCalendarWidget>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -13,14 +14,18 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QStackedBarSeries>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <QValueAxis>
 
 #include "AdminTestSupport.h"
 #include "admin/Ausbeute.h"
 #include "admin/AusbeuteForm.h"
 #include "store/Pruefergebnisse.h"
+#include "store/StatistikCsv.h"
 
 namespace {
 
@@ -134,46 +139,61 @@ TEST(Ausbeute, YieldIsRoundedHalfUpToOneDecimal) {
   }
 }
 
-TEST(Ausbeute, CsvOfTheTable) {
-  AusbeuteBericht zwei;
-  zwei.tage = {{QDate(2026, 3, 2), 8, 7, 1, 0}, {QDate(2026, 3, 5), 16, 1, 15, 0}};
-  zwei.summe = {QDate(), 24, 8, 16, 0};
-  AusbeuteBericht leer;
+// The export is `r5d stats --csv` for the choice under a first line that
+// names it; names holding a comma or a quote stay one field.
+TEST(Ausbeute, CsvOfTheChoice) {
+  YieldFixture f;
+  Ausbeute a(*f.db, f.store);
+  const QByteArray stats =
+      "date,customer,project,tested,ok,defect,loose,first_pass_yield\n"
+      "2026-03-02,M\xC3\xBCller GmbH,Kabel A,8,7,1,0,87.5\n"
+      "2026-03-05,M\xC3\xBCller GmbH,Kabel A,16,1,15,0,6.3\n";
+  const QByteArray alle =
+      "date,customer,project,tested,ok,defect,loose,first_pass_yield\n"
+      "2026-03-03,M\xC3\xBCller GmbH,Kabel B,3,2,0,1,66.7\n"
+      "2026-03-03,Schulze,Kabel X,4,0,4,0,0.0\n";
+  const AusbeuteAuswahl kabelA = maerz("Kabel A");
+  const AusbeuteAuswahl dritter{{}, {}, QDate(2026, 3, 3), QDate(2026, 3, 3)};
+  const AusbeuteAuswahl komma{
+      QStringLiteral("Meier, \"Kabel\" & Co"), {}, QDate(2026, 3, 1), QDate(2026, 3, 9)};
   struct Case {
     const char* name;
-    const AusbeuteBericht* bericht;
+    const AusbeuteAuswahl* auswahl;
     int sprache;
-    const char* csv;
+    QByteArray csv;
   } cases[] = {
-      {"German", &zwei, 1,
-       "Datum;Geprüft;OK;Defekt;Wackelkontakt;Ausbeute %\r\n"
-       "02.03.2026;8;7;1;0;87,5\r\n"
-       "05.03.2026;16;1;15;0;6,3\r\n"
-       "Summe;24;8;16;0;33,3\r\n"},
-      {"English", &zwei, 2,
-       "Date,Tested,OK,Defect,Loose contact,Yield %\r\n"
-       "2026-03-02,8,7,1,0,87.5\r\n"
-       "2026-03-05,16,1,15,0,6.3\r\n"
-       "Total,24,8,16,0,33.3\r\n"},
-      {"nothing tested", &leer, 1,
-       "Datum;Geprüft;OK;Defekt;Wackelkontakt;Ausbeute %\r\n"
-       "Summe;0;0;0;0;\r\n"},
+      {"German", &kabelA, 1,
+       "# Kunde: M\xC3\xBCller GmbH; Projekt: Kabel A; Zeitraum: 2026-03-02 bis 2026-03-05\n" + stats},
+      {"English", &kabelA, 2,
+       "# Customer: M\xC3\xBCller GmbH; Project: Kabel A; Period: 2026-03-02 to 2026-03-05\n" + stats},
+      {"all customers", &dritter, 1,
+       "# Kunde: (alle Kunden); Projekt: (alle Projekte); Zeitraum: 2026-03-03 bis 2026-03-03\n" + alle},
+      {"all customers, English", &dritter, 2,
+       "# Customer: (all customers); Project: (all projects); Period: 2026-03-03 to 2026-03-03\n" + alle},
+      {"comma and quotes, nothing tested", &komma, 2,
+       "\"# Customer: Meier, \"\"Kabel\"\" & Co; Project: (all projects); Period: 2026-03-01 to "
+       "2026-03-09\"\n"
+       "date,customer,project,tested,ok,defect,loose,first_pass_yield\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QByteArray csv = ausbeuteCsv(*c.bericht, c.sprache);
+    const AusbeuteBericht b = a.bericht(*c.auswahl);
+    const QByteArray csv = ausbeuteCsv(*c.auswahl, b, c.sprache);
     ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));  // spreadsheets read it as UTF-8
-    EXPECT_EQ(QString::fromUtf8(csv.mid(3)), QString::fromUtf8(c.csv));
+    EXPECT_EQ(csv.mid(3).toStdString(), c.csv.toStdString());
+    // Below the first line: the very text of `r5d stats --csv`.
+    EXPECT_EQ(csv.mid(csv.indexOf('\n') + 1), StatistikCsv::text(b.proProjekt).toUtf8());
   }
 
   QTemporaryDir dir;
   const QString pfad = QDir(dir.path()).filePath("a.csv");
-  ASSERT_TRUE(ausbeuteCsvSchreiben(pfad, zwei, 2));
-  QFile f(pfad);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), ausbeuteCsv(zwei, 2));
+  const AusbeuteBericht b = a.bericht(kabelA);
+  ASSERT_TRUE(ausbeuteCsvSchreiben(pfad, kabelA, b, 2));
+  QFile file(pfad);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), ausbeuteCsv(kabelA, b, 2));
   QString grund;
-  EXPECT_FALSE(ausbeuteCsvSchreiben(QDir(dir.path()).filePath("missing/a.csv"), zwei, 2, &grund));
+  EXPECT_FALSE(ausbeuteCsvSchreiben(QDir(dir.path()).filePath("missing/a.csv"), kabelA, b, 2, &grund));
   EXPECT_FALSE(grund.isEmpty());
 }
 
@@ -357,15 +377,27 @@ TEST(AusbeuteForm, CsvExportWritesTheShownTable) {
     return ziel;
   });
   click(dlg, "CsvButton");
-  EXPECT_EQ(vorgeschlagen, "Yield_Müller_GmbH_Kabel_A_20260302-20260305.csv");
+  // The save dialog starts in the data folder, not in the working folder.
+  EXPECT_EQ(vorgeschlagen, QDir(f.dataDir()).filePath("Yield_Müller_GmbH_Kabel_A_20260302-20260305.csv"));
   QFile file(ziel);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(file.readAll().mid(3)),
-            "Date,Tested,OK,Defect,Loose contact,Yield %\r\n"
-            "2026-03-02,8,7,1,0,87.5\r\n"
-            "2026-03-05,16,1,15,0,6.3\r\n"
-            "Total,24,8,16,0,33.3\r\n");
+            "# Customer: Müller GmbH; Project: Kabel A; Period: 2026-03-02 to 2026-03-05\n"
+            "date,customer,project,tested,ok,defect,loose,first_pass_yield\n"
+            "2026-03-02,Müller GmbH,Kabel A,8,7,1,0,87.5\n"
+            "2026-03-05,Müller GmbH,Kabel A,16,1,15,0,6.3\n");
+  file.close();
   EXPECT_TRUE(f.sink.shown.empty());
+
+  // All customers: the file names them so, the proposal too.
+  dlg.auswaehlen({{}, {}, QDate(2026, 3, 3), QDate(2026, 3, 3)});
+  click(dlg, "CsvButton");
+  EXPECT_EQ(vorgeschlagen, QDir(f.dataDir()).filePath("Yield_all_20260303-20260303.csv"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(
+      file.readAll().mid(3).startsWith("# Customer: (all customers); Project: (all projects); Period: "
+                                       "2026-03-03 to 2026-03-03\n"));
+  file.close();
 
   // Cancelled: nothing written, nothing said.
   ziel.clear();
@@ -379,6 +411,123 @@ TEST(AusbeuteForm, CsvExportWritesTheShownTable) {
   EXPECT_EQ(f.sink.shown[0].title, "Export CSV");
   EXPECT_TRUE(f.sink.shown[0].text.contains(ziel));
   EXPECT_EQ(f.sink.shown[0].flags, 16);
+}
+
+// "(alle Kunden)" comes first and shows every customer together; a single
+// customer shows only its own.
+TEST(AusbeuteForm, AllCustomersTogether) {
+  for (int sprache : {1, 2}) {
+    SCOPED_TRACE(sprache);
+    YieldFixture f;
+    f.state.Sprache = static_cast<std::uint8_t>(sprache);
+    AusbeuteForm dlg(*f.db, f.state, *f.meldungen);
+    dlg.show();
+    auto* kunde = control<QComboBox>(dlg, "Kunde");
+    ASSERT_TRUE(kunde);
+    ASSERT_EQ(kunde->count(), 3);
+    EXPECT_EQ(kunde->itemText(0), sprache == 1 ? "(alle Kunden)" : "(all customers)");
+    EXPECT_EQ(kunde->itemText(1), "Müller GmbH");
+    EXPECT_EQ(kunde->itemText(2), "Schulze");
+    EXPECT_EQ(kunde->currentIndex(), 0);
+    control<QDateEdit>(dlg, "Bis")->setDate({2026, 3, 5});
+    control<QDateEdit>(dlg, "Von")->setDate({2026, 3, 2});
+    auto* tabelle = control<QTableWidget>(dlg, "Tabelle");
+    ASSERT_EQ(tabelle->rowCount(), 4);
+    // 03.03.: Müller's 3 and Schulze's 4.
+    EXPECT_EQ(zeile(tabelle, 1).mid(0, 5),
+              (QStringList{sprache == 1 ? "03.03.2026" : "2026-03-03", "7", "2", "4", "1"}));
+    EXPECT_EQ(zeile(tabelle, 3).mid(1, 4), (QStringList{"31", "10", "20", "1"}));
+    // The projects of all customers to choose from.
+    auto* projekt = control<QComboBox>(dlg, "Projekt");
+    EXPECT_EQ(projekt->count(), 4);
+    EXPECT_GE(projekt->findText("Kabel X"), 1);
+
+    kunde->setCurrentIndex(2);
+    ASSERT_EQ(tabelle->rowCount(), 2);
+    EXPECT_EQ(zeile(tabelle, 1).mid(1, 4), (QStringList{"4", "0", "4", "0"}));
+    kunde->setCurrentIndex(0);
+    EXPECT_EQ(tabelle->rowCount(), 4);
+  }
+}
+
+// A range without results after one with results: the chart is empty under
+// its title; no bars, no line, no axis labels or legend of the days before.
+TEST(AusbeuteForm, EmptyRangeLeavesAnEmptyChart) {
+  YieldFixture f;
+  f.state.Sprache = 2;
+  AusbeuteForm dlg(*f.db, f.state, *f.meldungen);
+  dlg.show();
+  dlg.auswaehlen(maerz());
+  auto* view = control<QChartView>(dlg, "Diagramm");
+  ASSERT_TRUE(view);
+  QChart* chart = view->chart();
+  QCoreApplication::processEvents();
+  const QImage voll = view->grab().toImage();
+  ASSERT_GT(pixelsOf(voll, QColor(0x2e, 0x9d, 0x3a)), 500);
+
+  dlg.auswaehlen({QStringLiteral("Müller GmbH"), {}, QDate(2025, 1, 1), QDate(2025, 1, 31)});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(chart->title(), "No test results in this period");
+  for (QAbstractSeries* r : chart->series()) EXPECT_FALSE(r->isVisible()) << r->objectName().toStdString();
+  for (QAbstractAxis* x : chart->axes()) EXPECT_FALSE(x->isVisible()) << x->titleText().toStdString();
+  EXPECT_FALSE(chart->legend()->isVisible());
+  const QImage leer = view->grab().toImage();
+  leer.save(shotPath("ausbeute-leer.png"));
+  // Nothing of the days before is drawn: no bars, no yield line, and below
+  // the title only the chart's background (no dark axis text).
+  EXPECT_EQ(pixelsOf(leer, QColor(0x2e, 0x9d, 0x3a)), 0);
+  EXPECT_EQ(pixelsOf(leer, QColor(0x1f, 0x4e, 0xa8)), 0);
+  int dunkel = 0;
+  for (int y = leer.height() / 5; y < leer.height(); ++y)
+    for (int x = 0; x < leer.width(); ++x)
+      if (qGray(leer.pixel(x, y)) < 128) ++dunkel;
+  EXPECT_EQ(dunkel, 0);
+
+  // And back: the chart shows the days again.
+  dlg.auswaehlen(maerz());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(chart->legend()->isVisible());
+  EXPECT_GT(pixelsOf(view->grab().toImage(), QColor(0x2e, 0x9d, 0x3a)), 500);
+}
+
+// The calendars of the range speak the program's language, whatever the
+// application's locale: month and day names in the popup.
+TEST(AusbeuteForm, CalendarPopupInTheProgramsLanguage) {
+  struct Case {
+    int sprache;
+    const char* monat;
+    QStringList tage;
+    const char* png;
+  } cases[] = {
+      {1, "Dezember", {"Mo.", "Di.", "Mi.", "Do.", "Fr.", "Sa.", "So."}, "ausbeute-kalender-de.png"},
+      {2, "December", {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}, "ausbeute-kalender-en.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sprache);
+    YieldFixture f;
+    f.state.Sprache = static_cast<std::uint8_t>(c.sprache);
+    AusbeuteForm dlg(*f.db, f.state, *f.meldungen);
+    dlg.show();
+    auto* bis = control<QDateEdit>(dlg, "Bis");
+    ASSERT_TRUE(bis);
+    bis->setDate({2026, 12, 14});
+    // Open the popup as a user does: the arrow of the date field.
+    QTest::mouseClick(bis, Qt::LeftButton, {}, QPoint(bis->width() - 6, bis->height() / 2));
+    QCalendarWidget* kalender = bis->calendarWidget();
+    ASSERT_TRUE(kalender);
+    for (int i = 0; i < 100 && !kalender->isVisible(); ++i) QTest::qWait(20);
+    ASSERT_TRUE(kalender->isVisible()) << "the popup did not open";
+    auto* monat = kalender->findChild<QToolButton*>("qt_calendar_monthbutton");
+    ASSERT_TRUE(monat);
+    EXPECT_EQ(monat->text().toStdString(), c.monat);
+    auto* ansicht = kalender->findChild<QTableView*>("qt_calendar_calendarview");
+    ASSERT_TRUE(ansicht);
+    QStringList tage;
+    for (int s = 0; s < 7; ++s) tage << ansicht->model()->index(0, s).data().toString();
+    EXPECT_EQ(tage, c.tage);
+    EXPECT_TRUE(kalender->grab().save(shotPath(c.png)));
+    kalender->window()->hide();
+  }
 }
 
 }  // namespace

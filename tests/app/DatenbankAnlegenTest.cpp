@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -440,6 +442,49 @@ TEST(DatenbankAnlegen, CaptionsSpeakTheLanguage) {
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(teil<QLabel>(form, "FehlerLabel")->text(), f.leer);
   }
+}
+
+// The folder chooser of the first start is Qt's own dialog: it speaks German
+// like the question (its labels from Qt's catalogue, its dates from the
+// locale) and leaves no catalogue or locale behind.
+TEST(DatenbankAnlegen, TheFolderChooserSpeaksGerman) {
+  ErsterStart s;  // the real chooser: no setOrdnerWahl
+  const QLocale vorher;
+  bool gezeigt = false;
+  QString suchenIn, dateiname, abbrechen;
+  QLocale imDialog_;
+  imDialog(
+      [&](DatenbankAnlegenForm& f) {
+        // Inside the chooser, which runs its own loop.
+        QTimer::singleShot(0, [&] {
+          auto* datei = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+          if (!datei) {
+            ADD_FAILURE() << "no folder chooser";
+            return;
+          }
+          if (auto* l = datei->findChild<QLabel*>("lookInLabel")) suchenIn = l->text();
+          if (auto* l = datei->findChild<QLabel*>("fileNameLabel")) dateiname = l->text();
+          if (auto* k = datei->findChild<QDialogButtonBox*>())
+            abbrechen = k->button(QDialogButtonBox::Cancel)->text();
+          imDialog_ = datei->locale();
+          grab(*datei, "datenbank-anlegen-ordner.png");
+          datei->reject();
+        });
+        QTest::mouseClick(teil<QToolButton>(f, "OrdnerButton"), Qt::LeftButton);
+      },
+      &gezeigt);
+  EXPECT_FALSE(s.starten());
+  ASSERT_TRUE(gezeigt);
+  EXPECT_EQ(suchenIn.toStdString(), "Suchen in:");
+  EXPECT_EQ(dateiname.toStdString(), "Verzeichnis:");
+  EXPECT_EQ(abbrechen.toStdString(), "Abbrechen");
+  EXPECT_EQ(imDialog_.language(), QLocale::German);
+  EXPECT_EQ(imDialog_.monthName(12).toStdString(), "Dezember");
+  // After the question: Qt's English and the locale from before.
+  EXPECT_EQ(QLocale(), vorher);
+  QFileDialog danach;
+  danach.setOption(QFileDialog::DontUseNativeDialog);
+  EXPECT_EQ(danach.findChild<QLabel*>("lookInLabel")->text().toStdString(), "Look in:");
 }
 
 }  // namespace

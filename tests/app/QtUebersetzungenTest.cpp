@@ -4,12 +4,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "admin/SetupForm.h"
 #include "app/Mainform.h"
@@ -141,6 +144,90 @@ TEST(QtUebersetzungen, MissingCataloguesAndOtherLanguages) {
   qt.spracheSetzen(2);
   EXPECT_FALSE(qt.geladen().contains("qtbase_de.qm"));
   erwarte(qtTexte(nullptr), Englisch, "English");
+}
+
+// The locale follows the language: at the start from the stored language and
+// with each flag, windows already open included; the main window takes it
+// with it when it goes.
+TEST(QtUebersetzungen, TheLocaleFollowsTheLanguage) {
+  const QLocale vorher;
+  // A calendar and a file dialog open before the main window.
+  QCalendarWidget kalender;
+  kalender.setCurrentPage(2026, 12);
+  kalender.show();
+  auto monat = [&kalender] {
+    return kalender.findChild<QToolButton*>("qt_calendar_monthbutton")->text().toStdString();
+  };
+  EXPECT_EQ(monat(), "December");
+  {
+    Fenster f(1);
+    EXPECT_EQ(QLocale(), QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(monat(), "Dezember");
+    EXPECT_EQ(f.form->locale().language(), QLocale::German);
+    QFileDialog datei(f.form.get());
+    datei.setOption(QFileDialog::DontUseNativeDialog);
+    EXPECT_EQ(datei.findChild<QLabel*>("lookInLabel")->text().toStdString(), "Suchen in:");
+    EXPECT_EQ(datei.locale().monthName(12, QLocale::ShortFormat).toStdString(), "Dez.");
+
+    f.flagge("SpracheEnglisch");
+    QCoreApplication::processEvents();  // Qt posts the language change to the windows
+    EXPECT_EQ(QLocale(), QLocale(QLocale::English, QLocale::UnitedKingdom));
+    EXPECT_EQ(monat(), "December");
+    EXPECT_EQ(datei.locale().language(), QLocale::English);
+    EXPECT_EQ(datei.findChild<QLabel*>("lookInLabel")->text().toStdString(), "Look in:");
+    f.flagge("SpracheDeutsch");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(monat(), "Dezember");
+    EXPECT_EQ(datei.locale().language(), QLocale::German);
+  }
+  EXPECT_EQ(QLocale(), vorher);
+  EXPECT_EQ(monat(), "December");
+}
+
+// The columns of a button's grab where its caption is drawn: those that
+// differ from the same button without a caption.
+std::pair<int, int> schriftSpalten(QPushButton* b, const char* png) {
+  const QString text = b->text();
+  const QImage mit = b->grab().toImage();
+  mit.save(binaryPath(QStringLiteral("tests/app/") + png));
+  b->setText(QString());
+  const QImage ohne = b->grab().toImage();
+  b->setText(text);
+  int links = mit.width(), rechts = -1;
+  for (int y = 0; y < mit.height(); ++y)
+    for (int x = 0; x < mit.width(); ++x)
+      if (mit.pixel(x, y) != ohne.pixel(x, y)) {
+        links = std::min(links, x);
+        rechts = std::max(rechts, x);
+      }
+  return {links, rechts};
+}
+
+// The big test button's captions keep clear of its edges: "Checking" in
+// English, "Prüfung" in German.
+TEST(QtUebersetzungen, TheTestButtonsCaptionKeepsClearOfItsEdges) {
+  Fenster f(1);
+  auto* knopf = qobject_cast<QPushButton*>(f.form->stripControl(StripControl::PruefungButton));
+  ASSERT_TRUE(knopf);
+  knopf->show();
+  struct Case {
+    const char* flagge;
+    const char* text;
+    const char* png;
+  } cases[] = {{"SpracheEnglisch", "Checking", "pruefung-knopf-en.png"},
+               {"SpracheDeutsch", "Prüfung", "pruefung-knopf-de.png"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    f.flagge(c.flagge);
+    ASSERT_EQ(knopf->text().toStdString(), c.text);
+    const auto [links, rechts] = schriftSpalten(knopf, c.png);
+    ASSERT_LE(links, rechts) << "no caption drawn";
+    // At least 6 pixels of the button's face on either side of the text.
+    EXPECT_GE(links, 6) << "button " << knopf->width() << " px wide";
+    EXPECT_LE(rechts, knopf->width() - 7) << "button " << knopf->width() << " px wide";
+    // Still a big caption: more than half the button wide.
+    EXPECT_GT(rechts - links, knopf->width() / 2);
+  }
 }
 
 }  // namespace

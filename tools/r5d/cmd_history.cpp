@@ -9,7 +9,7 @@
 #include "store/Datenbank.h"
 #include "store/Kunden.h"
 #include "store/Pruefergebnisse.h"
-#include "testing/Pruefprotokoll.h"
+#include "store/StatistikCsv.h"
 
 // `r5d stats` and `r5d history`: the kept test history, read-only. The
 // database is opened read-only, so neither command can change the file.
@@ -66,8 +66,6 @@ void ausgeben(const QString& zeile) {
   std::fputc('\n', stdout);
 }
 
-QString ausbeute(const Pruefergebnisse::Tag& t) { return QString::number(t.ausbeute(), 'f', 1); }
-
 int runStats(const QStringList& args) {
   CommandLine cl(
       QStringLiteral("r5d stats"), QString(),
@@ -96,23 +94,15 @@ int runStats(const QStringList& args) {
   }
   const std::vector<Pruefergebnisse::Tag> tage = Pruefergebnisse(speicher->gemeinsam()).tage(f, true);
 
-  const QStringList kopf{"date", "customer", "project", "tested",
-                         "ok",   "defect",   "loose",   "first_pass_yield"};
-  std::vector<QStringList> zeilen;
-  for (const auto& t : tage)
-    zeilen.push_back({t.datum.toString(QStringLiteral("yyyy-MM-dd")), t.kunde, t.projekt,
-                      QString::number(t.geprueft), QString::number(t.ok), QString::number(t.defekt),
-                      QString::number(t.wackelkontakt), ausbeute(t)});
-
   if (cl.isSet(QStringLiteral("--csv"))) {
-    ausgeben(kopf.join(QLatin1Char(',')));
-    for (const QStringList& z : zeilen) {
-      QStringList felder;
-      for (const QString& w : z) felder << csvFeld(w);
-      ausgeben(felder.join(QLatin1Char(',')));
-    }
+    // The same text as the yield window's export below its first line.
+    const QByteArray b = StatistikCsv::text(tage).toUtf8();
+    std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stdout);
     return 0;
   }
+  const QStringList kopf = StatistikCsv::spalten();
+  std::vector<QStringList> zeilen;
+  for (const auto& t : tage) zeilen.push_back(StatistikCsv::felder(t));
   // Aligned: text columns to the left, numbers to the right.
   std::vector<qsizetype> breite(kopf.size());
   for (qsizetype i = 0; i < kopf.size(); ++i) breite[i] = kopf[i].size();
