@@ -25,6 +25,9 @@
 #include <memory>
 
 #include "admin/AusbeuteForm.h"
+
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include "admin/EinstellungenForm.h"
 #include "admin/KundenForm.h"
 #include "admin/Passwort.h"
@@ -345,6 +348,14 @@ void Aufnahmen::alle() {
     a.resize(900, 600);
     a.show();
     speichern(a, QStringLiteral("ausbeute"));
+    // The calendar of the range's first day, in the program's language.
+    if (auto* von = a.findChild<QDateEdit*>()) {
+      QCalendarWidget* kalender = von->calendarWidget();
+      kalender->resize(kalender->sizeHint().expandedTo(QSize(320, 220)));
+      bild(kalender->grab(), QStringLiteral("ausbeute-kalender"));
+    } else {
+      melden("no date field in the yield window");
+    }
   }
 }
 
