@@ -162,6 +162,31 @@ TEST_P(ProjektabgleichZweiPlaetze, TakeTheirsLoadsTheOtherBenchsListAndStoresNot
   EXPECT_EQ(b->f.sink.shown.size(), 1u) << "no second question";
 }
 
+// The editor asks, when it regains focus, whether another bench saved the
+// project since it loaded it: nothing while A holds the newest list; after
+// B's save the newer stamp with B's name; loading it again makes B's list the
+// working and nominal list and the stamp A's own.
+TEST_P(ProjektabgleichZweiPlaetze, AnotherBenchsSaveIsFoundAndLoaded) {
+  EXPECT_FALSE(abgleich->fremdGespeichert());
+  const qint64 vorher = b->f.state.SollStand;
+  EXPECT_GE(vorher, 0);
+  const auto vonB = zeilen({{1, 40, 2, 40}, {1, 41, 1, 42}});
+  bSpeichert(vonB);
+  const std::optional<Stand> neu = abgleich->fremdGespeichert();
+  ASSERT_TRUE(neu);
+  EXPECT_EQ(neu->platz, "Platz B");
+  EXPECT_NE(neu->nummer, vorher);
+  ASSERT_TRUE(abgleich->neuLaden(7));
+  EXPECT_EQ(b->f.state.SollStand, neu->nummer);
+  EXPECT_EQ(sortiert(b->tabelle("Verbindungen_Temp")), sortiert(kontakte(vonB)));
+  EXPECT_EQ(sortiert(b->tabelle("Verbindungen_Soll")), sortiert(kontakte(vonB)));
+  EXPECT_FALSE(abgleich->fremdGespeichert());
+  // A save of A's own now goes through without a question.
+  EXPECT_EQ(abgleich->speichern(7, Verbindungslisten::gezeichneteListen(zeilen({{1, 3, 2, 4}}))),
+            Projektabgleich::Ergebnis::Gespeichert);
+  EXPECT_TRUE(b->f.sink.shown.empty());
+}
+
 // While A has the project open, B cannot delete it; once A closed it, B can.
 TEST_P(ProjektabgleichZweiPlaetze, TheOpenProjectIsRegisteredUntilClosed) {
   Projektbelegung beiB(*andere, QStringLiteral("Platz B"));
