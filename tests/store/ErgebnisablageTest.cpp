@@ -40,15 +40,7 @@ Ergebnisablage::Satz kabel(int folge, Urteil u, bool mitMessung = true) {
 }
 
 // Every row of a statement, columns joined by '|'.
-QStringList zeilen(Datenbank& db, const char* sql) {
-  QStringList out;
-  db.eachRow(QString::fromLatin1(sql), {}, [&](const QSqlQuery& q) {
-    QStringList z;
-    for (int i = 0; i < q.record().count(); ++i) z << q.value(i).toString();
-    out << z.join(QLatin1Char('|'));
-  });
-  return out;
-}
+QStringList zeilen(Datenbank& db, const char* sql) { return zeilenAlsText(db, sql); }
 
 // What the shared data holds of the series: test records in the order they
 // were stored, history rows, day counts and defect contacts.

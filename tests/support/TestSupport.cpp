@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 int RecordingMessageSink::show(const MessageBoxRequest& r) {
   shown.push_back(r);
@@ -46,4 +48,14 @@ QString binaryPath(const QString& relative) {
   QString root = qEnvironmentVariable("R5D_BINARY_DIR");
   if (root.isEmpty()) root = QStringLiteral(R5D_BINARY_DIR);
   return QDir(root).filePath(relative);
+}
+
+QStringList zeilenAlsText(Datenbank& db, const char* sql) {
+  QStringList out;
+  db.eachRow(QString::fromLatin1(sql), {}, [&](const QSqlQuery& q) {
+    QStringList z;
+    for (int i = 0; i < q.record().count(); ++i) z << q.value(i).toString();
+    out << z.join(QLatin1Char('|'));
+  });
+  return out;
 }

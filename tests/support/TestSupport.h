@@ -1,6 +1,8 @@
 #pragma once
 
+
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
 #include <memory>
@@ -36,6 +38,10 @@ struct DbFixture {
   std::unique_ptr<Meldungen> meldungen;
   QString dataDir() const { return dir.path(); }
 };
+
+// Every row of a statement, its columns joined by '|' (a failed statement
+// gives no rows).
+QStringList zeilenAlsText(Datenbank& db, const char* sql);
 
 // Source-tree path for fixtures and build-tree path for built tools.
 QString sourcePath(const QString& relative);

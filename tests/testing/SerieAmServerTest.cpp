@@ -20,16 +20,6 @@
 
 namespace {
 
-QStringList spalten(Datenbank& db, const char* sql) {
-  QStringList out;
-  db.eachRow(QString::fromLatin1(sql), {}, [&](const QSqlQuery& q) {
-    QStringList z;
-    for (int i = 0; i < q.record().count(); ++i) z << q.value(i).toString();
-    out << z.join(QLatin1Char('|'));
-  });
-  return out;
-}
-
 // A bench (its own file and the shared data of the fixture), the simulated
 // tester on port 1, and an operator who plugs cable after cable. `nachBefund`
 // runs once each time a verdict has been shown, before the cable is pulled.
@@ -118,7 +108,7 @@ TEST_P(SerieAmServer, ASeriesRidesOutAServerOutage) {
   ASSERT_EQ(p.anzeige.befunde.size(), 8u);
   for (const Kabelbefund& k : p.anzeige.befunde) EXPECT_FALSE(k.nichtGespeichert);
   EXPECT_EQ(p.anzeige.stueck, 6);
-  EXPECT_EQ(spalten(*p.f.db, "SELECT Folge, Urteil, Kunde FROM Pruefergebnisse ORDER BY Folge"),
+  EXPECT_EQ(zeilenAlsText(*p.f.db, "SELECT Folge, Urteil, Kunde FROM Pruefergebnisse ORDER BY Folge"),
             QStringList({"1|0|Kunde A", "2|0|Kunde A", "3|1|Kunde A", "4|0|Kunde A", "5|0|Kunde A",
                          "6|0|Kunde A", "7|1|Kunde A", "8|0|Kunde A"}));
   EXPECT_EQ(p.f.lokal->scalar("SELECT COUNT(*) FROM Ergebniswarteschlange").toInt(), 0);

@@ -5,31 +5,17 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include "R5dLauf.h"
 #include "store/DataFolder.h"
 #include "store/Pruefergebnisse.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-struct Lauf {
-  int exitCode = -1;
-  QString out, err;
-};
+using Lauf = R5dLauf;
 
 Lauf r5d(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral(R5D_BINARY), args);
-  p.closeWriteChannel();
-  Lauf r;
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
+  return r5dLaufen(args, {}, {}, 30000);
 }
 
 QByteArray inhalt(const QString& pfad) {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "R5dLauf.h"
 #include "app/StartUp.h"
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
@@ -27,26 +28,10 @@
 
 namespace {
 
-struct ServerLauf {
-  int exitCode = -1;
-  QString out, err;
-};
+using ServerLauf = R5dLauf;
 
 ServerLauf r5d(const QStringList& args, const QString& workDir) {
-  QProcess p;
-  p.setWorkingDirectory(workDir);
-  p.start(QStringLiteral(R5D_BINARY), args);
-  p.closeWriteChannel();
-  ServerLauf r;
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
+  return r5dLaufen(args, {}, workDir);
 }
 
 QString lesen(const QString& pfad) {

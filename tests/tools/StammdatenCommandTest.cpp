@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "R5dLauf.h"
 #include "admin/Passwort.h"
 #include "store/DataFolder.h"
 #include "store/Datenbank.h"
@@ -18,26 +19,10 @@
 
 namespace {
 
-struct StammLauf {
-  int exitCode = -1;
-  QString out, err;
-};
+using StammLauf = R5dLauf;
 
 StammLauf stammR5d(const QStringList& args, const QByteArray& eingabe = {}) {
-  QProcess p;
-  p.start(QStringLiteral(R5D_BINARY), args);
-  p.write(eingabe);
-  p.closeWriteChannel();
-  StammLauf r;
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
+  return r5dLaufen(args, eingabe);
 }
 
 // A delivered data folder.
