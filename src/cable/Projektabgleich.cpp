@@ -82,21 +82,15 @@ bool Projektabgleich::sollAusGespeichertem(int projektnummer) {
 }
 
 bool Projektabgleich::ladenMitStand(int projektnummer) {
-  Projektstand stand(gemeinsam_, platz());
   Projekte projekte(gemeinsam_, lokal_);
-  // A save of another bench between reading the stamp and reading the list
-  // would pair an old list with a new stamp: read until both agree.
-  for (int versuch = 0; versuch < 5; ++versuch) {
-    const std::optional<Stand> vorher = stand.lesen(projektnummer);
-    if (!vorher || !projekte.arbeitslisteLaden(projektnummer)) break;
-    const std::optional<Stand> nachher = stand.lesen(projektnummer);
-    if (nachher && nachher->nummer == vorher->nummer) {
-      stand_ = nachher->nummer;
-      return true;
-    }
+  const std::optional<Stand> gelesen = Projektstand(gemeinsam_, platz()).mitStandLesen(
+      projektnummer, [&] { return projekte.arbeitslisteLaden(projektnummer); });
+  if (!gelesen) {
+    stand_.reset();
+    return false;
   }
-  stand_.reset();
-  return false;
+  stand_ = gelesen->nummer;
+  return true;
 }
 
 std::optional<Stand> Projektabgleich::fremdGespeichert() {

@@ -67,22 +67,23 @@ Ergebnisablage::Lieferung Ergebnisablage::schreiben(const Satz& s, int* nr) {
       return Lieferung::Fehler;
     if (neu == 0) return Lieferung::SchonDa;
   }
-  Pruefergebnisse::Ergebnis e = s.ergebnis;
-  if (e.kunde.isEmpty() && e.projektNr > 0) {
-    // Judged while the customer could not be read (the server was away
-    // when the series began): the project's customer, as the series would
-    // have read it.
-    const QVariant k = gemeinsam_.scalar(QStringLiteral("SELECT k.Pruefername FROM Projekte p JOIN Kunden k ON "
-                                                        "k.Laufnummer = p.Verzeichnis WHERE p.Projektnummer = ?"),
-                                         {e.projektNr});
-    if (k.isValid() && !k.isNull()) e.kunde = k.toString();
-  }
   if (s.mitMessung) {
     *nr = Messungen(gemeinsam_, s.ergebnis.platz)
               .anlegen(s.ergebnis.projektNr, s.verbindungsFehler, s.wackelkontaktFehler, s.datum, s.uhrzeit);
     if (*nr == 0) return Lieferung::Fehler;
   }
-  return Pruefergebnisse(gemeinsam_).eintragen(e) ? Lieferung::Neu : Lieferung::Fehler;
+  return Pruefergebnisse(gemeinsam_).eintragen(s.ergebnis) ? Lieferung::Neu : Lieferung::Fehler;
+}
+
+void Ergebnisablage::kundeNachtragen(Pruefergebnisse::Ergebnis& e) {
+  // Judged while the customer could not be read (the server was away when
+  // the series began): the project's customer, as the series would have
+  // read it.
+  if (!e.kunde.isEmpty() || e.projektNr <= 0) return;
+  const QVariant k = gemeinsam_.scalar(QStringLiteral("SELECT k.Pruefername FROM Projekte p JOIN Kunden k ON "
+                                                      "k.Laufnummer = p.Verzeichnis WHERE p.Projektnummer = ?"),
+                                       {e.projektNr});
+  if (k.isValid() && !k.isNull()) e.kunde = k.toString();
 }
 
 Ergebnisablage::Abgelegt Ergebnisablage::ablegen(const Satz& satz) {
@@ -280,8 +281,9 @@ int Ergebnisablage::nachreichen(QString* fehler) {
     int neu = 0;
     const bool vorher = gemeinsam_.setVerlustSelbstMelden(true);
     const bool ok = gemeinsam_.transaction([&] {
-      for (const Eintrag& t : stapel) {
+      for (Eintrag& t : stapel) {
         int nr = 0;
+        kundeNachtragen(t.satz.ergebnis);
         switch (schreiben(t.satz, &nr)) {
           case Lieferung::Neu:
             ++neu;

@@ -113,6 +113,8 @@ class Ergebnisablage {
   // on a server its key first, and nothing more when the key is there already.
   Lieferung schreiben(const Satz& s, int* nr);
   bool einreihen(const Satz& s);
+  // A queued result without its customer gets its project's, when handed in.
+  void kundeNachtragen(Pruefergebnisse::Ergebnis& e);
 
   Datenbank& gemeinsam_;
   Datenbank& lokal_;

@@ -11,6 +11,17 @@ Stand ausZeile(const QSqlQuery& q) {
 }
 }  // namespace
 
+std::optional<Stand> Projektstand::mitStandLesen(int projektnummer, const std::function<bool()>& listeLesen) {
+  for (int versuch = 0; versuch < 5; ++versuch) {
+    const std::optional<Stand> vorher = lesen(projektnummer);
+    if (!vorher || !listeLesen()) return std::nullopt;
+    const std::optional<Stand> nachher = lesen(projektnummer);
+    if (!nachher) return std::nullopt;
+    if (nachher->nummer == vorher->nummer) return nachher;
+  }
+  return std::nullopt;
+}
+
 std::optional<Stand> Projektstand::lesen(int projektnummer) {
   std::optional<Stand> s;
   if (!db_.istServer()) {

@@ -39,6 +39,11 @@ class Projektstand {
 
   // The project's stamp now; nullopt when it is not there or the read failed.
   std::optional<Stand> lesen(int projektnummer);
+  // Runs `listeLesen` (which reads the project's stored list) between two
+  // reads of the stamp, again until both reads agree, so that an old list is
+  // never paired with a new stamp by another bench's save in between. The
+  // stamp the list was read at; nullopt when a read failed or they never agreed.
+  std::optional<Stand> mitStandLesen(int projektnummer, const std::function<bool()>& listeLesen);
 
   // Stores `liste` as the project's connections (list order) if its stamp is
   // still `erwartet`, and gives it a new stamp, all in one transaction.

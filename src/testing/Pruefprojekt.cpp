@@ -44,17 +44,14 @@ bool Pruefprojekt::oeffnen(Datenbanken db, AppState& state) const {
   state.SollStand = -1;
   if (db.gemeinsam().istServer()) {
     // The stamp the nominal list is loaded at: a series notices another
-    // bench's save by it. Read until stamp and list agree.
-    Projektstand stand(db.gemeinsam(), state.Platz);
-    for (int versuch = 0; versuch < 5; ++versuch) {
-      const std::optional<Stand> vorher = stand.lesen(Projektnummer);
-      if (!vorher || !Verbindungslisten(db).SollverbindungenLaden(Projektnummer)) return false;
-      const std::optional<Stand> nachher = stand.lesen(Projektnummer);
-      if (nachher && nachher->nummer == vorher->nummer) {
-        state.SollStand = nachher->nummer;
-        break;
-      }
-    }
+    // bench's save by it.
+    bool geladen = false;
+    const std::optional<Stand> stand = Projektstand(db.gemeinsam(), state.Platz).mitStandLesen(Projektnummer, [&] {
+      geladen = Verbindungslisten(db).SollverbindungenLaden(Projektnummer);
+      return geladen;
+    });
+    if (!geladen) return false;
+    if (stand) state.SollStand = stand->nummer;
   } else if (!Verbindungslisten(db).SollverbindungenLaden(Projektnummer)) {
     return false;
   }

@@ -149,18 +149,12 @@ void Pruefungslauf::listePruefen(Bericht* bericht) {
   std::optional<Stand> jetzt = stand.lesen(projekt);
   bool geladen = false;
   if (jetzt && jetzt->nummer != state_.SollStand) {
-    // A save between reading the stamp and the list would pair an old list
-    // with a new stamp: read until both agree.
-    for (int versuch = 0; versuch < 5 && !geladen; ++versuch) {
-      const Verbindungsliste liste(Projekte(gemeinsam).verbindungen(projekt));
-      const std::optional<Stand> nachher = stand.lesen(projekt);
-      if (!nachher || gemeinsam.verbindungVerloren()) break;
-      if (nachher->nummer == jetzt->nummer) {
-        geladen = Verbindungstabellen(db_.lokal()).ersetzen(Verbindungstabellen::Tabelle::Soll, liste);
-        if (!geladen) break;
-      }
-      jetzt = nachher;
-    }
+    Verbindungsliste liste;
+    jetzt = stand.mitStandLesen(projekt, [&] {
+      liste = Verbindungsliste(Projekte(gemeinsam).verbindungen(projekt));
+      return !gemeinsam.verbindungVerloren();
+    });
+    geladen = jetzt && Verbindungstabellen(db_.lokal()).ersetzen(Verbindungstabellen::Tabelle::Soll, liste);
   }
   gemeinsam.setStumm(vorher);
   if (!geladen) return;
